@@ -1,0 +1,141 @@
+#pragma once
+
+// Every persistent setting of the station, in one place. The windows bind
+// their controls to these values; the settings file codec copies them from
+// and to disk. Defaults here are the defaults of a missing key.
+
+#include <QString>
+#include <QTime>
+#include <cstdint>
+
+namespace vorlinex {
+
+// Colours as stored in the settings file: red in bits 0-7, green 8-15, blue 16-23.
+using StoredColor = std::int32_t;
+
+enum class SourceKind : int { WebPage = 0, VideoDevice = 1, Desktop = 2 };
+
+// The example address of a network camera on the local network.
+inline constexpr const char *kDefaultCameraAddress = "http://192.168.0.100:80/";
+
+struct PictureSettings {            // section "Bild", "Picture", "Mask"
+    QString pictureName = QStringLiteral("Vorlix.jpg");      // PictureName
+    QString pictureName2;                                    // PictureName2
+    QString videoName = QStringLiteral("cap.avi");           // VideoName
+    QString capVideoName = QStringLiteral("capvideo.avi");   // CapVideoName
+    QString browserDirectory;                                // "Picture" "Directory"
+    bool counter = false;                                    // stored only
+    bool zusCounter = false;                                 // additional stamped copy
+    bool sharp = false;
+    int sharpWidth = 2;                                      // 1..100
+    bool softFrame = false;
+    bool softInner = true;
+    int softWidth = 10;                                      // 2..100
+    int softOffsetX = 0;                                     // -100..100
+    int softOffsetY = 0;                                     // -100..100
+    StoredColor softColor = 0;
+    bool autoWhite = false;
+    bool gamma = false;
+    double gammaWidth = 1.0;                                 // 0.2..5.0
+    int jpegQuality = 80;                                    // 1..100
+    int maskBlur = 5;                                        // 1..200
+    bool maskInUse = false;
+};
+
+struct IntervalSettings {           // section "Zeit" and "Program"
+    bool seconds = false;            // "SecMin": true = seconds, false = minutes
+    int value = 5;                   // 1..10000
+    bool limit = false;              // daily time window on
+    bool motion = false;
+    double motionTolerance = 0.0;    // percent
+    bool hideWhileCapturing = true;  // "Program" "Hide"
+};
+
+struct VideoSettings {              // section "Video", "DateTime"
+    bool avi = false;
+    int format = 0;                  // list position in the device's format list
+    int clipMinutes = 5;             // 0..150, 0 = one continuous video
+    int codec = 0;                   // list position
+    int minSeconds = 1;              // 1..600
+    int frames = 10;                 // 1..25
+    bool dateTimeInVideo = true;
+};
+
+struct TextStampSettings {          // section "Text"
+    QString text;
+    QString font = QStringLiteral("Arial");
+    QString size = QStringLiteral("10");
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool atBottom = false;           // "Position"
+    bool on = false;                 // "Date"
+    bool twoLines = false;           // "Zweiz"
+    StoredColor color = 0;
+};
+
+struct ScheduleSettings {           // "Time", "ShutDown", "Standby", "RebootbyStart", "ReBoot"
+    QTime from{7, 0, 0};
+    QTime to{19, 0, 0};
+    bool autoShutdown = false;
+    bool autoStandby = false;
+    bool autoRebootStart = false;
+    bool autoReboot = false;
+    int rebootMinutes = 180;         // 1..1450
+};
+
+struct HttpSettings {               // section "HTTP"
+    QString root;                    // default: the station folder
+    QString port = QStringLiteral("80");
+    bool activateByStart = false;
+    bool authentication = false;
+    bool enableLog = false;
+    QString userName = QStringLiteral("HprwTounj");
+};
+
+struct FtpSettings {                // section "FTP", owned by the FTP window
+    QString server = QStringLiteral("ftp.example.org");
+    QString user = QStringLiteral("Name");
+    QString password;                // in the clear at run time, scrambled on disk
+    bool keepPassword = false;       // "PW_On"
+    QString directory = QStringLiteral("/");
+    QString fileName1;
+    QString fileName2;
+    bool autoUpload = false;
+    bool lastPicUpload = false;
+    bool thread = false;
+    bool internetCheck = false;
+    bool autoQuit = false;
+    bool passive = true;
+    bool errorLoad = true;
+};
+
+// The main window's block: every section but "FTP".
+struct StationSettings {
+    PictureSettings picture;
+    IntervalSettings interval;
+    VideoSettings video;
+    TextStampSettings text;
+    ScheduleSettings schedule;
+    HttpSettings http;
+
+    QString cameraAddress = QString::fromLatin1(kDefaultCameraAddress);
+    int toolbarStyle = 4;            // 0..10
+    SourceKind source = SourceKind::WebPage;
+    bool capVideo = false;           // "Capture" "Video"
+    bool rebootOncePending = false;  // "RebootbyStart1" "Auto"
+    bool windowNormal = true;        // "WindowState" "Status"
+
+    // "Video" "Gerät": the index read from the file, applied to the device
+    // list once at the first activation. Until then a write must store this
+    // value, afterwards the device list's current selection (-1 for none).
+    int savedVideoDevice = 0;
+    int selectedVideoDevice = -1;
+    bool videoDeviceApplied = false;
+    int storedVideoDevice() const { return videoDeviceApplied ? selectedVideoDevice : savedVideoDevice; }
+
+    // The capture interval in milliseconds, as the capture timer runs it.
+    int captureIntervalMs() const { return interval.value * (interval.seconds ? 1000 : 60000); }
+};
+
+} // namespace vorlinex

@@ -1,0 +1,28 @@
+#pragma once
+
+// Picture files in the format their extension names: JPEG (".jpg", ".jpeg",
+// ".jpe", ".jif", any letter case) through TurboJPEG, PNG through libpng,
+// everything else Qt can write (BMP, PPM, ...) through QImageWriter.
+
+#include <QImage>
+#include <QString>
+#include <optional>
+
+namespace vorlinex {
+
+// Encodes the picture and replaces path atomically (see atomic_file.h).
+// jpegQuality (1..100) applies to JPEG only. Returns std::nullopt on
+// success, else a message naming the path; the old file stays intact.
+std::optional<QString> writePictureFile(const QImage &picture, const QString &path, int jpegQuality);
+
+// The swap-name write used while the HTTP server runs: the picture goes to
+// tempPath, which is then renamed over finalPath. The format follows
+// finalPath's extension. A failed rename leaves the picture under tempPath.
+std::optional<QString> writePictureFileVia(const QImage &picture, const QString &tempPath,
+                                           const QString &finalPath, int jpegQuality);
+
+// Reads any supported picture file as Format_RGB888; on failure returns
+// std::nullopt and, when error is given, a message naming the path.
+std::optional<QImage> readPictureFile(const QString &path, QString *error = nullptr);
+
+} // namespace vorlinex

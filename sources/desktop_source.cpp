@@ -1,0 +1,48 @@
+#include "sources/desktop_source.h"
+
+#include "capture/event_pump.h"
+
+#include <QClipboard>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+
+namespace vorlinex {
+
+DesktopSource::DesktopSource(std::function<void()> hideMainWindow, std::function<void()> restoreMainWindow)
+    : hideMainWindow_(std::move(hideMainWindow)), restoreMainWindow_(std::move(restoreMainWindow))
+{
+}
+
+QImage DesktopSource::grabFrame(QString &error)
+{
+    hideMainWindow_();
+    waitProcessing(kGrabDelayMs);
+    QImage frame = grabMonitorUnderPointer(error);
+    restoreMainWindow_();
+    return frame;
+}
+
+QImage grabMonitorUnderPointer(QString &error)
+{
+    QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen) {
+        error = QStringLiteral("Kein Bildschirm vorhanden");
+        return {};
+    }
+    // Window 0 with no rectangle is this monitor's whole picture.
+    const QPixmap pixmap = screen->grabWindow(0);
+    if (pixmap.isNull()) {
+        error = QStringLiteral("Der Bildschirm kann nicht gelesen werden");
+        return {};
+    }
+    QImage frame = pixmap.toImage();
+    if (QClipboard *clipboard = QGuiApplication::clipboard())
+        clipboard->setImage(frame);
+    return frame;
+}
+
+} // namespace vorlinex

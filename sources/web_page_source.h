@@ -1,0 +1,62 @@
+#pragma once
+
+// The web page or network camera as a source: an embedded browser view whose
+// rendered page is the frame.
+
+#include "sources/frame_source.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+
+class QWebEngineView;
+
+namespace vorlinex {
+
+class WebPageSource final : public QObject, public FrameSource {
+    Q_OBJECT
+public:
+    explicit WebPageSource(QWidget *viewArea);
+    ~WebPageSource() override;
+
+    QWebEngineView *WebBrowser1() const { return view_; }
+
+    void navigate(const QString &address);
+    void stopLoading();
+    // Wait before a grab, in seconds (0.5 to 10); whole milliseconds count.
+    void setWaitSeconds(double seconds);
+    int waitMilliseconds() const { return waitMs_; }
+
+    // The engine stops painting a view whose window is hidden. While the main
+    // window is hidden the view is kept in a window off the screen instead.
+    void setParked(bool parked);
+    bool isParked() const { return parked_; }
+
+    QImage grabFrame(QString &error) override;  // GrabWebFrame
+
+    // Screen picture of the browser area; null when it is not on a screen.
+    QImage GrabBrowserWindow();
+    // The page as rendered at the view's size; null when there is no document yet.
+    QImage DrawBrowserToBitmap();
+
+    static constexpr int kWindowGrabDelayMs = 500;
+
+signals:
+    void downloadComplete(bool ok);
+    void documentComplete();
+    void statusTextChanged(const QString &text);
+
+private:
+    QPointer<QWidget> viewArea_;
+    QWebEngineView *view_ = nullptr;
+    std::unique_ptr<QWidget> parking_;
+    bool parked_ = false;
+    bool hasDocument_ = false;
+    int waitMs_ = 1000;
+};
+
+// Wait seconds to whole milliseconds, the fraction dropped (1.25 s gives 1250 ms).
+int waitSecondsToMilliseconds(double seconds);
+
+} // namespace vorlinex

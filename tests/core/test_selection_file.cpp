@@ -1,0 +1,236 @@
+#include "capture/selection_file.h"
+#include "support/temp_station.h"
+
+#include <QDir>
+#include <QMap>
+#include <QRandomGenerator>
+#include <QtEndian>
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <algorithm>
+
+using namespace vorlinex;
+using vorlinex::test::TempStation;
+
+namespace {
+
+QRect edges(int left, int top, int right, int bottom)
+{
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// Two mask rectangles with a graded edge, as the mask tool leaves them.
+Region featheredRegion(QSize picture)
+{
+    const int w = picture.width(), h = picture.height();
+    Region region(picture);
+    region.selectRect(edges(w / 8, h / 8, w / 2, h / 2));
+    region.addRect(edges(w / 3, h / 3, w * 7 / 8, h * 7 / 8));
+    region.setMaskDepth(8);
+    const QRect box = region.boundingBox();
+    QImage mask = region.mask().copy();
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int distance = std::max({box.left() - x, x - box.right(), box.top() - y, y - box.bottom(), 0});
+            uchar &value = mask.scanLine(y)[x];
+            if (value == 0 && distance <= 4)
+                value = uchar(distance == 0 ? 128 : 255 - 50 * distance);
+        }
+    region.setMask(mask);
+    return region;
+}
+
+Region hardRegion()
+{
+    Region region(QSize(640, 480));
+    region.selectRect(edges(20, 15, 620, 465));
+    region.addRect(edges(0, 0, 5, 5));
+    return region;
+}
+
+std::variant<Region, QString> loadBytes(const TempStation &station, const QByteArray &bytes)
+{
+    station.write(QStringLiteral("probe.sel"), bytes);
+    return loadSelectionFile(station.file(QStringLiteral("probe.sel")));
+}
+
+void expectErrorNamingFile(const std::variant<Region, QString> &loaded, const QString &needle)
+{
+    ASSERT_TRUE(std::holds_alternative<QString>(loaded));
+    const QString &error = std::get<QString>(loaded);
+    EXPECT_TRUE(error.contains(QStringLiteral("probe.sel"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(needle)) << error.toStdString();
+}
+
+// Replaces the trailing CRC so that a changed body passes the checksum and reaches the field checks.
+QByteArray withFreshChecksum(QByteArray bytes)
+{
+    bytes.chop(4);
+    const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(bytes.constData()), uInt(bytes.size())));
+    char little[4];
+    qToLittleEndian(crc, little);
+    return bytes.append(little, 4);
+}
+
+void putU32(QByteArray &bytes, qsizetype offset, quint32 value)
+{
+    qToLittleEndian(value, bytes.data() + offset);
+}
+
+// A loaded region must be usable whatever the file said.
+void expectErrorOrSoundRegion(const std::variant<Region, QString> &loaded)
+{
+    if (const auto *region = std::get_if<Region>(&loaded)) {
+        const QRect picture(QPoint(0, 0), region->pictureSize());
+        for (const QRect &rect : region->rects())
+            EXPECT_TRUE(picture.contains(rect));
+        EXPECT_EQ(region->isEmpty(), region->mask().isNull());
+        if (!region->isEmpty()) {
+            EXPECT_EQ(region->mask().size(), region->pictureSize());
+        }
+    } else {
+        EXPECT_FALSE(std::get<QString>(loaded).isEmpty());
+    }
+}
+
+} // namespace
+
+TEST(SelectionFile, RoundTripIsExact)
+{
+    struct Case {
+        const char *name;
+        Region region;
+    };
+    const Case cases[] = {
+        {"hard capture region", hardRegion()},
+        {"feathered mask regions on an odd-sized picture", featheredRegion(QSize(83, 61))},
+        {"nothing selected", Region(QSize(320, 240))},
+        {"no picture", Region()},
+    };
+    TempStation station;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = station.file(QStringLiteral("Vorlix.sel"));
+        ASSERT_EQ(saveSelectionFile(c.region, path), std::nullopt);
+        const auto loaded = loadSelectionFile(path);
+        ASSERT_TRUE(std::holds_alternative<Region>(loaded)) << std::get<QString>(loaded).toStdString();
+        EXPECT_EQ(std::get<Region>(loaded), c.region);
+        EXPECT_EQ(std::get<Region>(loaded).boundingBox(), c.region.boundingBox());
+    }
+    EXPECT_EQ(QDir(station.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Vorlix.sel")});
+}
+
+TEST(SelectionFile, LoadedRegionFitsTheNewPicture)
+{
+    TempStation station;
+    Region region(QSize(640, 480));
+    region.selectRect(edges(400, 50, 630, 200));
+    ASSERT_EQ(saveSelectionFile(region, station.file(QStringLiteral("Vorlix.sel"))), std::nullopt);
+
+    auto loaded = loadSelectionFile(station.file(QStringLiteral("Vorlix.sel")));
+    ASSERT_TRUE(std::holds_alternative<Region>(loaded));
+    Region &fitted = std::get<Region>(loaded);
+    fitted.fitTo(QSize(320, 240));
+    EXPECT_EQ(fitted.boundingBox().right(), 319);
+    EXPECT_EQ(fitted.boundingBox().width(), 231);
+}
+
+TEST(SelectionFile, SaveFailureNamesThePath)
+{
+    TempStation station;
+    const auto error = saveSelectionFile(hardRegion(), station.file(QStringLiteral("fehlt/Vorlix.sel")));
+    ASSERT_TRUE(error.has_value());
+    EXPECT_TRUE(error->contains(QStringLiteral("fehlt/Vorlix.sel"))) << error->toStdString();
+}
+
+TEST(SelectionFile, BadFilesGiveAClearMessage)
+{
+    TempStation station;
+    ASSERT_EQ(saveSelectionFile(hardRegion(), station.file(QStringLiteral("good.sel"))), std::nullopt);
+    const QByteArray good = station.read(QStringLiteral("good.sel"));
+    // Offsets of the fixed fields: version 8, depth 10, width 12, height 16, rectangle count 20.
+    QByteArray newerVersion = good;
+    newerVersion[8] = 2;
+    QByteArray flipped = good;
+    flipped[good.size() - 10] = char(flipped[good.size() - 10] ^ 0x10);
+    QByteArray badDepth = good;
+    badDepth[10] = 4;
+    QByteArray tooWide = good;
+    putU32(tooWide, 12, 40000);
+    QByteArray tooManyPixels = good;
+    putU32(tooManyPixels, 12, 30000), putU32(tooManyPixels, 16, 30000);
+    // Within the size limits, but claiming far more pixels than the short mask stream can hold.
+    QByteArray bombSized = good;
+    putU32(bombSized, 12, 32768), putU32(bombSized, 16, 4096);
+    QByteArray rectOutside = good;
+    putU32(rectOutside, 24 + 8, 640); // right edge of the first rectangle
+    QByteArray manyRects = good;
+    putU32(manyRects, 20, 0xFFFFFFFF);
+
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        QString needle;
+    };
+    const Case cases[] = {
+        {"empty", QByteArray(), QStringLiteral("unvollständig")},
+        {"foreign", QByteArray("\x89PNG\r\n\x1a\n rest of a picture"), QStringLiteral("keine Auswahldatei")},
+        {"truncated", good.left(good.size() / 2), QStringLiteral("unvollständig")},
+        {"trailing bytes", good + "x", QStringLiteral("überzählige")},
+        {"newer version", newerVersion, QStringLiteral("Version 2")},
+        {"damaged", flipped, QStringLiteral("Prüfsumme")},
+        {"bad depth", withFreshChecksum(badDepth), QStringLiteral("Maskentiefe")},
+        {"too wide", withFreshChecksum(tooWide), QStringLiteral("Bildgröße")},
+        {"too many pixels", withFreshChecksum(tooManyPixels), QStringLiteral("Bildgröße")},
+        {"mask far too short", withFreshChecksum(bombSized), QStringLiteral("Maske")},
+        {"rectangle outside", withFreshChecksum(rectOutside), QStringLiteral("Rechteck")},
+        {"absurd rectangle count", withFreshChecksum(manyRects), QStringLiteral("Rechtecke")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        expectErrorNamingFile(loadBytes(station, c.bytes), c.needle);
+    }
+    const auto missing = loadSelectionFile(station.file(QStringLiteral("probe.sel.fehlt")));
+    ASSERT_TRUE(std::holds_alternative<QString>(missing));
+    EXPECT_TRUE(std::get<QString>(missing).contains(QStringLiteral("probe.sel.fehlt")));
+}
+
+// Runs under AddressSanitizer in CI: no input may crash or allocate without bound.
+TEST(SelectionFile, SurvivesTruncationBitFlipsAndRandomBytes)
+{
+    TempStation station;
+    ASSERT_EQ(saveSelectionFile(featheredRegion(QSize(41, 29)), station.file(QStringLiteral("good.sel"))),
+              std::nullopt);
+    const QByteArray good = station.read(QStringLiteral("good.sel"));
+
+    for (qsizetype length = 0; length < good.size(); ++length) {
+        SCOPED_TRACE(length);
+        const auto loaded = loadBytes(station, good.left(length));
+        EXPECT_TRUE(std::holds_alternative<QString>(loaded));
+    }
+
+    // Every single bit flipped, once as found (the checksum catches it) and
+    // once with the checksum made to fit (the field checks and the mask
+    // decoder must cope).
+    for (qsizetype byte = 0; byte < good.size() - 4; ++byte) {
+        for (int bit = 0; bit < 8; ++bit) {
+            QByteArray flipped = good;
+            flipped[byte] = char(flipped[byte] ^ (1 << bit));
+            SCOPED_TRACE(byte * 8 + bit);
+            EXPECT_TRUE(std::holds_alternative<QString>(loadBytes(station, flipped)));
+            { auto l = loadBytes(station, withFreshChecksum(flipped)); static int ok=0, bad=0; static QMap<QString,int> m; if (std::holds_alternative<Region>(l)) ++ok; else { ++bad; m[std::get<QString>(l).section(QLatin1Char(':'),1)]++; } if (byte == good.size()-5 && bit==7) { printf("ok %d bad %d\n", ok, bad); for (auto it=m.begin(); it!=m.end(); ++it) printf("%d %s\n", it.value(), qPrintable(it.key())); } expectErrorOrSoundRegion(l); }
+        }
+    }
+
+    QRandomGenerator random(20110313);
+    for (int round = 0; round < 2000; ++round) {
+        QByteArray bytes(random.bounded(0, 400), Qt::Uninitialized);
+        for (char &b : bytes)
+            b = char(random.bounded(256));
+        // Half of the inputs start like a real file, so the parser gets past the magic and version.
+        if (round % 2 == 1 && bytes.size() >= 12)
+            bytes.replace(0, 12, good.left(12));
+        expectErrorOrSoundRegion(loadBytes(station, withFreshChecksum(bytes)));
+    }
+}

@@ -1,0 +1,503 @@
+#include "app/ini_file.h"
+#include "app/settings_file.h"
+#include "app/taskbar_layout.h"
+#include "support/temp_station.h"
+
+#include <QDir>
+#include <csignal>
+#include <functional>
+#include <gtest/gtest.h>
+#include <ostream>
+#include <sys/resource.h>
+#include <tuple>
+
+// Readable failure output for the messages the settings file returns.
+void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
+
+using namespace vorlinex;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString bytesOf(const QByteArray &bytes) { return QString::fromLatin1(bytes.toHex(' ')); }
+
+// Every key of the main block away from its default.
+StationSettings everyKeyChanged()
+{
+    StationSettings s;
+    PictureSettings &p = s.picture;
+    p.pictureName = u"/srv/bilder/Wetter.jpg"_s;
+    p.pictureName2 = u"Archiv/Wetter.jpg"_s;
+    p.videoName = u"clip.avi"_s;
+    p.capVideoName = u"zeitraffer.avi"_s;
+    p.browserDirectory = u"/srv/bilder"_s;
+    p.counter = p.zusCounter = p.sharp = p.softFrame = p.autoWhite = p.gamma = p.maskInUse = true;
+    p.sharpWidth = 7;
+    p.softInner = false;
+    p.softWidth = 12;
+    p.softOffsetX = -3;
+    p.softOffsetY = 4;
+    p.softColor = 0x0080FF;
+    p.gammaWidth = 1.5;
+    p.jpegQuality = 95;
+    p.maskBlur = 17;
+    s.interval = {true, 30, true, true, 2.5, false};
+    s.video = {true, 3, 0, 2, 9, 25, false};
+    s.savedVideoDevice = 1;
+    s.cameraAddress = u"http://10.0.0.7:8080/video"_s;
+    s.text = {u"Wetterstation Süd "_s, u"DejaVu Sans"_s, u"14"_s, true, true, true, true, true, true, 0xFFFFFF};
+    s.toolbarStyle = 9;
+    s.source = SourceKind::Desktop;
+    s.capVideo = true;
+    s.schedule = {QTime(6, 30, 0), QTime(21, 15, 5), true, true, true, true, 1440};
+    s.rebootOncePending = true;
+    s.http = {u"/srv/bilder/"_s, u"8080"_s, true, true, true, u"gast"_s};
+    s.windowNormal = false;
+    return s;
+}
+
+// The file the main block writes from scratch for everyKeyChanged(): the
+// sections and keys in write order, the German decimal comma and time.
+const QByteArray kEveryKeyChangedFile =
+    "[Bild]\r\nName=/srv/bilder/Wetter.jpg\r\nName1=Archiv/Wetter.jpg\r\nVideo=clip.avi\r\n"
+    "CapVideo=zeitraffer.avi\r\nCounter=1\r\nZusCounter=1\r\nSharp=1\r\nSharpwidth=7\r\nSoftframe=1\r\n"
+    "Inner=0\r\nSoftwidth=12\r\nXSoftVers=-3\r\nYSoftVers=4\r\nSoftcolor=33023\r\nAutoWhite=1\r\nGamma=1\r\n"
+    "Gammawidth=1,5\r\nJPG_Quality=95\r\n"
+    "[Picture]\r\nDirectory=/srv/bilder\r\n"
+    "[Mask]\r\nValue=17\r\nInuse=1\r\n"
+    "[Zeit]\r\nSecMin=1\r\nWert=30\r\nLimit=1\r\nMotion=1\r\nMotiontoleranz=2,5\r\n"
+    "[Program]\r\nHide=0\r\n"
+    "[Video]\r\nAVI=1\r\nGer\xE4t=1\r\nFormat=3\r\nSize=0\r\nCodec=2\r\nminSize=9\r\nFrames=25\r\n"
+    "[Kamera]\r\nAddr=http://10.0.0.7:8080/video\r\n"
+    "[Text]\r\nText=\"Wetterstation S\xFC" "d \"\r\nFont=DejaVu Sans\r\nSize=14\r\nBold=1\r\nItalic=1\r\n"
+    "Underline=1\r\nPosition=1\r\nDate=1\r\nZweiz=1\r\nColor=16777215\r\n"
+    "[FormStyle]\r\nWert=9\r\n"
+    "[Capture]\r\nGer\xE4t=2\r\nVideo=1\r\n"
+    "[Time]\r\nvon=06:30:00\r\nbis=21:15:05\r\n"
+    "[ShutDown]\r\nAuto=1\r\n[Standby]\r\nAuto=1\r\n[RebootbyStart]\r\nAuto=1\r\n[RebootbyStart1]\r\nAuto=1\r\n"
+    "[ReBoot]\r\nAuto=1\r\nMin=1440\r\n"
+    "[DateTime]\r\nVideo=0\r\n"
+    "[HTTP]\r\nRoot=/srv/bilder/\r\nPort=8080\r\nActivate=1\r\nAuthentication=1\r\nEnableLog=1\r\nUserName=gast\r\n"
+    "[WindowState]\r\nStatus=0\r\n";
+
+std::optional<QString> readMain(StationSettings &s, const test::TempStation &station)
+{
+    return RW_Ini(s, settingsFilePath(station.programPath()), station.programPath(), true);
+}
+
+std::optional<QString> writeMain(StationSettings &s, const test::TempStation &station)
+{
+    return RW_Ini(s, settingsFilePath(station.programPath()), station.programPath(), false);
+}
+
+QByteArray settingsBytes(const test::TempStation &station) { return station.read(u"vorlinex.ini"_s); }
+
+// Writes beyond this many bytes fail as on a full disk, while the object lives.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    rlimit saved_{};
+    void (*previousHandler_)(int) = nullptr;
+};
+
+} // namespace
+
+TEST(SettingsFile, PathIsBesideTheStation)
+{
+    EXPECT_EQ(settingsFilePath(u"/opt/vorlinex/"_s), u"/opt/vorlinex/vorlinex.ini"_s);
+}
+
+TEST(SettingsFile, MissingFileGivesEveryDefault)
+{
+    test::TempStation station;
+    StationSettings s = everyKeyChanged();
+    ASSERT_EQ(readMain(s, station), std::nullopt);
+
+    EXPECT_FALSE(s.interval.seconds);
+    EXPECT_EQ(s.interval.value, 5);
+    EXPECT_TRUE(s.interval.hideWhileCapturing);
+    EXPECT_TRUE(s.windowNormal);
+    EXPECT_EQ(s.schedule.from, QTime(7, 0, 0));
+    EXPECT_EQ(s.schedule.to, QTime(19, 0, 0));
+    EXPECT_EQ(s.toolbarStyle, 4);
+    EXPECT_EQ(s.http.root, station.programPath());
+    EXPECT_EQ(s.picture.pictureName, u"Vorlix.jpg"_s);
+    EXPECT_DOUBLE_EQ(s.picture.gammaWidth, 1.0);
+    EXPECT_EQ(s.picture.jpegQuality, 80);
+    EXPECT_EQ(s.savedVideoDevice, 0);
+    EXPECT_TRUE(s.video.dateTimeInVideo);
+    EXPECT_FALSE(s.rebootOncePending);
+    EXPECT_FALSE(QFileInfo::exists(settingsFilePath(station.programPath())));
+
+    FtpSettings f;
+    f.passive = f.errorLoad = false;
+    f.password = u"alt"_s;
+    ASSERT_EQ(RW_Ini(f, settingsFilePath(station.programPath()), true), std::nullopt);
+    EXPECT_TRUE(f.passive);
+    EXPECT_TRUE(f.errorLoad);
+    EXPECT_EQ(f.password, QString());
+    EXPECT_EQ(f.directory, u"/"_s);
+}
+
+TEST(SettingsFile, WriteFromScratchFollowsTheWriteOrderAndReadsBack)
+{
+    test::TempStation station;
+    StationSettings written = everyKeyChanged();
+    ASSERT_EQ(writeMain(written, station), std::nullopt);
+    ASSERT_EQ(bytesOf(settingsBytes(station)), bytesOf(kEveryKeyChangedFile));
+
+    StationSettings read;
+    ASSERT_EQ(readMain(read, station), std::nullopt);
+    EXPECT_DOUBLE_EQ(read.picture.gammaWidth, 1.5);
+    EXPECT_DOUBLE_EQ(read.interval.motionTolerance, 2.5);
+    EXPECT_EQ(read.text.text, u"Wetterstation Süd "_s);
+    EXPECT_EQ(read.savedVideoDevice, 1);
+    EXPECT_EQ(read.schedule.to, QTime(21, 15, 5));
+
+    // Every value read lands where the next write takes it from.
+    test::TempStation second;
+    ASSERT_EQ(writeMain(read, second), std::nullopt);
+    EXPECT_EQ(bytesOf(settingsBytes(second)), bytesOf(kEveryKeyChangedFile));
+}
+
+TEST(SettingsFile, NamesMatchWithoutRegardToLetterCase)
+{
+    test::TempStation station;
+    station.write(u"vorlinex.ini"_s, "[mASK]\r\ninUSE=1\r\n[VIDEO]\r\nGER\xC4T=3\r\n[http]\r\nroot=/www\r\n");
+    StationSettings s;
+    ASSERT_EQ(readMain(s, station), std::nullopt);
+    EXPECT_TRUE(s.picture.maskInUse);
+    EXPECT_EQ(s.savedVideoDevice, 3);
+    EXPECT_EQ(s.http.root, u"/www"_s);
+}
+
+TEST(SettingsFile, ValuesThatAreNotIntegersOrOutOfRangeGiveDefaultsOrLimits)
+{
+    struct Case {
+        const char *line;
+        std::function<bool(const StationSettings &)> holds;
+    };
+    const std::vector<Case> cases = {
+        {"[Bild]\r\nSharpwidth=stark", [](const auto &s) { return s.picture.sharpWidth == 2; }},
+        {"[Bild]\r\nSoftcolor=rot", [](const auto &s) { return s.picture.softColor == 0; }},
+        {"[Bild]\r\nSoftcolor=-16777216", [](const auto &s) { return s.picture.softColor == -16777216; }},
+        {"[Program]\r\nHide=nein", [](const auto &s) { return s.interval.hideWhileCapturing; }},
+        {"[Program]\r\nHide=0", [](const auto &s) { return !s.interval.hideWhileCapturing; }},
+        {"[Zeit]\r\nSecMin=7", [](const auto &s) { return s.interval.seconds; }},
+        {"[Video]\r\nFormat=zwei", [](const auto &s) { return s.video.format == 0; }},
+        {"[Video]\r\nCodec=-1", [](const auto &s) { return s.video.codec == -1; }},
+        {"[Video]\r\nCodec=-9", [](const auto &s) { return s.video.codec == -1; }},
+        {"[Capture]\r\nGer\xE4t=7", [](const auto &s) { return s.source == SourceKind::WebPage; }},
+        {"[Capture]\r\nGer\xE4t=1", [](const auto &s) { return s.source == SourceKind::VideoDevice; }},
+        {"[Zeit]\r\nWert=0", [](const auto &s) { return s.interval.value == 1; }},
+        {"[Zeit]\r\nWert=99999", [](const auto &s) { return s.interval.value == 10000; }},
+        {"[Bild]\r\nJPG_Quality=500", [](const auto &s) { return s.picture.jpegQuality == 100; }},
+        {"[Bild]\r\nGammawidth=0,01", [](const auto &s) { return s.picture.gammaWidth == 0.2; }},
+        {"[FormStyle]\r\nWert=11", [](const auto &s) { return s.toolbarStyle == 10; }},
+        {"[ReBoot]\r\nMin=0", [](const auto &s) { return s.schedule.rebootMinutes == 1; }},
+        {"[Time]\r\nvon=06:05", [](const auto &s) { return s.schedule.from == QTime(6, 5); }},
+    };
+    for (const Case &c : cases) {
+        test::TempStation station;
+        station.write(u"vorlinex.ini"_s, QByteArray(c.line) + "\r\n");
+        StationSettings s;
+        ASSERT_EQ(readMain(s, station), std::nullopt) << c.line;
+        EXPECT_TRUE(c.holds(s)) << c.line;
+    }
+}
+
+TEST(SettingsFile, MalformedStrictValueStopsReadingThere)
+{
+    struct Case {
+        const char *section;
+        const char *key;
+        const char *value;
+        QString message;
+        // A key read before the failing one (takes the file's value) and one
+        // read after it (keeps what the holder had).
+        std::function<bool(const StationSettings &)> earlierFromFile;
+        std::function<bool(const StationSettings &)> laterKept;
+    };
+    const std::vector<Case> cases = {
+        {"Bild", "Gammawidth", "1.5", u"'1.5' ist kein gültiger Gleitkommawert"_s,
+         [](const auto &s) { return !s.picture.gamma; }, [](const auto &s) { return s.picture.jpegQuality == 95; }},
+        {"Bild", "JPG_Quality", "8o", u"'8o' ist kein gültiger Integerwert"_s,
+         [](const auto &s) { return s.picture.gammaWidth == 2.0; }, [](const auto &s) { return s.picture.maskBlur == 17; }},
+        {"Zeit", "Motiontoleranz", "", u"'' ist kein gültiger Gleitkommawert"_s,
+         [](const auto &s) { return s.interval.value == 60; }, [](const auto &s) { return !s.interval.hideWhileCapturing; }},
+        {"Time", "von", "25:00:00", u"'25:00:00' ist keine gültige Uhrzeit"_s,
+         [](const auto &s) { return !s.capVideo; }, [](const auto &s) { return s.schedule.to == QTime(21, 15, 5); }},
+        {"Time", "bis", "abends", u"'abends' ist keine gültige Uhrzeit"_s,
+         [](const auto &s) { return s.schedule.from == QTime(8, 0); }, [](const auto &s) { return !s.windowNormal; }},
+    };
+    for (const Case &c : cases) {
+        test::TempStation station;
+        // A file whose every value differs from everyKeyChanged() ...
+        QByteArray file = "[Bild]\r\nGamma=0\r\nGammawidth=2\r\nJPG_Quality=50\r\n[Mask]\r\nValue=3\r\n"
+                          "[Zeit]\r\nWert=60\r\nMotiontoleranz=0\r\n[Program]\r\nHide=1\r\n[Capture]\r\nVideo=0\r\n"
+                          "[Time]\r\nvon=08:00:00\r\nbis=18:00:00\r\n[WindowState]\r\nStatus=1\r\n";
+        station.write(u"vorlinex.ini"_s, file);
+        // ... with one malformed value.
+        IniFile ini;
+        ASSERT_TRUE(ini.load(station.file(u"vorlinex.ini"_s)));
+        ini.writeString(QString::fromLatin1(c.section), QString::fromLatin1(c.key), QString::fromLatin1(c.value));
+        ASSERT_EQ(ini.save(station.file(u"vorlinex.ini"_s)), std::nullopt);
+
+        StationSettings s = everyKeyChanged();
+        EXPECT_EQ(readMain(s, station), c.message) << c.key;
+        EXPECT_TRUE(c.earlierFromFile(s)) << c.key;
+        EXPECT_TRUE(c.laterKept(s)) << c.key;
+    }
+}
+
+TEST(SettingsFile, WriteKeepsUnknownKeysAndTheOtherBlock)
+{
+    test::TempStation station;
+    station.write(u"vorlinex.ini"_s, "; von Hand\r\n[Eigenes]\r\nWas=auch immer\r\n[Bild]\r\nAlt=1\r\nName=x.jpg\r\n");
+    FtpSettings f;
+    f.server = u"ftp.wetter.example"_s;
+    ASSERT_EQ(RW_Ini(f, settingsFilePath(station.programPath()), false), std::nullopt);
+    StationSettings s;
+    ASSERT_EQ(writeMain(s, station), std::nullopt);
+
+    const QByteArray bytes = settingsBytes(station);
+    EXPECT_TRUE(bytes.startsWith("; von Hand\r\n[Eigenes]\r\nWas=auch immer\r\n[Bild]\r\nAlt=1\r\nName=Vorlix.jpg\r\n"
+                                 "Name1=\r\n"));
+    EXPECT_TRUE(bytes.contains("\r\n[FTP]\r\nServer=ftp.wetter.example\r\n")) << bytes.toStdString();
+    FtpSettings reread;
+    ASSERT_EQ(RW_Ini(reread, settingsFilePath(station.programPath()), true), std::nullopt);
+    EXPECT_EQ(reread.server, u"ftp.wetter.example"_s);
+}
+
+TEST(SettingsFile, FailedWriteReportsThePathAndLeavesTheOldFile)
+{
+    test::TempStation station;
+    StationSettings s = everyKeyChanged();
+
+    const QString missingFolder = station.file(u"fehlt/vorlinex.ini"_s);
+    EXPECT_EQ(RW_Ini(s, missingFolder, station.programPath(), false),
+              u"In %1 kann nicht geschrieben werden"_s.arg(missingFolder));
+
+    ASSERT_TRUE(QDir(station.path()).mkdir(u"ordner.ini"_s));
+    const QString folderInPlace = station.file(u"ordner.ini"_s);
+    FtpSettings f;
+    EXPECT_EQ(RW_Ini(f, folderInPlace, false), u"In %1 kann nicht geschrieben werden"_s.arg(folderInPlace));
+
+    // A disk that fills up in the middle of the write.
+    const QByteArray old = "[Bild]\r\nName=alt.jpg\r\n[Eigenes]\r\nx=1\r\n";
+    station.write(u"vorlinex.ini"_s, old);
+    {
+        FileSizeLimit fullDisk(200);
+        EXPECT_EQ(writeMain(s, station),
+                  u"In %1 kann nicht geschrieben werden"_s.arg(settingsFilePath(station.programPath())));
+    }
+    EXPECT_EQ(settingsBytes(station), old);
+    EXPECT_EQ(QDir(station.path()).entryList(QDir::Files), QStringList{u"vorlinex.ini"_s});
+}
+
+TEST(SettingsFile, OneShotRebootStoresTheIndexReadUntilTheDeviceIsApplied)
+{
+    test::TempStation station;
+    station.write(u"vorlinex.ini"_s,
+                  "[Video]\r\nGer\xE4t=2\r\n[Text]\r\nPosition=1\r\nDate=1\r\n[RebootbyStart1]\r\nAuto=1\r\n");
+    StationSettings s;
+    ASSERT_EQ(readMain(s, station), std::nullopt);
+    ASSERT_TRUE(s.rebootOncePending);
+
+    // The first activation clears the request and closes before it applies the device.
+    s.rebootOncePending = false;
+    ASSERT_EQ(writeMain(s, station), std::nullopt);
+    StationSettings afterReboot;
+    ASSERT_EQ(readMain(afterReboot, station), std::nullopt);
+    EXPECT_FALSE(afterReboot.rebootOncePending);
+    EXPECT_EQ(afterReboot.savedVideoDevice, 2);
+    EXPECT_TRUE(afterReboot.text.atBottom);
+    EXPECT_TRUE(afterReboot.text.on);
+
+    // Applied with no device present: nothing is selected.
+    afterReboot.videoDeviceApplied = true;
+    afterReboot.selectedVideoDevice = -1;
+    ASSERT_EQ(writeMain(afterReboot, station), std::nullopt);
+    EXPECT_TRUE(settingsBytes(station).contains("\r\nGer\xE4t=-1\r\n"));
+}
+
+TEST(Password, ScramblingMovesByTheTwoAmountsAndBack)
+{
+    QString s = u"AAAA"_s;
+    pw(s, false);
+    EXPECT_EQ(s, u"HNHN"_s);   // +7 at even, +13 at odd positions
+    pw(s, true);
+    EXPECT_EQ(s, u"AAAA"_s);
+
+    QString nearEdges = fromWindows1252("\x00\x01\xFE\xFF\xF9\xF3"_ba);
+    const QString original = nearEdges;
+    pw(nearEdges, false);
+    EXPECT_EQ(toWindows1252(nearEdges), "\x07\x0E\x05\x0C\x00\x00"_ba);
+    pw(nearEdges, true);
+    EXPECT_EQ(nearEdges, original);
+}
+
+TEST(Password, EveryByteSurvivesTheFileAtEveryPosition)
+{
+    test::TempStation station;
+    const QString path = settingsFilePath(station.programPath());
+    // Three equal characters put every scrambled value first, in the middle
+    // and last, where blanks and quotes matter to the file; all bytes in a
+    // row add every value at both parities inside.
+    std::vector<QByteArray> passwords;
+    QByteArray all;
+    for (int b = 0; b < 256; ++b) {
+        passwords.push_back(QByteArray(3, char(b)));
+        all.append(char(b));
+    }
+    passwords.push_back(all);
+
+    for (const QByteArray &bytes : passwords) {
+        FtpSettings f;
+        f.keepPassword = true;
+        f.password = fromWindows1252(bytes);
+        f.directory = u"/nach"_s;
+        ASSERT_EQ(RW_Ini(f, path, false), std::nullopt);
+        FtpSettings reread;
+        ASSERT_EQ(RW_Ini(reread, path, true), std::nullopt);
+        ASSERT_EQ(bytesOf(toWindows1252(reread.password)), bytesOf(bytes));
+        ASSERT_EQ(reread.directory, u"/nach"_s);
+    }
+}
+
+TEST(Password, StoredScrambledOnlyWhenKept)
+{
+    test::TempStation station;
+    const QString path = settingsFilePath(station.programPath());
+    FtpSettings f;
+    f.password = u"geheim"_s;
+    f.keepPassword = true;
+    ASSERT_EQ(RW_Ini(f, path, false), std::nullopt);
+    QByteArray bytes = settingsBytes(station);
+    EXPECT_FALSE(bytes.contains("geheim"));
+    EXPECT_TRUE(bytes.contains("\r\nPW_On=1\r\n"));
+
+    f.keepPassword = false;
+    ASSERT_EQ(RW_Ini(f, path, false), std::nullopt);
+    bytes = settingsBytes(station);
+    EXPECT_TRUE(bytes.contains("\r\nPW=\r\nPW_On=0\r\n")) << bytes.toStdString();
+    FtpSettings reread;
+    ASSERT_EQ(RW_Ini(reread, path, true), std::nullopt);
+    EXPECT_TRUE(reread.password.isEmpty());
+}
+
+TEST(FtpBlock, WritesInItsOrderAndReadsBack)
+{
+    test::TempStation station;
+    const QString path = settingsFilePath(station.programPath());
+    FtpSettings f;
+    f.server = u"192.168.1.2"_s;
+    f.user = u"kamera"_s;
+    f.password = u"AA"_s;
+    f.keepPassword = true;
+    f.directory = u"/web/cam"_s;
+    f.fileName1 = u"/srv/bilder/Wetter.jpg"_s;
+    f.fileName2 = u"/srv/bilder/Wetter2.jpg"_s;
+    f.autoUpload = f.lastPicUpload = f.thread = f.internetCheck = f.autoQuit = true;
+    f.passive = f.errorLoad = false;
+    ASSERT_EQ(RW_Ini(f, path, false), std::nullopt);
+    EXPECT_EQ(settingsBytes(station),
+              QByteArray("[FTP]\r\nServer=192.168.1.2\r\nUser=kamera\r\nPW=HN\r\nPW_On=1\r\nDirectory=/web/cam\r\n"
+                         "Filename=/srv/bilder/Wetter.jpg\r\nFilename1=/srv/bilder/Wetter2.jpg\r\nUpload=1\r\n"
+                         "LastPicUpload=1\r\nThread=1\r\nInternetCheck=1\r\nAutoQuit=1\r\nPassiv=0\r\nErrorLoad=0\r\n"));
+
+    FtpSettings reread;
+    ASSERT_EQ(RW_Ini(reread, path, true), std::nullopt);
+    EXPECT_EQ(reread.server, f.server);
+    EXPECT_EQ(reread.user, f.user);
+    EXPECT_EQ(reread.password, u"AA"_s);
+    EXPECT_TRUE(reread.keepPassword);
+    EXPECT_EQ(reread.directory, f.directory);
+    EXPECT_EQ(reread.fileName1, f.fileName1);
+    EXPECT_EQ(reread.fileName2, f.fileName2);
+    EXPECT_TRUE(reread.autoUpload && reread.lastPicUpload && reread.thread && reread.internetCheck && reread.autoQuit);
+    EXPECT_FALSE(reread.passive || reread.errorLoad);
+}
+
+TEST(ToolbarLayoutFile, SavesEachBarAfterItsNameAndLoadsItBack)
+{
+    test::TempStation station;
+    const QString path = station.file(u"Taskbar.ini"_s);
+    EXPECT_EQ(loadToolbarLayout(path), std::nullopt);
+
+    const ToolbarLayout layout{2, {{u"Capture_AdvToolBar"_s, 0, 0, 0, 640, 30, true},
+                                   {u"Text_AdvToolBar"_s, 1, 11, 30, 420, 28, false}}};
+    ASSERT_EQ(saveToolbarLayout(layout, path), std::nullopt);
+    EXPECT_EQ(station.read(u"Taskbar.ini"_s),
+              QByteArray("[Top]\r\nToolBarCount=2\r\nRowCount=2\r\n"
+                         "Name1=Capture_AdvToolBar\r\nCapture_AdvToolBar.Row=0\r\nCapture_AdvToolBar.Left=0\r\n"
+                         "Capture_AdvToolBar.Top=0\r\nCapture_AdvToolBar.Width=640\r\nCapture_AdvToolBar.Height=30\r\n"
+                         "Capture_AdvToolBar.Visible=1\r\n"
+                         "Name2=Text_AdvToolBar\r\nText_AdvToolBar.Row=1\r\nText_AdvToolBar.Left=11\r\n"
+                         "Text_AdvToolBar.Top=30\r\nText_AdvToolBar.Width=420\r\nText_AdvToolBar.Height=28\r\n"
+                         "Text_AdvToolBar.Visible=0\r\n"));
+
+    const std::optional<ToolbarLayout> loaded = loadToolbarLayout(path);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->rowCount, 2);
+    ASSERT_EQ(loaded->bars.size(), 2u);
+    const ToolbarPlacement &text = loaded->bars[1];
+    EXPECT_EQ(text.name, u"Text_AdvToolBar"_s);
+    EXPECT_EQ(std::tie(text.row, text.left, text.top, text.width, text.height, text.visible),
+              std::tie(layout.bars[1].row, layout.bars[1].left, layout.bars[1].top, layout.bars[1].width,
+                       layout.bars[1].height, layout.bars[1].visible));
+}
+
+TEST(ToolbarLayoutFile, DamagedEntriesAreLeftOut)
+{
+    test::TempStation station;
+    const QString path = station.file(u"Taskbar.ini"_s);
+    station.write(u"Taskbar.ini"_s,
+                  "[Top]\r\nToolBarCount=2000000000\r\nRowCount=1\r\n"
+                  "Name1=Gut\r\nGut.Row=3\r\nGut.Left=5\r\nGut.Top=6\r\nGut.Width=7\r\nGut.Height=8\r\n"
+                  "Name2=Kaputt\r\nKaputt.Row=x\r\nKaputt.Left=1\r\nKaputt.Top=1\r\nKaputt.Width=1\r\nKaputt.Height=1\r\n"
+                  "Name3=\r\n"
+                  "Name4=Weit\r\nWeit.Row=999999\r\nWeit.Left=1\r\nWeit.Top=1\r\nWeit.Width=1\r\nWeit.Height=1\r\n");
+    const std::optional<ToolbarLayout> loaded = loadToolbarLayout(path);
+    ASSERT_TRUE(loaded);
+    ASSERT_EQ(loaded->bars.size(), 1u);
+    EXPECT_EQ(loaded->bars[0].name, u"Gut"_s);
+    EXPECT_TRUE(loaded->bars[0].visible);
+    EXPECT_EQ(loaded->rowCount, 4);   // widened to hold row 3
+
+    station.write(u"Taskbar.ini"_s, "[Top]\r\nToolBarCount=1\r\nName1=Leer\r\n");
+    EXPECT_EQ(loadToolbarLayout(path), std::nullopt);
+}
+
+TEST(ToolbarLayoutFile, NamesThatCannotFormKeysAreRefused)
+{
+    test::TempStation station;
+    const QString path = station.file(u"Taskbar.ini"_s);
+    station.write(u"Taskbar.ini"_s, "[Top]\r\nToolBarCount=0\r\n");
+    for (const ToolbarLayout &layout : {ToolbarLayout{1, {{u"a=b"_s}}}, ToolbarLayout{1, {{u"Leiste"_s}, {u"LEISTE"_s}}}}) {
+        const std::optional<QString> error = saveToolbarLayout(layout, path);
+        ASSERT_TRUE(error);
+        EXPECT_TRUE(error->contains(u"Werkzeugleiste"_s)) << error->toStdString();
+    }
+    EXPECT_EQ(station.read(u"Taskbar.ini"_s), QByteArray("[Top]\r\nToolBarCount=0\r\n"));
+
+    const QString missingFolder = station.file(u"fehlt/Taskbar.ini"_s);
+    EXPECT_EQ(saveToolbarLayout(ToolbarLayout{1, {{u"Leiste"_s}}}, missingFolder),
+              u"In %1 kann nicht geschrieben werden"_s.arg(missingFolder));
+}

@@ -1,0 +1,18 @@
+// One main for every suite: the core suites need a QGuiApplication (fonts,
+// images, timers), the window suites a QApplication.
+#include <gtest/gtest.h>
+
+#ifdef VORLINEX_WIDGET_TESTS
+#include <QApplication>
+using TestApplication = QApplication;
+#else
+#include <QGuiApplication>
+using TestApplication = QGuiApplication;
+#endif
+
+int main(int argc, char **argv)
+{
+    TestApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
