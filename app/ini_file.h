@@ -4,7 +4,9 @@
 // Windows-1252 text, CRLF line ends, section and key names matched without
 // regard to letter case, values replaced in place, new keys appended at the
 // end of their section and new sections at the end of the file, and every
-// line it does not write kept byte for byte.
+// line it does not write kept byte for byte. A value a line cannot hold as
+// it stands (CR or LF inside, a blank at either end, a leading double quote)
+// is stored quoted and escaped, so every value comes back as written.
 
 #include <QByteArray>
 #include <QString>

@@ -34,6 +34,8 @@ std::optional<QString> RW_Ini(FtpSettings &f, const QString &iniPath, bool read)
 // by one of two fixed amounts chosen by the parity of its position, forwards
 // to scramble and backwards (unscramble == true) to undo it, modulo 256.
 // Characters outside Windows-1252 become '?' (the file cannot hold them).
+// Scrambled codes may be CR, LF, blanks or quotes; IniFile stores such
+// values quoted, so every code survives the file.
 void pw(QString &s, bool unscramble);
 
 } // namespace vorlinex

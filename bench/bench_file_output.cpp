@@ -46,20 +46,18 @@ QImage realisticFrame()
     return frame;
 }
 
-double medianMilliseconds(const std::function<bool()> &run)
+double median(std::vector<double> values)
 {
-    for (int i = 0; i < kWarmUpRuns; ++i)
-        if (!run())
-            return -1;
-    std::vector<double> times;
-    for (int i = 0; i < kMeasuredRuns; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        if (!run())
-            return -1;
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::nth_element(times.begin(), times.begin() + kMeasuredRuns / 2, times.end());
-    return times[kMeasuredRuns / 2];
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+double millisecondsOf(const std::function<bool()> &run)
+{
+    const auto start = std::chrono::steady_clock::now();
+    if (!run())
+        return -1;
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
 struct TjDeleter {
@@ -81,29 +79,41 @@ int main()
     }
     const QString path = folder.filePath(QStringLiteral("Vorlix.jpg"));
 
-    const double fileOutput = medianMilliseconds([&] {
+    const auto fileOutput = [&] {
         if (auto error = vorlinex::writePictureFile(frame, path, kQuality)) {
             std::fprintf(stderr, "bench_file_output: %s\n", qPrintable(*error));
             return false;
         }
         return true;
-    });
+    };
 
     std::unique_ptr<void, TjDeleter> compressor(tjInitCompress());
     const unsigned long capacity = tjBufSize(kWidth, kHeight, TJSAMP_420);
     std::unique_ptr<unsigned char, TjBufferDeleter> buffer(tjAlloc(int(capacity)));
-    const double bareJpeg = medianMilliseconds([&] {
+    const auto bareJpeg = [&] {
         unsigned char *output = buffer.get();
         unsigned long size = capacity;
         return tjCompress2(compressor.get(), frame.constBits(), kWidth, int(frame.bytesPerLine()), kHeight,
                            TJPF_RGB, &output, &size, TJSAMP_420, kQuality, TJFLAG_NOREALLOC)
             == 0;
-    });
+    };
 
-    if (fileOutput < 0 || bareJpeg <= 0)
-        return 1;
-    std::printf("file_output_ms: %.2f\n", fileOutput);
-    std::printf("bare_turbojpeg_ms: %.2f\n", bareJpeg);
-    std::printf("file_output_vs_jpeg: %.3f\n", fileOutput / bareJpeg);
+    // The two runs alternate, so that other load on the machine falls on both alike.
+    std::vector<double> fileOutputTimes, bareJpegTimes;
+    for (int run = 0; run < kWarmUpRuns + kMeasuredRuns; ++run) {
+        const double fileOutputTime = millisecondsOf(fileOutput);
+        const double bareJpegTime = millisecondsOf(bareJpeg);
+        if (fileOutputTime < 0 || bareJpegTime < 0)
+            return 1;
+        if (run >= kWarmUpRuns) {
+            fileOutputTimes.push_back(fileOutputTime);
+            bareJpegTimes.push_back(bareJpegTime);
+        }
+    }
+    const double fileOutputMs = median(fileOutputTimes);
+    const double bareJpegMs = median(bareJpegTimes);
+    std::printf("file_output_ms: %.2f\n", fileOutputMs);
+    std::printf("bare_turbojpeg_ms: %.2f\n", bareJpegMs);
+    std::printf("file_output_vs_jpeg: %.3f\n", fileOutputMs / bareJpegMs);
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vorlinex {
@@ -65,13 +66,15 @@ int writeAll(int fd, QByteArrayView bytes)
 }
 
 // Returns 0 or the errno of the failing call; a file it created is removed again on failure.
-int writeNewFile(const QByteArray &name, int extraOpenFlags, QByteArrayView bytes)
+int writeNewFile(const QByteArray &name, int extraOpenFlags, QByteArrayView bytes, Durability durability)
 {
     const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC | extraOpenFlags, 0666);
     if (fd < 0)
         return errno;
     FileDescriptor file(fd);
     int error = writeAll(file.get(), bytes);
+    if (error == 0 && durability == Durability::Lasting && ::fsync(file.get()) != 0)
+        error = errno;
     if (file.close() != 0 && error == 0)
         error = errno;
     if (error != 0)
@@ -88,20 +91,31 @@ std::optional<QString> checkFileName(const QString &path)
     return std::nullopt;
 }
 
-// Returns 0 or the errno of rename(). rename() swaps the directory entry in
-// one step, so the old file stays readable until the new one takes its name;
-// nothing is deleted first.
-int renameOver(const QByteArray &from, const QString &toPath)
+// Gives the new file the name `to` in one step, so that the name never
+// stands empty; nothing is deleted first. Returns 0 or the errno of rename().
+int moveOver(const QByteArray &from, const QString &toPath, Durability durability)
 {
-    return std::rename(from.constData(), QFile::encodeName(toPath).constData()) == 0 ? 0 : errno;
+    const QByteArray to = QFile::encodeName(toPath);
+    struct stat old;
+    if (durability == Durability::Transient && ::lstat(to.constData(), &old) == 0 && S_ISREG(old.st_mode)) {
+        // Renaming over an existing file makes ext4 start writing the new
+        // data out at once (its auto_da_alloc safeguard), which costs about a
+        // tenth of encoding the picture. Swapping the two names instead
+        // leaves the write-out to the system, and a picture replaced within
+        // seconds often never reaches the disk. The old file, now under the
+        // temporary name, goes afterwards.
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0) {
+            ::unlink(from.constData());
+            return 0;
+        }
+        // File systems without name swapping take the plain rename below.
+    }
+    return std::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
 }
 
 } // namespace
 
-// No fsync: the picture is replaced every few seconds and only has to be
-// complete for its readers, not durable across a power cut; a sync would
-// cost more than encoding the picture.
-std::optional<QString> writeFileAtomically(const QString &path, QByteArrayView bytes)
+std::optional<QString> writeFileAtomically(const QString &path, QByteArrayView bytes, Durability durability)
 {
     if (auto problem = checkFileName(path))
         return problem;
@@ -111,31 +125,30 @@ std::optional<QString> writeFileAtomically(const QString &path, QByteArrayView b
                                               .arg(QRandomGenerator::global()->generate(), 8, 16,
                                                    QLatin1Char('0'));
         const QByteArray tempName = QFile::encodeName(tempPath);
-        const int error = writeNewFile(tempName, O_EXCL, bytes);
+        const int error = writeNewFile(tempName, O_EXCL, bytes, durability);
         if (error == EEXIST)
             continue;
         if (error != 0)
             return writeFailure(path, error);
-        if (const int renameError = renameOver(tempName, path)) {
+        if (const int moveError = moveOver(tempName, path, durability)) {
             ::unlink(tempName.constData());
-            return writeFailure(path, renameError);
+            return writeFailure(path, moveError);
         }
         return std::nullopt;
     }
     return writeFailure(path, EEXIST);
 }
 
-std::optional<QString> writeFileVia(const QString &tempPath, const QString &finalPath,
-                                    QByteArrayView bytes)
+std::optional<QString> writeFileVia(const QString &tempPath, const QString &finalPath, QByteArrayView bytes)
 {
     if (auto problem = checkFileName(tempPath))
         return problem;
     if (auto problem = checkFileName(finalPath))
         return problem;
     const QByteArray tempName = QFile::encodeName(tempPath);
-    if (const int error = writeNewFile(tempName, O_TRUNC, bytes))
+    if (const int error = writeNewFile(tempName, O_TRUNC, bytes, Durability::Transient))
         return writeFailure(tempPath, error);
-    if (const int error = renameOver(tempName, finalPath))
+    if (const int error = moveOver(tempName, finalPath, Durability::Transient))
         return QStringLiteral("Datei \"%1\" konnte nicht nach \"%2\" umbenannt werden: %3")
             .arg(QDir::toNativeSeparators(tempPath), QDir::toNativeSeparators(finalPath),
                  qt_error_string(error));

@@ -10,15 +10,25 @@
 
 namespace vorlinex {
 
-// Writes bytes to a fresh hidden file beside path and renames it over path.
+enum class Durability {
+    // Rewritten every few seconds (the picture): the data may reach the disk
+    // whenever the system likes; after a power cut the file may be damaged
+    // until its next rewrite.
+    Transient,
+    // Rarely written and needed after a restart (selection files): the data
+    // is on the disk before the file takes its name.
+    Lasting,
+};
+
+// Writes bytes to a fresh hidden file beside path and moves it over path.
 // Returns std::nullopt on success, otherwise a message naming path; on
 // failure path keeps its old contents and no temporary file is left.
-std::optional<QString> writeFileAtomically(const QString &path, QByteArrayView bytes);
+std::optional<QString> writeFileAtomically(const QString &path, QByteArrayView bytes, Durability durability);
 
-// Writes bytes to tempPath (replacing whatever is there), then renames it over
-// finalPath. A failed write removes the incomplete tempPath and leaves
-// finalPath untouched; a failed rename leaves the new bytes under tempPath.
-std::optional<QString> writeFileVia(const QString &tempPath, const QString &finalPath,
-                                    QByteArrayView bytes);
+// Writes bytes to tempPath (replacing whatever is there), then moves it over
+// finalPath, as a transient file. A failed write removes the incomplete
+// tempPath and leaves finalPath untouched; a failed move leaves the new
+// bytes under tempPath.
+std::optional<QString> writeFileVia(const QString &tempPath, const QString &finalPath, QByteArrayView bytes);
 
 } // namespace vorlinex

@@ -307,7 +307,7 @@ std::optional<QString> writePictureFile(const QImage &picture, const QString &pa
     auto encoded = encodePicture(picture, path, jpegQuality);
     if (auto *problem = std::get_if<QString>(&encoded))
         return *problem;
-    return writeFileAtomically(path, std::get<EncodedPicture>(encoded).bytes());
+    return writeFileAtomically(path, std::get<EncodedPicture>(encoded).bytes(), Durability::Transient);
 }
 
 std::optional<QString> writePictureFileVia(const QImage &picture, const QString &tempPath,

@@ -10,7 +10,8 @@
 
 namespace vorlinex {
 
-// Encodes the picture and replaces path atomically (see atomic_file.h).
+// Encodes the picture and replaces path atomically, as a transient file
+// (see atomic_file.h).
 // jpegQuality (1..100) applies to JPEG only. Returns std::nullopt on
 // success, else a message naming the path; the old file stays intact.
 std::optional<QString> writePictureFile(const QImage &picture, const QString &path, int jpegQuality);

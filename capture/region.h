@@ -39,6 +39,7 @@ public:
     void selectRect(const QRect &rect);
     // Adds a rectangle to the region (drawing with Shift held), clipped to the picture.
     void addRect(const QRect &rect);
+    // Removes every rectangle; the mask depth stays, as it belongs to the tool drawing the region.
     void clear();
 
     // Depth 8 keeps the mask values; depth 1 makes every covered pixel 255.

@@ -8,8 +8,6 @@
 
 #include <zlib.h>
 
-#include <cstring>
-
 // Layout, all integers little-endian:
 //   8 bytes  magic "VLNXSEL\n"
 //   u16      format version (1)
@@ -202,12 +200,11 @@ struct StoredRegion {
 std::optional<QString> parse(QByteArrayView bytes, StoredRegion &stored)
 {
     const QString truncated = QStringLiteral("die Datei ist unvollständig");
-    if (bytes.size() < qsizetype(sizeof kMagic)
-        || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
-        return bytes.size() < qsizetype(sizeof kMagic)
-                   && std::memcmp(bytes.data(), kMagic, size_t(bytes.size())) == 0
-               ? truncated
-               : QStringLiteral("keine Auswahldatei");
+    const QByteArrayView magic(kMagic, sizeof kMagic);
+    if (bytes.isEmpty())
+        return truncated;
+    if (!bytes.startsWith(magic))
+        return magic.startsWith(bytes) ? truncated : QStringLiteral("keine Auswahldatei");
 
     ByteReader reader(bytes.sliced(sizeof kMagic));
     quint16 version = 0;
@@ -334,7 +331,7 @@ std::optional<QString> saveSelectionFile(const Region &region, const QString &pa
     bytes.append(maskStream);
     append<quint32>(bytes, quint32(crc32(0, reinterpret_cast<const Bytef *>(bytes.constData()),
                                          static_cast<uInt>(bytes.size()))));
-    return writeFileAtomically(path, bytes);
+    return writeFileAtomically(path, bytes, Durability::Lasting);
 }
 
 std::variant<Region, QString> loadSelectionFile(const QString &path)

@@ -12,7 +12,7 @@
 
 namespace vorlinex {
 
-// Writes the region atomically. Returns std::nullopt on success, else a
+// Writes the region atomically and through to the disk. Returns std::nullopt on success, else a
 // message naming the path; an existing file then keeps its old contents.
 std::optional<QString> saveSelectionFile(const Region &region, const QString &path);
 

@@ -2,6 +2,7 @@
 #include "support/temp_station.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 

@@ -182,6 +182,8 @@ TEST(PictureFile, FailedWritesReportThePathAndLeaveNothingBehind)
         {"unsupported extension", station.file(QStringLiteral("alt.xyz")), QStringLiteral(".xyz")},
         {"no extension", station.file(QStringLiteral("alt")), QStringLiteral("ohne Endung")},
         {"no file name", station.path() + QLatin1Char('/'), station.path()},
+        {"name too long", station.file(QString(300, QLatin1Char('a')) + QStringLiteral(".jpg")),
+         QStringLiteral("aaaa.jpg")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

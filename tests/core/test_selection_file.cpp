@@ -2,7 +2,6 @@
 #include "support/temp_station.h"
 
 #include <QDir>
-#include <QMap>
 #include <QRandomGenerator>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -219,7 +218,7 @@ TEST(SelectionFile, SurvivesTruncationBitFlipsAndRandomBytes)
             flipped[byte] = char(flipped[byte] ^ (1 << bit));
             SCOPED_TRACE(byte * 8 + bit);
             EXPECT_TRUE(std::holds_alternative<QString>(loadBytes(station, flipped)));
-            { auto l = loadBytes(station, withFreshChecksum(flipped)); static int ok=0, bad=0; static QMap<QString,int> m; if (std::holds_alternative<Region>(l)) ++ok; else { ++bad; m[std::get<QString>(l).section(QLatin1Char(':'),1)]++; } if (byte == good.size()-5 && bit==7) { printf("ok %d bad %d\n", ok, bad); for (auto it=m.begin(); it!=m.end(); ++it) printf("%d %s\n", it.value(), qPrintable(it.key())); } expectErrorOrSoundRegion(l); }
+            expectErrorOrSoundRegion(loadBytes(station, withFreshChecksum(flipped)));
         }
     }
 

@@ -4,6 +4,7 @@
 #include "support/temp_station.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>

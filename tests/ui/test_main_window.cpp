@@ -1,0 +1,251 @@
+// The whole station in real windows on a real X server: start-up, capture of
+// a page served from 127.0.0.1 and of the desktop, the files it writes, the
+// close, and the one-shot restart.
+
+#include "app/main_window.h"
+#include "capture/picture_file.h"
+#include "support/page_server.h"
+#include "support/recording_power_actions.h"
+#include "support/temp_station.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QScreen>
+#include <QToolButton>
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace vorlinex;
+using namespace vorlinex::test;
+
+namespace {
+
+bool waitUntil(const std::function<bool()> &condition, int milliseconds)
+{
+    QDeadlineTimer deadline(milliseconds);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// Real time, moved on by the test where the station would wait for minutes.
+class SteerableClock final : public Clock {
+public:
+    QDateTime now() const override { return QDateTime::currentDateTime().addSecs(offsetSeconds); }
+    qint64 offsetSeconds = 0;
+};
+
+const QByteArray kRedPage = "<html><body style='margin:0;background:#ff0000'>"
+                            "<div style='position:absolute;left:0;top:0;width:200px;height:150px;background:#0000ff'>"
+                            "</div></body></html>";
+
+bool near(QRgb pixel, QColor expected, int tolerance = 40)
+{
+    return std::abs(qRed(pixel) - expected.red()) <= tolerance && std::abs(qGreen(pixel) - expected.green()) <= tolerance
+        && std::abs(qBlue(pixel) - expected.blue()) <= tolerance;
+}
+
+QByteArray iniText(const QStringList &lines)
+{
+    return lines.join(QStringLiteral("\r\n")).toLatin1() + "\r\n";
+}
+
+class StationWindowTest : public ::testing::Test {
+protected:
+    void writeSettings(const QStringList &lines) { station.write(QStringLiteral("vorlinex.ini"), iniText(lines)); }
+
+    void startStation(const QStringList &arguments = {})
+    {
+        // As the program does at start: picture names are relative to the station folder.
+        QDir::setCurrent(station.path());
+        window = std::make_unique<TForm1>(StationOptions{station.programPath(), arguments}, power, clock);
+        window->setMessagePresenter([this](const QString &text) { messages << text; });
+        window->createOtherWindows();
+        window->show();
+        ASSERT_TRUE(waitUntil([this] { return prepared(); }, 30000)) << "the first activation did not end";
+    }
+
+    bool prepared() const { return window->preparationDone() || closed(); }
+    bool closed() const { return !window->isVisible() && window->powerRequests().RebootOnClose; }
+
+    QToolButton *button(const char *name) { return window->findChild<QToolButton *>(QLatin1String(name)); }
+
+    TempStation station;
+    RecordingPowerActions power;
+    SteerableClock clock;
+    QStringList messages;
+    std::unique_ptr<TForm1> window;
+};
+
+TEST_F(StationWindowTest, CapturesTheServedPageFirstTickShowsLaterTicksSave)
+{
+    PageServer page(kRedPage);
+    writeSettings({"[Zeit]", "SecMin=1", "Wert=1", "[Program]", "Hide=0", "[Kamera]", "Addr=" + page.url()});
+    startStation({"START"});
+    const QString picture = station.file(QStringLiteral("Vorlix.jpg"));
+
+    EXPECT_EQ(window->statusText(2), QStringLiteral("IP/WEB-Cam Capture!"));
+    EXPECT_EQ(window->settings().cameraAddress, page.url());
+    EXPECT_TRUE(window->session().Capture_Timer.isActive());
+    EXPECT_EQ(window->session().CaptureCount, 1);
+    EXPECT_FALSE(QFileInfo::exists(picture)) << "the first tick shows a picture and saves none";
+
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(picture); }, 15000))
+        << window->statusText(0).toStdString() << " | " << window->errorBoxText().toStdString();
+    const auto saved = readPictureFile(picture, nullptr);
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->size(), window->findChild<QWidget *>(QStringLiteral("WebBrowser1"))->size());
+    EXPECT_TRUE(near(saved->pixel(100, 75), Qt::blue)) << "the blue square of the page";
+    EXPECT_TRUE(near(saved->pixel(saved->width() - 20, saved->height() - 20), Qt::red)) << "the page's background";
+    EXPECT_EQ(window->statusText(1), QStringLiteral("Capture-Count: 2"));
+    EXPECT_EQ(window->lampColor(Lamp::Capture), LampColor::Gruen);
+
+    button("Stop_AdvGlowButton")->click();
+    EXPECT_EQ(window->statusText(0), QStringLiteral("Capture gestoppt, z.Zt. keine Ausgabe von Bildern !"));
+    EXPECT_EQ(window->lampColor(Lamp::Capture), LampColor::Grau);
+    EXPECT_FALSE(window->session().Capture_Timer.isActive());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(StationWindowTest, DesktopCaptureWritesTheMonitorWithoutTheStationAndCleansUpAtClose)
+{
+    writeSettings({"[Zeit]", "SecMin=1", "Wert=1", "[Program]", "Hide=0", "[Kamera]", "Addr=about:blank",
+                   "[Bild]", "Name=desk.png"});
+    startStation();
+
+    // A window of the test's own, left of where the station stands.
+    QWidget marker;
+    marker.setWindowFlag(Qt::FramelessWindowHint);
+    marker.setAutoFillBackground(true);
+    QPalette magenta;
+    magenta.setColor(QPalette::Window, QColor(255, 0, 255));
+    marker.setPalette(magenta);
+    marker.setGeometry(10, 900, 120, 120);
+    marker.show();
+    window->move(600, 100);
+    ASSERT_TRUE(waitUntil([&] { return marker.isVisible(); }, 5000));
+    QCoreApplication::processEvents();
+
+    window->settings().source = SourceKind::Desktop;
+    button("Capture_AdvGlowButton")->click();
+    ASSERT_TRUE(waitUntil([&] { return window->session().CaptureCount >= 2; }, 15000));
+    QCoreApplication::processEvents();
+
+    const QString picture = station.file(QStringLiteral("desk.png"));
+    const auto saved = readPictureFile(picture, nullptr);
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->size(), QGuiApplication::primaryScreen()->size());
+    EXPECT_TRUE(near(saved->pixel(70, 960), QColor(255, 0, 255))) << "the test's window is in the picture";
+    EXPECT_TRUE(QFileInfo::exists(station.file(QStringLiteral("Vorlixtmp.jpg"))));
+    EXPECT_FALSE(QGuiApplication::clipboard()->image().isNull()) << "every grab is also on the clipboard";
+    EXPECT_TRUE(window->isVisible()) << "shown again after the grab while not in background mode";
+
+    window->close();
+    EXPECT_FALSE(QFileInfo::exists(station.file(QStringLiteral("Vorlixtmp.jpg"))));
+    const QByteArray ini = station.read(QStringLiteral("vorlinex.ini"));
+    EXPECT_TRUE(ini.contains("[WindowState]\r\nStatus=1\r\n"));
+    EXPECT_TRUE(ini.contains("Name=desk.png\r\n"));
+    EXPECT_TRUE(QFileInfo::exists(station.file(QStringLiteral("Taskbar.ini"))));
+    EXPECT_TRUE(power.calls.isEmpty());
+}
+
+TEST_F(StationWindowTest, OneShotRestartClosesAtStartWritesTheFlagBackAndRestartsOnce)
+{
+    writeSettings({"[Video]", "Gerät=3", "[Text]", "Position=1", "Date=1", "[RebootbyStart1]", "Auto=1"});
+    startStation();
+
+    EXPECT_TRUE(closed());
+    EXPECT_EQ(power.calls, QStringList{QStringLiteral("reboot")});
+    const QByteArray ini = station.read(QStringLiteral("vorlinex.ini"));
+    EXPECT_TRUE(ini.contains("[RebootbyStart1]\r\nAuto=0\r\n"));
+    EXPECT_TRUE(ini.contains("Ger\xe4t=3\r\n")) << "the device index as read, not the unapplied list";
+    EXPECT_TRUE(ini.contains("Position=1\r\n"));
+    EXPECT_TRUE(ini.contains("Date=1\r\n"));
+}
+
+TEST_F(StationWindowTest, CommandLineStartWaitsTheGivenMinutes)
+{
+    struct Case {
+        QStringList arguments;
+        qint64 waitSeconds;
+    };
+    for (const Case &c : {Case{{"start"}, 0}, Case{{"START", "2"}, 120}, Case{{"Start", "x"}, 60}}) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        TempStation here;
+        QDir::setCurrent(here.path());
+        here.write(QStringLiteral("vorlinex.ini"),
+                   iniText({"[Zeit]", "SecMin=1", "Wert=60", "[Program]", "Hide=0", "[Kamera]", "Addr=about:blank"}));
+        SteerableClock steer;
+        TForm1 station({here.programPath(), c.arguments}, power, steer);
+        station.setMessagePresenter([](const QString &) {});
+        station.createOtherWindows();
+
+        // The wait runs inside the first activation, so the clock is moved on from a timer.
+        bool waitSeen = false;
+        bool startedEarly = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!station.statusText(0).startsWith(QStringLiteral("Capture startet")))
+                return;
+            if (!waitSeen) {
+                waitSeen = true;
+                steer.offsetSeconds = c.waitSeconds - 5;
+                return;
+            }
+            startedEarly = startedEarly || !station.session().CaptureStopped;
+            steer.offsetSeconds = c.waitSeconds;
+        });
+        watch.start(200);
+        station.show();
+        ASSERT_TRUE(waitUntil([&] { return station.preparationDone(); }, 30000));
+        EXPECT_EQ(waitSeen, c.waitSeconds > 0);
+        EXPECT_FALSE(startedEarly);
+        EXPECT_EQ(station.session().CaptureCount, 1);
+        EXPECT_FALSE(station.session().CaptureStopped);
+        station.session().Stop_AdvGlowButtonClick(Sender::StopButton);
+    }
+}
+
+TEST_F(StationWindowTest, AFailingWriteIsReportedKeepsTheLastPictureAndTheSessionGoesOn)
+{
+    PageServer page(kRedPage);
+    writeSettings({"[Zeit]", "SecMin=1", "Wert=1", "[Program]", "Hide=0", "[Kamera]", "Addr=" + page.url(),
+                   "[Bild]", "Name=shot.bmp"});
+    startStation({"START"});
+    const QString picture = station.file(QStringLiteral("shot.bmp"));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(picture); }, 15000));
+    const QByteArray good = station.read(QStringLiteral("shot.bmp"));
+
+    // A full disk, as the kernel reports it to a process over its file size limit.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit original{};
+    getrlimit(RLIMIT_FSIZE, &original);
+    rlimit tight = original;
+    tight.rlim_cur = 4096;
+    setrlimit(RLIMIT_FSIZE, &tight);
+    const int before = window->session().CaptureCount;
+    const bool reported = waitUntil([&] { return !window->errorBoxText().isEmpty(); }, 15000);
+    const bool goesOn = waitUntil([&] { return window->session().CaptureCount >= before + 2; }, 15000);
+    setrlimit(RLIMIT_FSIZE, &original);
+
+    EXPECT_TRUE(reported);
+    EXPECT_TRUE(window->errorBoxText().contains(QStringLiteral("shot.bmp")));
+    EXPECT_TRUE(goesOn) << "the session keeps capturing after a failed write";
+    EXPECT_EQ(station.read(QStringLiteral("shot.bmp")), good) << "the last good picture is untouched";
+    EXPECT_TRUE(window->session().Capture_Timer.isActive() || window->statusText(0).startsWith(QStringLiteral("Bild")));
+
+    const QDateTime failedAt = QFileInfo(picture).lastModified();
+    EXPECT_TRUE(waitUntil([&] { return QFileInfo(picture).lastModified() > failedAt; }, 15000))
+        << "the next capture writes again once the disk has room";
+}
+
+} // namespace
