@@ -357,11 +357,9 @@ void TForm1::buildWebToolBar()
     Addr_Edit->setToolTip(QStringLiteral("Adresse der Webseite oder der Netzwerkkamera"));
     bar->addWidget(Addr_Edit);
     connect(Addr_Edit, &QLineEdit::textChanged, this, [this](const QString &text) { settings_.cameraAddress = text; });
-    // Enter and leaving the field both reload the page (editingFinished covers both).
-    connect(Addr_Edit, &QLineEdit::editingFinished, this, [this] {
-        Addr_Edit->repaint();
-        Refresh_AdvGlowButtonClick(Sender::RefreshButton);
-    });
+    // Enter reloads the page; so does moving the focus to another control (eventFilter).
+    connect(Addr_Edit, &QLineEdit::returnPressed, this, [this] { Refresh_AdvGlowButtonClick(Sender::RefreshButton); });
+    Addr_Edit->installEventFilter(this);
 
     Refresh_AdvGlowButton = makeButton(bar, QStringLiteral("Refresh_AdvGlowButton"), QStringLiteral("Refresh"),
                                        QStringLiteral("Refresh IP-  oder Web-Adresse"));
@@ -461,6 +459,19 @@ void TForm1::buildTray()
             trayMenu_->popup(QCursor::pos());
         }
     });
+}
+
+bool TForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Addr_Edit && event->type() == QEvent::FocusOut) {
+        // Leaving the field for another control, not the window losing the focus.
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+            Addr_Edit->repaint();
+            Refresh_AdvGlowButtonClick(Sender::RefreshButton);
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 // ---------------------------------------------------------------- first activation

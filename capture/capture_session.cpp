@@ -36,6 +36,7 @@ CaptureSession::CaptureSession(StationSettings &settings, const FtpSettings &ftp
     FtpOK_Timer.setInterval(kFtpCheckFirstMs);
     connect(&Capture_Timer, &QTimer::timeout, this, [this] { Capture_TimerTimer(Sender::CaptureTimer); });
     connect(&Limit_Timer, &QTimer::timeout, this, &CaptureSession::Limit_TimerTimer);
+    connect(&Reboot_Timer, &QTimer::timeout, this, &CaptureSession::Reboot_TimerTimer);
 }
 
 void CaptureSession::applyCaptureInterval()
@@ -274,6 +275,14 @@ void CaptureSession::Stop_AdvGlowButtonClick(Sender caller)
     host_.arrangeViewsAfterStop(settings_.source);
     host_.removeTrayIcon();
     processPendingMessages();
+}
+
+void CaptureSession::Reboot_TimerTimer()
+{
+    Stop_AdvGlowButtonClick(Sender::RebootTimer);
+    host_.setStatus(0, QStringLiteral("Stop und Reboot !"));
+    power_.RebootOnClose = true;
+    host_.closeMainWindow();
 }
 
 void CaptureSession::Limit_TimerTimer()

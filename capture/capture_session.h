@@ -32,6 +32,8 @@ public:
     void applyCaptureInterval();
     // Limit_Timer: a start outside the time window waits for it to open.
     void Limit_TimerTimer();
+    // Reboot_Timer: the periodic restart, some minutes after the last start.
+    void Reboot_TimerTimer();
     // The file-name stamp rebuilt from the clock, as every saving request needs it.
     QString refreshStampText();
 

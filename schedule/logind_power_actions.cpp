@@ -1,40 +1,59 @@
 #include "schedule/logind_power_actions.h"
 
-#include "app/station_log.h"
-
-#include <QDBusConnection>
-#include <QDBusInterface>
-#include <QDBusReply>
+#include <QDBusMessage>
+#include <QVariant>
 
 namespace vorlinex {
 
+LogindPowerActions::LogindPowerActions(const QDBusConnection &bus, StationLog &log) : bus_(bus), log_(log)
+{
+}
+
 void LogindPowerActions::reboot()
 {
-    call(QStringLiteral("Reboot"));
+    request(QStringLiteral("Reboot"));
 }
 
 void LogindPowerActions::powerOff()
 {
-    call(QStringLiteral("PowerOff"));
+    request(QStringLiteral("PowerOff"));
 }
 
 void LogindPowerActions::suspend()
 {
-    call(QStringLiteral("Suspend"));
+    ask(QStringLiteral("CanHibernate"), HibernateAllowed);
+    ask(QStringLiteral("CanSuspend"), SuspendAllowed);
+    request(QStringLiteral("Suspend"));
 }
 
-void LogindPowerActions::call(const QString &method)
+void LogindPowerActions::request(const QString &method)
 {
-    QDBusInterface manager(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-                           QStringLiteral("org.freedesktop.login1.Manager"), QDBusConnection::systemBus());
-    if (!manager.isValid()) {
-        stationLog().error(QStringLiteral("logind nicht erreichbar (%1): %2").arg(method, manager.lastError().message()));
+    // false: do not ask other applications or the user first; the station has already closed its own work.
+    call(method, {false});
+}
+
+void LogindPowerActions::ask(const QString &method, bool &allowed)
+{
+    const QDBusMessage reply = call(method, {});
+    if (reply.type() != QDBusMessage::ReplyMessage)
         return;
-    }
-    // false: do not ask other applications first; the station has already closed its own work.
-    const QDBusReply<void> reply = manager.call(method, false);
-    if (!reply.isValid())
-        stationLog().error(QStringLiteral("logind %1 abgelehnt: %2").arg(method, reply.error().message()));
+    const QString answer = reply.arguments().value(0).toString();
+    allowed = answer == QLatin1String("yes") || answer == QLatin1String("challenge");
+}
+
+QDBusMessage LogindPowerActions::call(const QString &method, const QVariantList &arguments)
+{
+    // A plain method call rather than an interface object: that would first
+    // introspect logind, a second round trip that can hang as well.
+    QDBusMessage message = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+        QStringLiteral("org.freedesktop.login1.Manager"), method);
+    message.setArguments(arguments);
+    const QDBusMessage reply = bus_.call(message, QDBus::Block, kCallTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        log_.error(QStringLiteral("logind %1 fehlgeschlagen: %2 (%3)")
+                       .arg(method, reply.errorMessage(), reply.errorName()));
+    return reply;
 }
 
 } // namespace vorlinex

@@ -354,6 +354,25 @@ TEST_F(CaptureSessionTest, CaptureVideoRollsOverAfter600Pictures)
     EXPECT_NE(session.CapVideoFile, first) << "the next video carries a new stamp";
 }
 
+TEST_F(CaptureSessionTest, PeriodicRestartIsArmedByEveryStartAndOffAfterEveryStop)
+{
+    settings.schedule.autoReboot = true;
+    settings.schedule.rebootMinutes = 180;
+    start();
+    EXPECT_TRUE(session.Reboot_Timer.isActive());
+    EXPECT_EQ(session.Reboot_Timer.interval(), 10800000);
+    session.Stop_AdvGlowButtonClick(Sender::MainWindow);
+    EXPECT_FALSE(session.Reboot_Timer.isActive());
+
+    start();
+    session.Reboot_TimerTimer();
+    EXPECT_TRUE(session.CaptureStopped);
+    EXPECT_FALSE(host.trayIcon) << "the restart stops fully";
+    EXPECT_EQ(host.status[0], QStringLiteral("Stop und Reboot !"));
+    EXPECT_TRUE(power.RebootOnClose);
+    EXPECT_TRUE(host.calls.contains(QStringLiteral("close")));
+}
+
 TEST_F(CaptureSessionTest, TickWaitsForAnUploadInProgress)
 {
     start();
