@@ -31,7 +31,6 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QScreen>
-#include <QShortcut>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStackedLayout>
@@ -130,9 +129,8 @@ TForm1::TForm1(StationOptions options, PowerActions &power, const Clock &clock)
     buildTray();
     producer_->setSource(SourceKind::WebPage, webSource_.get());
 
-    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::ApplicationShortcut);
-    connect(escape, &QShortcut::activated, this, [this] { session_->Stop_AdvGlowButtonClick(Sender::MainWindow); });
+    // Key preview: the window sees every key before its controls do.
+    qApp->installEventFilter(this);
 
     resize(875, 600);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
@@ -463,6 +461,13 @@ void TForm1::buildTray()
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        // A key travels from the focus control up to its parents; act only on its first stop.
+        auto *widget = qobject_cast<QWidget *>(watched);
+        QWidget *first = QApplication::focusWidget() ? QApplication::focusWidget() : widget;
+        if (widget && widget == first && widget->window() == this)
+            FormKeyPress();
+    }
     if (watched == Addr_Edit && event->type() == QEvent::FocusOut) {
         // Leaving the field for another control, not the window losing the focus.
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
@@ -778,6 +783,11 @@ void TForm1::Refresh_AdvGlowButtonClick(Sender sender)
     showView(Preview_ImageEnView, false);
     if (settings_.source == SourceKind::WebPage)
         showView(Cap_ImageEnView, false);
+}
+
+void TForm1::FormKeyPress()
+{
+    session_->Stop_AdvGlowButtonClick(Sender::MainWindow);
 }
 
 void TForm1::Capturebeenden1Click()

@@ -77,6 +77,8 @@ public:
     void Refresh_AdvGlowButtonClick(Sender sender);
     void file1Click(int styleNumber);
     void Capturebeenden1Click();
+    // Esc: a quick stop.
+    void FormKeyPress();
 
     // SessionHost
     void setStatus(int panel, const QString &text) override;

@@ -2,7 +2,6 @@
 
 #include "app/settings_file.h"
 
-#include <QCloseEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -17,13 +16,11 @@ TFtp_Form::TFtp_Form(FtpSettings &settings, QString iniPath, QWidget *parent)
     layout->addWidget(new QLabel(QStringLiteral("FTP-Upload"), this));
     if (auto failed = RW_Ini(settings_, iniPath_, true))
         readError_ = *failed;
-}
-
-void TFtp_Form::closeEvent(QCloseEvent *event)
-{
-    if (auto failed = RW_Ini(settings_, iniPath_, false))
-        emit settingsWriteFailed(*failed);
-    event->accept();
+    // However the window is left (close box, Esc), its section is written.
+    connect(this, &QDialog::finished, this, [this] {
+        if (auto failed = RW_Ini(settings_, iniPath_, false))
+            emit settingsWriteFailed(*failed);
+    });
 }
 
 } // namespace vorlinex

@@ -20,9 +20,6 @@ public:
 signals:
     void settingsWriteFailed(const QString &message);
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
-
 private:
     FtpSettings &settings_;
     QString iniPath_;

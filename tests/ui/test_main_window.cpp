@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QScreen>
+#include <QTest>
 #include <QToolButton>
 #include <csignal>
 #include <sys/resource.h>
@@ -108,6 +109,13 @@ TEST_F(StationWindowTest, CapturesTheServedPageFirstTickShowsLaterTicksSave)
     EXPECT_TRUE(near(saved->pixel(saved->width() - 20, saved->height() - 20), Qt::red)) << "the page's background";
     EXPECT_EQ(window->statusText(1), QStringLiteral("Capture-Count: 2"));
     EXPECT_EQ(window->lampColor(Lamp::Capture), LampColor::Gruen);
+
+    // Esc stops quickly: no stop text, the timer off.
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_TRUE(window->session().CaptureStopped);
+    EXPECT_FALSE(window->session().Capture_Timer.isActive());
+    EXPECT_FALSE(window->findChild<QToolButton *>(QStringLiteral("Capture_AdvGlowButton"))->isChecked());
+    EXPECT_NE(window->statusText(0), QStringLiteral("Capture gestoppt, z.Zt. keine Ausgabe von Bildern !"));
 
     button("Stop_AdvGlowButton")->click();
     EXPECT_EQ(window->statusText(0), QStringLiteral("Capture gestoppt, z.Zt. keine Ausgabe von Bildern !"));
