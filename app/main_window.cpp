@@ -145,7 +145,12 @@ TForm1::~TForm1()
 
 void TForm1::createOtherWindows()
 {
-    Tool_Form = new TTool_Form(settings_, this);
+    Tool_Form = new TTool_Form(settings_, session_->Reboot_Timer, [this](const QString &text) {
+        const bool wasOnTop = windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        setStayOnTop(false);
+        showMessage(text);
+        setStayOnTop(wasOnTop);
+    }, this);
     Ftp_Form = new TFtp_Form(ftpSettings_, settingsFile(), this);
     HTTPServer_Form = new THTTPServer_Form(settings_.http, this);
     Picture_Form = new TPicture_Form(this);
@@ -513,6 +518,7 @@ void TForm1::FormActivate()
         return;
     }
     applySettingsToControls();
+    Tool_Form->loadFromSettings();
 
     if (settings_.rebootOncePending) {
         settings_.rebootOncePending = false;

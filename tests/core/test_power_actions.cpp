@@ -7,6 +7,8 @@
 
 #include <QElapsedTimer>
 
+#include <optional>
+
 namespace vorlinex {
 namespace {
 
@@ -18,9 +20,10 @@ struct CapturedLog {
     StationLog log{[this](const QByteArray &line) { lines << QString::fromUtf8(line); }};
 };
 
-::testing::AssertionResult started(PrivateBus &bus, const QStringList &logindOptions = {}, bool withLogind = true)
+// The bus with the stand-in logind on it.
+::testing::AssertionResult started(PrivateBus &bus, const QStringList &logindOptions = {})
 {
-    if (!bus.start() || (withLogind && !bus.startFakeLogind(logindOptions)))
+    if (!bus.start() || !bus.startFakeLogind(logindOptions))
         return ::testing::AssertionFailure() << bus.errorString().toStdString();
     return ::testing::AssertionSuccess();
 }
@@ -84,7 +87,7 @@ TEST(LogindPowerActions, WithoutLogindEveryRequestEndsAtOnceAndIsLogged)
         std::optional<LogindPowerActions> actions;
         CapturedLog captured;
         if (c.withDaemon) {
-            ASSERT_TRUE(started(bus, {}, false));
+            ASSERT_TRUE(bus.start()) << bus.errorString().toStdString();
             actions.emplace(bus.connect(), captured.log);
         } else {
             actions.emplace(QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/vorlinex-bus"),

@@ -19,6 +19,23 @@ MANAGER = "org.freedesktop.login1.Manager"
 ANSWERS = ("yes", "no", "challenge", "na")
 
 
+def one_shot_reboot_value(path):
+    """The stored one-shot restart flag as the settings file holds it at this moment."""
+    try:
+        with open(path, "rb") as settings:
+            lines = settings.read().decode("cp1252", "replace").splitlines()
+    except OSError:
+        return "missing"
+    section = None
+    for line in lines:
+        stripped = line.strip()
+        if stripped.startswith("[") and stripped.endswith("]"):
+            section = stripped[1:-1].lower()
+        elif section == "rebootbystart1" and stripped.lower().startswith("auto="):
+            return "RebootbyStart1=" + stripped[5:]
+    return "absent"
+
+
 class Manager(dbus.service.Object):
     def __init__(self, bus, options):
         super().__init__(bus, OBJECT_PATH)
@@ -36,6 +53,8 @@ class Manager(dbus.service.Object):
 
     def act(self, name, interactive, reply):
         self.record(f"{name} {'true' if interactive else 'false'}")
+        if self.options.settings:
+            self.record("settings " + one_shot_reboot_value(self.options.settings))
         self.answer(reply)
 
     @dbus.service.method(MANAGER, in_signature="b", out_signature="", async_callbacks=("reply", "error"))
@@ -68,6 +87,7 @@ def main():
     parser.add_argument("--can-suspend", choices=ANSWERS, default="yes")
     parser.add_argument("--can-hibernate", choices=ANSWERS, default="yes")
     parser.add_argument("--silent", action="store_true", help="never answer a call")
+    parser.add_argument("--settings", help="settings file whose one-shot restart flag is recorded with every action")
     options = parser.parse_args()
 
     dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)

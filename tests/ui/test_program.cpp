@@ -1,17 +1,40 @@
 // The real program as a service manager runs it: started with a station
 // folder, ended with SIGTERM.
 
+#include "support/private_bus.h"
+#include "support/qt_printing.h"
 #include "support/temp_station.h"
 
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QTime>
 #include <csignal>
 
 using namespace vorlinex::test;
 
 namespace {
+
+// Runs the program on a station folder until it ends by itself; its standard error is returned.
+QByteArray runUntilItEnds(const TempStation &station, const QStringList &arguments, const QString &systemBus,
+                          int &exitCode)
+{
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), systemBus);
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(VORLINEX_PROGRAM), QStringList{QStringLiteral("--station"), station.path()} + arguments);
+    if (!program.waitForStarted(10000) || !program.waitForFinished(60000)) {
+        program.kill();
+        program.waitForFinished();
+        exitCode = -1;
+        return program.readAllStandardError();
+    }
+    exitCode = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+    return program.readAllStandardError();
+}
 
 TEST(Program, SigtermClosesInOrderWritingSettingsAndRemovingTheDesktopPicture)
 {
@@ -40,6 +63,59 @@ TEST(Program, SigtermClosesInOrderWritingSettingsAndRemovingTheDesktopPicture)
     const QByteArray ini = station.read(QStringLiteral("vorlinex.ini"));
     EXPECT_TRUE(ini.contains("[WindowState]\r\nStatus=1\r\n")) << ini.toStdString();
     EXPECT_TRUE(ini.contains("Addr=about:blank\r\n"));
+}
+
+TEST(ProgramPower, OneShotRestartWritesTheSettingsFirstThenAsksLogindOnce)
+{
+    PrivateBus bus;
+    ASSERT_TRUE(bus.start()) << bus.errorString().toStdString();
+    TempStation station;
+    ASSERT_TRUE(bus.startFakeLogind({QStringLiteral("--settings"), station.file(QStringLiteral("vorlinex.ini"))}))
+        << bus.errorString().toStdString();
+    station.write(QStringLiteral("vorlinex.ini"), "[Kamera]\r\nAddr=about:blank\r\n[RebootbyStart1]\r\nAuto=1\r\n");
+
+    int exitCode = 0;
+    const QByteArray log = runUntilItEnds(station, {}, bus.address(), exitCode);
+    EXPECT_EQ(exitCode, 0) << log.toStdString();
+    EXPECT_EQ(bus.recordedCalls(),
+              (QStringList{QStringLiteral("Reboot false"), QStringLiteral("settings RebootbyStart1=0")}));
+}
+
+TEST(ProgramPower, WindowEndWithShutdownAndStandbyPowersOffOnly)
+{
+    const QTime end = QTime::currentTime().addSecs(4);
+    if (end < QTime(0, 0, 30))
+        GTEST_SKIP() << "the window would cross midnight";
+    PrivateBus bus;
+    ASSERT_TRUE(bus.start()) << bus.errorString().toStdString();
+    TempStation station;
+    ASSERT_TRUE(bus.startFakeLogind({QStringLiteral("--settings"), station.file(QStringLiteral("vorlinex.ini"))}))
+        << bus.errorString().toStdString();
+    station.write(QStringLiteral("vorlinex.ini"),
+                  "[Zeit]\r\nSecMin=1\r\nWert=1\r\nLimit=1\r\n[Program]\r\nHide=0\r\n[Kamera]\r\nAddr=about:blank\r\n"
+                  "[Time]\r\nvon=00:00:00\r\nbis=" + end.toString(QStringLiteral("HH:mm:ss")).toLatin1()
+                      + "\r\n[ShutDown]\r\nAuto=1\r\n[Standby]\r\nAuto=1\r\n");
+
+    int exitCode = 0;
+    const QByteArray log = runUntilItEnds(station, {QStringLiteral("START")}, bus.address(), exitCode);
+    EXPECT_EQ(exitCode, 0) << log.toStdString();
+    EXPECT_EQ(bus.recordedCalls(),
+              (QStringList{QStringLiteral("PowerOff false"), QStringLiteral("settings RebootbyStart1=0")}))
+        << "the settings file, which had no such key, is written before the computer is powered off";
+}
+
+TEST(ProgramPower, WithoutLogindTheProgramStillEndsNormally)
+{
+    PrivateBus bus;
+    ASSERT_TRUE(bus.start()) << bus.errorString().toStdString();
+    TempStation station;
+    station.write(QStringLiteral("vorlinex.ini"), "[Kamera]\r\nAddr=about:blank\r\n[RebootbyStart1]\r\nAuto=1\r\n");
+
+    int exitCode = 0;
+    const QByteArray log = runUntilItEnds(station, {}, bus.address(), exitCode);
+    EXPECT_EQ(exitCode, 0) << log.toStdString();
+    EXPECT_TRUE(log.contains("Reboot")) << "the refused restart is in the station's log: " << log.toStdString();
+    EXPECT_TRUE(station.read(QStringLiteral("vorlinex.ini")).contains("[RebootbyStart1]\r\nAuto=0\r\n"));
 }
 
 } // namespace
