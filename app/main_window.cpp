@@ -61,22 +61,10 @@ QToolButton *makeButton(QToolBar *bar, const QString &name, const QString &text,
     return button;
 }
 
-QColor fromStoredColor(StoredColor stored)
-{
-    const auto bits = static_cast<std::uint32_t>(stored);
-    return QColor(bits & 0xff, (bits >> 8) & 0xff, (bits >> 16) & 0xff);
-}
-
-StoredColor toStoredColor(const QColor &color)
-{
-    return static_cast<StoredColor>(static_cast<std::uint32_t>(color.red()) | (static_cast<std::uint32_t>(color.green()) << 8)
-                                    | (static_cast<std::uint32_t>(color.blue()) << 16));
-}
-
 void paintColorButton(QToolButton *button, StoredColor stored)
 {
     QPixmap swatch(16, 16);
-    swatch.fill(fromStoredColor(stored));
+    swatch.fill(QColor::fromRgb(storedColorToRgb(stored)));
     button->setIcon(QIcon(swatch));
 }
 
@@ -109,7 +97,7 @@ TForm1::TForm1(StationOptions options, PowerActions &power, const Clock &clock)
     settings_.http.root = options_.programPath;
 
     session_ = std::make_unique<CaptureSession>(settings_, ftpSettings_, powerRequests_, *this, clock_, this);
-    producer_ = std::make_unique<PictureProducer>(settings_, *session_, *this, options_.programPath);
+    producer_ = std::make_unique<PictureProducer>(settings_, *session_, *this, clock_, options_.programPath);
     desktopSource_ = std::make_unique<DesktopSource>(
         [this] {
             webSource_->setParked(true);
@@ -290,20 +278,33 @@ void TForm1::buildTextToolBar()
     Text_AdvToolBar->setObjectName(QStringLiteral("Text_AdvToolBar"));
     QToolBar *bar = Text_AdvToolBar;
 
+    // Every text-stamp switch records its state and shows it in a visible preview.
+    const auto restyle = [this](bool &field) {
+        return [this, &field](bool on) {
+            field = on;
+            Bold_AdvGlowButtonClick();
+        };
+    };
+
     bar->addWidget(new QLabel(QStringLiteral("Bildtext: "), bar));
     Zusatztext_AdvEdit = new QLineEdit(bar);
     Zusatztext_AdvEdit->setObjectName(QStringLiteral("Zusatztext_AdvEdit"));
     Zusatztext_AdvEdit->setToolTip(QStringLiteral("Text vor Datum und Uhrzeit im Bild"));
     Zusatztext_AdvEdit->setFixedWidth(160);
     bar->addWidget(Zusatztext_AdvEdit);
-    connect(Zusatztext_AdvEdit, &QLineEdit::textChanged, this, [this](const QString &text) { settings_.text.text = text; });
+    connect(Zusatztext_AdvEdit, &QLineEdit::textChanged, this, [this](const QString &text) {
+        settings_.text.text = text;
+        Bold_AdvGlowButtonClick();
+    });
 
     AdvOfficeFontSelector = new QFontComboBox(bar);
     AdvOfficeFontSelector->setObjectName(QStringLiteral("AdvOfficeFontSelector"));
     AdvOfficeFontSelector->setToolTip(QStringLiteral("Schriftart"));
     bar->addWidget(AdvOfficeFontSelector);
-    connect(AdvOfficeFontSelector, &QFontComboBox::currentFontChanged, this,
-            [this](const QFont &font) { settings_.text.font = font.family(); });
+    connect(AdvOfficeFontSelector, &QFontComboBox::currentFontChanged, this, [this](const QFont &font) {
+        settings_.text.font = font.family();
+        Bold_AdvGlowButtonClick();
+    });
 
     AdvOfficeFontSizeSelector = new QComboBox(bar);
     AdvOfficeFontSizeSelector->setObjectName(QStringLiteral("AdvOfficeFontSizeSelector"));
@@ -312,38 +313,51 @@ void TForm1::buildTextToolBar()
     for (int size : {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72})
         AdvOfficeFontSizeSelector->addItem(QString::number(size));
     bar->addWidget(AdvOfficeFontSizeSelector);
-    connect(AdvOfficeFontSizeSelector, &QComboBox::currentTextChanged, this,
-            [this](const QString &size) { settings_.text.size = size; });
+    connect(AdvOfficeFontSizeSelector, &QComboBox::currentTextChanged, this, &TForm1::AdvOfficeFontSizeSelectorChange);
 
     Bold_AdvGlowButton = makeButton(bar, QStringLiteral("Bold_AdvGlowButton"), QStringLiteral("F"),
                                     QStringLiteral("fett"), true);
-    connect(Bold_AdvGlowButton, &QToolButton::toggled, this, [this](bool on) { settings_.text.bold = on; });
+    connect(Bold_AdvGlowButton, &QToolButton::toggled, this, restyle(settings_.text.bold));
     Italic_AdvGlowButton = makeButton(bar, QStringLiteral("Italic_AdvGlowButton"), QStringLiteral("K"),
                                       QStringLiteral("kursiv"), true);
-    connect(Italic_AdvGlowButton, &QToolButton::toggled, this, [this](bool on) { settings_.text.italic = on; });
+    connect(Italic_AdvGlowButton, &QToolButton::toggled, this, restyle(settings_.text.italic));
     Underline_AdvGlowButton = makeButton(bar, QStringLiteral("Underline_AdvGlowButton"), QStringLiteral("U"),
                                          QStringLiteral("unterstrichen"), true);
-    connect(Underline_AdvGlowButton, &QToolButton::toggled, this, [this](bool on) { settings_.text.underline = on; });
+    connect(Underline_AdvGlowButton, &QToolButton::toggled, this, restyle(settings_.text.underline));
 
-    Font_ColorSelector = makeButton(bar, QStringLiteral("Font_ColorSelector"), QString(), QStringLiteral("Textfarbe"));
-    connect(Font_ColorSelector, &QToolButton::clicked, this, [this] {
-        const QColor chosen = QColorDialog::getColor(fromStoredColor(settings_.text.color), this, QStringLiteral("Textfarbe"));
-        if (!chosen.isValid())
-            return;
-        settings_.text.color = toStoredColor(chosen);
-        paintColorButton(Font_ColorSelector, settings_.text.color);
+    Font_ColorSelector = makeButton(bar, QStringLiteral("Font_ColorSelector"), QString(),
+                                    QStringLiteral("Textfarbe im Bild"));
+    Font_ColorSelector->setPopupMode(QToolButton::InstantPopup);
+    auto *colors = new QMenu(Font_ColorSelector);
+    colors->addAction(QStringLiteral("Automatic"), this, [this] { Font_ColorSelectorSelect(QColor(Qt::black)); });
+    for (const QColor &color : {QColor(Qt::black), QColor(Qt::white), QColor(Qt::red), QColor(Qt::green),
+                                QColor(Qt::blue), QColor(Qt::yellow), QColor(Qt::cyan), QColor(Qt::magenta),
+                                QColor(Qt::gray), QColor(128, 0, 0), QColor(0, 128, 0), QColor(0, 0, 128)}) {
+        QPixmap swatch(16, 16);
+        swatch.fill(color);
+        colors->addAction(QIcon(swatch), color.name(), this, [this, color] { Font_ColorSelectorSelect(color); });
+    }
+    QAction *more = colors->addAction(QStringLiteral("More Colors..."));
+    more->setToolTip(QStringLiteral("More Color"));
+    connect(more, &QAction::triggered, this, [this] {
+        const QColor chosen = QColorDialog::getColor(QColor::fromRgb(storedColorToRgb(settings_.text.color)), this,
+                                                     QStringLiteral("Textfarbe"));
+        // A cancelled dialog keeps the colour.
+        if (chosen.isValid())
+            Font_ColorSelectorSelect(chosen);
     });
+    Font_ColorSelector->setMenu(colors);
 
     TopDown_AdvOfficeCheckBox = new QCheckBox(QStringLiteral("top/down"), bar);
     TopDown_AdvOfficeCheckBox->setObjectName(QStringLiteral("TopDown_AdvOfficeCheckBox"));
     TopDown_AdvOfficeCheckBox->setToolTip(QStringLiteral("Text oben oder unten im Bild"));
     bar->addWidget(TopDown_AdvOfficeCheckBox);
-    connect(TopDown_AdvOfficeCheckBox, &QCheckBox::toggled, this, [this](bool on) { settings_.text.atBottom = on; });
+    connect(TopDown_AdvOfficeCheckBox, &QCheckBox::toggled, this, restyle(settings_.text.atBottom));
     Date_AdvOfficeCheckBox = new QCheckBox(QStringLiteral("Text on"), bar);
     Date_AdvOfficeCheckBox->setObjectName(QStringLiteral("Date_AdvOfficeCheckBox"));
     Date_AdvOfficeCheckBox->setToolTip(QStringLiteral("Text mit Datum und Uhrzeit ins Bild schreiben"));
     bar->addWidget(Date_AdvOfficeCheckBox);
-    connect(Date_AdvOfficeCheckBox, &QCheckBox::toggled, this, [this](bool on) { settings_.text.on = on; });
+    connect(Date_AdvOfficeCheckBox, &QCheckBox::toggled, this, restyle(settings_.text.on));
 }
 
 void TForm1::buildWebToolBar()
@@ -789,6 +803,42 @@ void TForm1::Refresh_AdvGlowButtonClick(Sender sender)
     showView(Preview_ImageEnView, false);
     if (settings_.source == SourceKind::WebPage)
         showView(Cap_ImageEnView, false);
+}
+
+void TForm1::Bold_AdvGlowButtonClick()
+{
+    // The model already holds every text control's state; a visible preview shows it at once.
+    if (!Preview_ImageEnView->isVisible())
+        return;
+    session_->Stop_AdvGlowButtonClick(Sender::MainWindow);
+    showView(Preview_ImageEnView, false);
+    Preview_AdvGlowButtonClick(Sender::MainWindow);
+    const QSignalBlocker block(Preview_AdvGlowButton);
+    Preview_AdvGlowButton->setChecked(true);
+}
+
+void TForm1::AdvOfficeFontSizeSelectorChange(const QString &size)
+{
+    if (size.isEmpty()) {
+        AdvOfficeFontSizeSelector->setCurrentText(QStringLiteral("10"));
+        return;
+    }
+    bool whole = false;
+    size.toInt(&whole);
+    if (!whole) {
+        // The font keeps its size; the typed text stays for the user to mend.
+        reportError(QStringLiteral("'%1' ist kein gültiger Integerwert").arg(size));
+        return;
+    }
+    settings_.text.size = size;
+    Bold_AdvGlowButtonClick();
+}
+
+void TForm1::Font_ColorSelectorSelect(const QColor &color)
+{
+    settings_.text.color = rgbToStoredColor(color.rgb());
+    paintColorButton(Font_ColorSelector, settings_.text.color);
+    Bold_AdvGlowButtonClick();
 }
 
 void TForm1::FormKeyPress()

@@ -79,6 +79,10 @@ public:
     void Capturebeenden1Click();
     // Esc: a quick stop.
     void FormKeyPress();
+    // The text-stamp controls' handler: a visible preview is produced again.
+    void Bold_AdvGlowButtonClick();
+    void AdvOfficeFontSizeSelectorChange(const QString &size);
+    void Font_ColorSelectorSelect(const QColor &color);
 
     // SessionHost
     void setStatus(int panel, const QString &text) override;

@@ -4,6 +4,7 @@
 // their controls to these values; the settings file codec copies them from
 // and to disk. Defaults here are the defaults of a missing key.
 
+#include <QRgb>
 #include <QString>
 #include <QTime>
 #include <cstdint>
@@ -12,6 +13,18 @@ namespace vorlinex {
 
 // Colours as stored in the settings file: red in bits 0-7, green 8-15, blue 16-23.
 using StoredColor = std::int32_t;
+
+inline QRgb storedColorToRgb(StoredColor stored)
+{
+    const auto bits = static_cast<std::uint32_t>(stored);
+    return qRgb(static_cast<int>(bits & 0xff), static_cast<int>((bits >> 8) & 0xff), static_cast<int>((bits >> 16) & 0xff));
+}
+
+inline StoredColor rgbToStoredColor(QRgb rgb)
+{
+    return static_cast<StoredColor>(static_cast<std::uint32_t>(qRed(rgb)) | (static_cast<std::uint32_t>(qGreen(rgb)) << 8)
+                                    | (static_cast<std::uint32_t>(qBlue(rgb)) << 16));
+}
 
 enum class SourceKind : int { WebPage = 0, VideoDevice = 1, Desktop = 2 };
 

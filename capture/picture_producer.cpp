@@ -3,18 +3,28 @@
 #include "capture/capture_session.h"
 #include "capture/event_pump.h"
 #include "capture/file_stamp.h"
+#include "capture/image_ops.h"
 #include "capture/picture_file.h"
 #include "capture/region_crop.h"
 #include "capture/selection_file.h"
+#include "capture/text_stamp.h"
 #include "sources/frame_source.h"
 
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 
 namespace vorlinex {
 
 namespace {
 const QRgb kSilver = qRgb(192, 192, 192);
 constexpr int kDesktopTempQuality = 100;
+
+double screenDotsPerInch()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->logicalDotsPerInchY() : 96.0;
+}
 
 bool isSavingRequest(Sender sender)
 {
@@ -28,8 +38,8 @@ QString quoted(const QString &text)
 } // namespace
 
 PictureProducer::PictureProducer(const StationSettings &settings, CaptureSession &session, SessionHost &host,
-                                 const QString &programPath)
-    : settings_(settings), session_(session), host_(host), programPath_(programPath)
+                                 const Clock &clock, const QString &programPath)
+    : settings_(settings), session_(session), host_(host), clock_(clock), programPath_(programPath)
 {
 }
 
@@ -46,6 +56,11 @@ QString PictureProducer::desktopTempFile() const
 QString PictureProducer::captureRegionFile() const
 {
     return programPath_ + QStringLiteral("Vorlix.sel");
+}
+
+QString PictureProducer::maskRegionFile() const
+{
+    return programPath_ + QStringLiteral("CaptureMask.sel");
 }
 
 void PictureProducer::CreatePicture(Sender sender)
@@ -67,9 +82,23 @@ void PictureProducer::CreatePicture(Sender sender)
         return;
     }
     host_.showLivePicture(workPicture_);
+
+    // The mask tool shows the raw crop, so that masks are drawn on what the camera sees.
+    if (!host_.maskToolDown())
+        enhance(workPicture_);
     processPendingMessages();
 
     previewPicture_ = workPicture_;
+    host_.showPreviewPicture(previewPicture_);
+
+    if (settings_.picture.maskInUse && !applyMasks(sender, error)) {
+        host_.setBusyCursor(false);
+        host_.reportError(error);
+        return;
+    }
+    processPendingMessages();
+
+    addFrameAndText();
     host_.showPreviewPicture(previewPicture_);
     processPendingMessages();
 
@@ -126,6 +155,72 @@ bool PictureProducer::grabAndCrop(QString &error)
     region.fitTo(frame.size());
     workPicture_ = cropToRegion(frame, region, kSilver);
     return true;
+}
+
+void PictureProducer::enhance(QImage &picture) const
+{
+    const PictureSettings &p = settings_.picture;
+    if (p.autoWhite)
+        autoWhiteBalance(picture);
+    if (p.gamma && p.gammaWidth != 1.0)
+        gammaCorrect(picture, p.gammaWidth);
+    if (p.sharp)
+        sharpen(picture, p.sharpWidth);
+}
+
+bool PictureProducer::applyMasks(Sender sender, QString &error)
+{
+    const QString maskFile = maskRegionFile();
+    if (QFileInfo::exists(maskFile)) {
+        auto loaded = loadSelectionFile(maskFile);
+        // A mask that cannot be read must not let a picture out unblurred.
+        if (auto *message = std::get_if<QString>(&loaded)) {
+            error = *message;
+            return false;
+        }
+        previewRegion_ = std::get<Region>(std::move(loaded));
+        previewRegion_.fitTo(previewPicture_.size());
+    }
+    if (sender != Sender::MaskButton && !previewRegion_.isEmpty())
+        blurMasked(previewPicture_, previewRegion_, settings_.picture.maskBlur);
+    return true;
+}
+
+void PictureProducer::addFrameAndText()
+{
+    const PictureSettings &p = settings_.picture;
+    const bool text = settings_.text.on;
+    const QRgb frameColor = storedColorToRgb(p.softColor);
+    if (p.softFrame && p.softInner) {
+        innerShadow(previewPicture_, p.softWidth, p.softOffsetX, p.softOffsetY, frameColor);
+        if (text)
+            Date_AdvGlowButtonClick();
+    } else if (p.softFrame) {
+        // The text goes into the picture before the frame, so that no shadow lies over it.
+        if (text)
+            Date_AdvGlowButtonClick();
+        QImage framed = softShadow(previewPicture_, p.softWidth, p.softOffsetX, p.softOffsetY, frameColor);
+        flattenOntoWhite(framed);
+        previewPicture_ = framed.convertToFormat(QImage::Format_RGB888);
+    } else if (text) {
+        Date_AdvGlowButtonClick();
+    }
+}
+
+void PictureProducer::Date_AdvGlowButtonClick()
+{
+    const TextStampSettings &t = settings_.text;
+    StampFont font;
+    font.family = t.font;
+    font.pointSize = t.size.toInt();
+    font.color = QColor::fromRgb(storedColorToRgb(t.color));
+    font.bold = t.bold;
+    font.italic = t.italic;
+    font.underline = t.underline;
+    const int h = stampCharacterHeight(font.pointSize, screenDotsPerInch());
+    const QString when = stampDateTimeText(clock_.now(), QLocale::system());
+    drawStampLines(previewPicture_, font, h,
+                   stampLayout(t.text, when, previewPicture_.height(), h, t.atBottom, t.twoLines));
 }
 
 bool PictureProducer::writeFiles(Sender sender, QString &error)

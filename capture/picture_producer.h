@@ -3,7 +3,9 @@
 // Turns the active source's frame into the finished picture of the moment and,
 // for a saving request, writes it to disk.
 
+#include "app/clock.h"
 #include "app/station_settings.h"
+#include "capture/region.h"
 #include "capture/session_host.h"
 
 #include <QImage>
@@ -18,7 +20,7 @@ class FrameSource;
 class PictureProducer {
 public:
     PictureProducer(const StationSettings &settings, CaptureSession &session, SessionHost &host,
-                    const QString &programPath);
+                    const Clock &clock, const QString &programPath);
 
     void setSource(SourceKind kind, FrameSource *source);
 
@@ -36,19 +38,28 @@ public:
     // The fixed files in the station folder.
     QString desktopTempFile() const;
     QString captureRegionFile() const;
+    QString maskRegionFile() const;
+
+    // Draws the text stamp onto the preview picture.
+    void Date_AdvGlowButtonClick();
 
 private:
     // Each returns false when the request has ended with a reported error.
     bool grabAndCrop(QString &error);
     bool writeFiles(Sender sender, QString &error);
+    void enhance(QImage &picture) const;
+    bool applyMasks(Sender sender, QString &error);
+    void addFrameAndText();
 
     const StationSettings &settings_;
     CaptureSession &session_;
     SessionHost &host_;
+    const Clock &clock_;
     QString programPath_;
     std::array<FrameSource *, 3> sources_{};
     QImage workPicture_;     // ImageEnView1
     QImage previewPicture_;  // Preview_ImageEnView
+    Region previewRegion_;   // the mask regions, kept loaded between pictures
 };
 
 } // namespace vorlinex

@@ -1,0 +1,603 @@
+#include "capture/image_ops.h"
+
+#include "capture/region.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <cstring>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace vorlinex {
+
+namespace {
+
+using ChannelTable = std::array<uchar, 256>;
+
+static int kMaxThreads = getenv("THREADS1") ? 1 : 4;
+// Below this many samples a second thread costs more than it saves.
+constexpr qsizetype kParallelSamples = 1 << 16;
+constexpr double kMaxSigma = 1000.0;
+// The shadows keep to the ranges the settings dialog offers.
+constexpr int kMaxShadowRadius = 100;
+constexpr int kMaxShadowOffset = 100;
+
+bool makeRgb888(QImage &picture)
+{
+    if (picture.isNull())
+        return false;
+    if (picture.format() != QImage::Format_RGB888)
+        picture.convertTo(QImage::Format_RGB888);
+    return picture.format() == QImage::Format_RGB888;
+}
+
+int partsFor(qsizetype samples, int items)
+{
+    if (samples < kParallelSamples || items < 2)
+        return 1;
+    const int cores = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMaxThreads);
+    return std::min(cores, items);
+}
+
+// Runs body(part, begin, end) for `parts` contiguous slices of [0, count) at
+// the same time, the first on the calling thread. Each part may write only
+// the data of its own slice.
+template <typename Body>
+void runParts(int parts, int count, const Body &body)
+{
+    std::vector<std::jthread> helpers;
+    helpers.reserve(static_cast<size_t>(parts - 1));
+    for (int part = 1; part < parts; ++part)
+        helpers.emplace_back([&body, part, parts, count] {
+            body(part, static_cast<int>(qint64(count) * part / parts),
+                 static_cast<int>(qint64(count) * (part + 1) / parts));
+        });
+    body(0, 0, static_cast<int>(qint64(count) / parts));
+}
+
+// Row-parallel loop over a picture; body(y) must touch row y only.
+template <typename RowBody>
+void forEachRow(const QImage &picture, const RowBody &body)
+{
+    const int parts = partsFor(picture.sizeInBytes(), picture.height());
+    runParts(parts, picture.height(), [&body](int, int begin, int end) {
+        for (int y = begin; y < end; ++y)
+            body(y);
+    });
+}
+
+void applyTables(QImage &rgb, const ChannelTable &red, const ChannelTable &green, const ChannelTable &blue)
+{
+    uchar *bits = rgb.bits();
+    const qsizetype bytesPerLine = rgb.bytesPerLine();
+    const int width = rgb.width();
+    forEachRow(rgb, [&](int y) {
+        uchar *pixel = bits + y * bytesPerLine;
+        for (int x = 0; x < width; ++x, pixel += 3) {
+            pixel[0] = red[pixel[0]];
+            pixel[1] = green[pixel[1]];
+            pixel[2] = blue[pixel[2]];
+        }
+    });
+}
+
+// Gaussian blur by Deriche's recursive filter: the Gaussian exp(-t^2 / 2)
+// (t in standard deviations, t >= 0) is fitted by two damped oscillations
+//   (a cos(w t) + b sin(w t)) exp(-l t),
+// each of which is Re(c z^n) at pixel n with c = a - ib and
+// z = exp((-l + iw) / sigma). A line is filtered by one complex first-order
+// recursion per term running forwards (pixels at and before n) and one
+// running backwards (pixels after n); every pixel costs the same whatever
+// sigma is. The fit is within 0.06 % of the peak, far below one level of 255.
+// The first-order (parallel) form stays exact in single precision even at
+// sigma 1000, where the usual fourth-order direct form loses all precision.
+class RecursiveGaussian {
+public:
+    explicit RecursiveGaussian(double sigma)
+    {
+        struct Term {
+            double a, b, l, w;
+        };
+        static constexpr std::array<Term, 2> kFit{{{1.680, 3.735, 1.783, 0.6318}, {-0.6803, -0.2598, 1.723, 1.997}}};
+        std::array<std::complex<double>, 2> z, c;
+        double gain = 0;
+        for (size_t k = 0; k < 2; ++k) {
+            z[k] = std::exp(std::complex<double>(-kFit[k].l, kFit[k].w) / sigma);
+            c[k] = std::complex<double>(kFit[k].a, -kFit[k].b);
+            // Sum of Re(c z^|n|) over every integer n: the filter's response to a constant.
+            gain += (c[k] * (1.0 + z[k]) / (1.0 - z[k])).real();
+        }
+        for (size_t k = 0; k < 2; ++k) {
+            const std::complex<double> weight = c[k] / gain;
+            // Steady states for a line continued by its end pixel: forwards
+            // the state holds x / (1 - z), backwards x z / (1 - z).
+            const std::complex<double> forwardStart = 1.0 / (1.0 - z[k]);
+            const std::complex<double> backwardStart = z[k] / (1.0 - z[k]);
+            poles_[k] = {float(z[k].real()), float(z[k].imag())};
+            weights_[k] = {float(weight.real()), float(weight.imag())};
+            forwardStart_[k] = {float(forwardStart.real()), float(forwardStart.imag())};
+            backwardStart_[k] = {float(backwardStart.real()), float(backwardStart.imag())};
+        }
+    }
+
+    // Filters Lanes lines of `length` samples in place; sample i of lane l is
+    // data[i * stride + l]. The lines' end samples are taken as repeated
+    // outwards. `forward` is scratch of length * Lanes floats.
+    template <int Lanes>
+    void filter(float *__restrict data, int length, qsizetype stride, float *__restrict forward) const
+    {
+        const Complex z0 = poles_[0], z1 = poles_[1];
+        const Complex c0 = weights_[0], c1 = weights_[1];
+        alignas(64) float re0[Lanes], im0[Lanes], re1[Lanes], im1[Lanes], next[Lanes];
+
+        for (int l = 0; l < Lanes; ++l) {
+            re0[l] = data[l] * forwardStart_[0].re;
+            im0[l] = data[l] * forwardStart_[0].im;
+            re1[l] = data[l] * forwardStart_[1].re;
+            im1[l] = data[l] * forwardStart_[1].im;
+        }
+        for (int i = 0; i < length; ++i) {
+            const float *__restrict x = data + i * stride;
+            float *__restrict y = forward + qsizetype(i) * Lanes;
+            for (int l = 0; l < Lanes; ++l) {
+                const float r0 = x[l] + z0.re * re0[l] - z0.im * im0[l];
+                const float i0 = z0.re * im0[l] + z0.im * re0[l];
+                const float r1 = x[l] + z1.re * re1[l] - z1.im * im1[l];
+                const float i1 = z1.re * im1[l] + z1.im * re1[l];
+                re0[l] = r0, im0[l] = i0, re1[l] = r1, im1[l] = i1;
+                y[l] = c0.re * r0 - c0.im * i0 + c1.re * r1 - c1.im * i1;
+            }
+        }
+
+        float *__restrict last = data + qsizetype(length - 1) * stride;
+        for (int l = 0; l < Lanes; ++l) {
+            re0[l] = last[l] * backwardStart_[0].re;
+            im0[l] = last[l] * backwardStart_[0].im;
+            re1[l] = last[l] * backwardStart_[1].re;
+            im1[l] = last[l] * backwardStart_[1].im;
+            next[l] = last[l];
+            last[l] = forward[qsizetype(length - 1) * Lanes + l] + c0.re * re0[l] - c0.im * im0[l]
+                + c1.re * re1[l] - c1.im * im1[l];
+        }
+        for (int i = length - 2; i >= 0; --i) {
+            float *__restrict x = data + i * stride;
+            const float *__restrict y = forward + qsizetype(i) * Lanes;
+            for (int l = 0; l < Lanes; ++l) {
+                const float s0 = next[l] + re0[l], t0 = im0[l];
+                const float s1 = next[l] + re1[l], t1 = im1[l];
+                const float r0 = z0.re * s0 - z0.im * t0, i0 = z0.re * t0 + z0.im * s0;
+                const float r1 = z1.re * s1 - z1.im * t1, i1 = z1.re * t1 + z1.im * s1;
+                re0[l] = r0, im0[l] = i0, re1[l] = r1, im1[l] = i1;
+                next[l] = x[l];
+                x[l] = y[l] + c0.re * r0 - c0.im * i0 + c1.re * r1 - c1.im * i1;
+            }
+        }
+    }
+
+private:
+    struct Complex {
+        float re = 0, im = 0;
+    };
+    std::array<Complex, 2> poles_, weights_, forwardStart_, backwardStart_;
+};
+
+// Rows are filtered eight at a time, the lanes holding their samples side by
+// side; columns in strips of this many floats.
+constexpr int kRowsPerBlock = 8;
+constexpr int kStripLanes = 96;
+
+// Blurs the pixels of `out` from the pixels of `work` (which contains `out`),
+// work's edge pixels repeated outwards: first along the rows of `work`, then
+// down the columns. Between the two the window is kept in vertical strips of
+// out's columns, each strip one block of memory, so that the column pass and
+// the hand-over read it in order.
+template <int Channels>
+class WindowBlur {
+public:
+    WindowBlur(QRect work, QRect out, double sigma)
+        : gaussian_(sigma)
+        , work_(work)
+        , out_(out)
+        , strips_((out.width() + kStripPixels - 1) / kStripPixels)
+        , values_(std::make_unique_for_overwrite<float[]>(size_t(strips_) * work.height() * kStripLanes))
+    {
+    }
+
+    // Hands the result over piece by piece, on several threads at once but
+    // never the same pixel twice: deliver(y, x, count, values) with `values`
+    // the count x Channels blurred samples of the pixels from (x, y) rightwards.
+    template <typename Deliver>
+    void run(const uchar *bits, qsizetype bytesPerLine, const Deliver &deliver)
+    {
+        auto t0 = std::chrono::steady_clock::now();
+        blurRows(bits, bytesPerLine);
+        auto t1 = std::chrono::steady_clock::now();
+        blurColumns(deliver);
+        auto t2 = std::chrono::steady_clock::now();
+        if (getenv("DBGT")) fprintf(stderr, "rows %.2f cols %.2f\n", std::chrono::duration<double, std::milli>(t1-t0).count(), std::chrono::duration<double, std::milli>(t2-t1).count());
+    }
+
+private:
+    static constexpr int kLanes = kRowsPerBlock * Channels;
+    static constexpr int kStripPixels = kStripLanes / Channels;
+    static_assert(kStripLanes % Channels == 0);
+
+    float *stripRow(int strip, int y) const
+    {
+        return values_.get() + (qsizetype(strip) * work_.height() + (y - work_.top())) * kStripLanes;
+    }
+
+    void blurRows(const uchar *bits, qsizetype bytesPerLine)
+    {
+        const int blocks = (work_.height() + kRowsPerBlock - 1) / kRowsPerBlock;
+        const int parts = partsFor(qsizetype(work_.width()) * work_.height() * Channels, blocks);
+        const size_t blockFloats = size_t(work_.width()) * kLanes;
+        const std::vector<float> perPart(2 * blockFloats);
+        std::vector<std::vector<float>> scratch(size_t(parts), perPart);
+
+        runParts(parts, blocks, [&](int part, int begin, int end) {
+            float *block = scratch[size_t(part)].data();
+            float *forward = block + blockFloats;
+            for (int b = begin; b < end; ++b) {
+                const int top = work_.top() + b * kRowsPerBlock;
+                const int rows = std::min(kRowsPerBlock, work_.bottom() + 1 - top);
+                std::array<const uchar *, kRowsPerBlock> sources;
+                for (int r = 0; r < kRowsPerBlock; ++r) {
+                    // A short last block repeats its last row to fill the lanes.
+                    sources[size_t(r)] = bits + (top + std::min(r, rows - 1)) * bytesPerLine
+                        + qsizetype(work_.left()) * Channels;
+                }
+                for (int x = 0; x < work_.width(); ++x)
+                    for (int r = 0; r < kRowsPerBlock; ++r)
+                        for (int c = 0; c < Channels; ++c)
+                            block[x * kLanes + r * Channels + c] = sources[size_t(r)][x * Channels + c];
+                gaussian_.filter<kLanes>(block, work_.width(), kLanes, forward);
+
+                const float *outLeft = block + (out_.left() - work_.left()) * kLanes;
+                for (int s = 0; s < strips_; ++s) {
+                    const int first = s * kStripPixels;
+                    const int count = std::min(kStripPixels, out_.width() - first);
+                    for (int r = 0; r < rows; ++r) {
+                        float *target = stripRow(s, top + r);
+                        const float *source = outLeft + first * kLanes + r * Channels;
+                        for (int x = 0; x < count; ++x)
+                            for (int c = 0; c < Channels; ++c)
+                                target[x * Channels + c] = source[x * kLanes + c];
+                        std::fill(target + count * Channels, target + kStripLanes, 0.0f);
+                    }
+                }
+            }
+        });
+    }
+
+    template <typename Deliver>
+    void blurColumns(const Deliver &deliver)
+    {
+        const int parts = partsFor(qsizetype(strips_) * work_.height() * kStripLanes, strips_);
+        const std::vector<float> perPart(size_t(work_.height()) * kStripLanes);
+        std::vector<std::vector<float>> scratch(size_t(parts), perPart);
+
+        runParts(parts, strips_, [&](int part, int begin, int end) {
+            for (int s = begin; s < end; ++s) {
+                gaussian_.filter<kStripLanes>(stripRow(s, work_.top()), work_.height(), kStripLanes,
+                                              scratch[size_t(part)].data());
+                const int x = out_.left() + s * kStripPixels;
+                const int count = std::min(kStripPixels, out_.right() + 1 - x);
+                for (int y = out_.top(); y <= out_.bottom(); ++y)
+                    deliver(y, x, count, stripRow(s, y));
+            }
+        });
+    }
+
+    const RecursiveGaussian gaussian_;
+    const QRect work_, out_;
+    const int strips_;
+    const std::unique_ptr<float[]> values_;
+};
+
+// The smallest rectangle holding every non-zero value of a grey mask.
+QRect nonZeroExtent(const QImage &mask)
+{
+    QRect extent;
+    for (int y = 0; y < mask.height(); ++y) {
+        const uchar *row = mask.constScanLine(y);
+        const uchar *end = row + mask.width();
+        const uchar *first = std::find_if(row, end, [](uchar v) { return v != 0; });
+        if (first == end)
+            continue;
+        const uchar *last = std::find_if(std::make_reverse_iterator(end), std::make_reverse_iterator(first),
+                                         [](uchar v) { return v != 0; })
+                                .base() - 1;
+        extent |= QRect(QPoint(int(first - row), y), QPoint(int(last - row), y));
+    }
+    return extent;
+}
+
+// For each of `count` pixels along one axis, the share of a Gaussian of
+// standard deviation sigma around the pixel's centre that falls on the
+// interval [begin, end): 1 deep inside, 1/2 on its edges, 0 far outside.
+std::vector<float> gaussianCoverage(int count, double begin, double end, double sigma)
+{
+    const auto below = [sigma](double t) { return 0.5 * std::erfc(-t / (sigma * std::sqrt(2.0))); };
+    std::vector<float> coverage(size_t(std::max(count, 0)));
+    for (int i = 0; i < count; ++i) {
+        const double centre = i + 0.5;
+        coverage[size_t(i)] = float(below(centre - begin) - below(centre - end));
+    }
+    return coverage;
+}
+
+double shadowSigma(int radius)
+{
+    return std::clamp(radius, 1, kMaxShadowRadius) / 2.0;
+}
+
+} // namespace
+
+// Grey world: the average scene reflects grey, so each channel is scaled to
+// make its mean equal to the mean of the three channel means. Pixels with a
+// channel at 255 are left out of the means, as clipped highlights no longer
+// show the colour cast; the scale factors are limited to 0.5..2 so that a
+// scene filled with one colour is not turned grey.
+void autoWhiteBalance(QImage &rgb)
+{
+    if (!makeRgb888(rgb))
+        return;
+    std::array<double, 3> sums{};
+    qint64 counted = 0;
+    for (int y = 0; y < rgb.height(); ++y) {
+        const uchar *pixel = rgb.constScanLine(y);
+        std::array<quint32, 3> rowSums{};
+        for (int x = 0; x < rgb.width(); ++x, pixel += 3) {
+            if (pixel[0] == 255 || pixel[1] == 255 || pixel[2] == 255)
+                continue;
+            rowSums[0] += pixel[0], rowSums[1] += pixel[1], rowSums[2] += pixel[2];
+            ++counted;
+        }
+        for (size_t c = 0; c < 3; ++c)
+            sums[c] += rowSums[c];
+    }
+    if (counted == 0 || sums[0] == 0 || sums[1] == 0 || sums[2] == 0)
+        return;
+
+    const double grey = (sums[0] + sums[1] + sums[2]) / 3.0;
+    std::array<ChannelTable, 3> tables;
+    for (size_t c = 0; c < 3; ++c) {
+        const double gain = std::clamp(grey / sums[c], 0.5, 2.0);
+        for (int v = 0; v < 256; ++v)
+            tables[c][size_t(v)] = uchar(std::min(255L, std::lround(v * gain)));
+    }
+    applyTables(rgb, tables[0], tables[1], tables[2]);
+}
+
+void gammaCorrect(QImage &rgb, double g)
+{
+    if (!(g > 0) || g == 1.0 || !std::isfinite(g) || !makeRgb888(rgb))
+        return;
+    ChannelTable table;
+    for (int v = 0; v < 256; ++v)
+        table[size_t(v)] = uchar(std::lround(255.0 * std::pow(v / 255.0, 1.0 / g)));
+    applyTables(rgb, table, table, table);
+}
+
+// Each sample v becomes v + round(n x (4v - up - down - left - right) / 100),
+// clamped to 0..255, with n the intensity and the neighbours taken from the
+// original picture (edge pixels repeated outwards): intensity 100 is the
+// classic kernel with 5 in the middle and -1 on the four sides.
+void sharpen(QImage &rgb, int intensity)
+{
+    const int n = std::min(intensity, 100);
+    if (n <= 0 || !makeRgb888(rgb))
+        return;
+    // change[l + kMaxLaplacian] = round(n x l / 100), halves rounded up; the
+    // bias keeps the division on non-negative numbers.
+    constexpr int kMaxLaplacian = 4 * 255;
+    constexpr int kBias = 100 * kMaxLaplacian;
+    std::array<int, 2 * kMaxLaplacian + 1> change;
+    for (int l = -kMaxLaplacian; l <= kMaxLaplacian; ++l)
+        change[size_t(l + kMaxLaplacian)] = (n * l + 50 + kBias) / 100 - kBias / 100;
+
+    const QImage original = rgb.copy();
+    const int samples = 3 * rgb.width();
+    const int lastRow = rgb.height() - 1;
+    uchar *bits = rgb.bits();
+    const qsizetype bytesPerLine = rgb.bytesPerLine();
+    forEachRow(rgb, [&](int y) {
+        const uchar *up = original.constScanLine(std::max(y - 1, 0));
+        const uchar *centre = original.constScanLine(y);
+        const uchar *down = original.constScanLine(std::min(y + 1, lastRow));
+        uchar *target = bits + y * bytesPerLine;
+        const auto sharpenSample = [&](int i, int left, int right) {
+            const int laplacian = 4 * centre[i] - up[i] - down[i] - left - right;
+            target[i] = uchar(std::clamp(centre[i] + change[size_t(laplacian + kMaxLaplacian)], 0, 255));
+        };
+        // The first and the last pixel are their own missing neighbours.
+        const int firstEnd = std::min(3, samples);
+        const int lastBegin = std::max(3, samples - 3);
+        for (int i = 0; i < firstEnd; ++i)
+            sharpenSample(i, centre[i], i + 3 < samples ? centre[i + 3] : centre[i]);
+        for (int i = 3; i < samples - 3; ++i)
+            sharpenSample(i, centre[i - 3], centre[i + 3]);
+        for (int i = lastBegin; i < samples; ++i)
+            sharpenSample(i, centre[i - 3], centre[i]);
+    });
+}
+
+void blurMasked(QImage &rgb, const Region &region, double sigma)
+{
+    if (!(sigma > 0) || region.isEmpty() || !makeRgb888(rgb))
+        return;
+    sigma = std::min(sigma, kMaxSigma);
+    const QImage &mask = region.mask();
+    const QRect out = nonZeroExtent(mask) & rgb.rect();
+    if (out.isEmpty())
+        return;
+    // Beyond four standard deviations the Gaussian holds less than 1/30000 of its weight.
+    const int reach = int(std::ceil(4 * sigma));
+    const QRect work = out.adjusted(-reach, -reach, reach, reach) & rgb.rect();
+
+    uchar *bits = rgb.bits();
+    const qsizetype bytesPerLine = rgb.bytesPerLine();
+    WindowBlur<3>(work, out, sigma).run(bits, bytesPerLine, [&](int y, int x, int count, const float *blurred) {
+        const uchar *coverage = mask.constScanLine(y) + x;
+        uchar *pixel = bits + y * bytesPerLine + qsizetype(x) * 3;
+        const int ahead = std::min(y + 8, out.bottom());
+        __builtin_prefetch(bits + ahead * bytesPerLine + qsizetype(x) * 3, 1);
+        __builtin_prefetch(bits + ahead * bytesPerLine + qsizetype(x) * 3 + 64, 1);
+        __builtin_prefetch(mask.constScanLine(ahead) + x);
+        for (int i = 0; i < count; ++i, pixel += 3, blurred += 3) {
+            if (coverage[i] == 0)
+                continue;
+            // (cov x blurred + (255 - cov) x original) / 255, rearranged.
+            const float weight = float(coverage[i]) * (1.0f / 255.0f);
+            for (int c = 0; c < 3; ++c)
+                pixel[c] = uchar(std::clamp(int(pixel[c] + weight * (blurred[c] - pixel[c]) + 0.5f), 0, 255));
+        }
+    });
+}
+
+void featherMask(Region &region, int width)
+{
+    if (width <= 0 || region.isEmpty())
+        return;
+    region.setMaskDepth(8);
+    QImage mask = region.mask();
+    const int grow = std::max(5 * width, 1);
+    const QRect box = region.boundingBox().adjusted(-grow, -grow, grow, grow) & mask.rect();
+    uchar *bits = mask.bits();
+    const qsizetype bytesPerLine = mask.bytesPerLine();
+    WindowBlur<1>(box, box, std::min(double(width), kMaxSigma))
+        .run(bits, bytesPerLine, [&](int y, int x, int count, const float *blurred) {
+            uchar *target = bits + y * bytesPerLine + x;
+            for (int i = 0; i < count; ++i)
+                target[i] = uchar(std::clamp(int(blurred[i] + 0.5f), 0, 255));
+        });
+    region.setMask(mask);
+}
+
+// The shadow's opacity at a pixel is 1 - Fx(x) Fy(y), where Fx is the share of
+// a Gaussian of standard deviation radius / 2 around the pixel's column that
+// falls on the picture's width shifted by offsetX (Fy likewise for rows): about
+// one half on an edge the offset leaves in place, fading to 2 % at radius
+// pixels inwards, and full over a band of the offset's width along the edges
+// the offset moves away from (the top and left for positive offsets).
+void innerShadow(QImage &rgb, int radius, int offsetX, int offsetY, QRgb color)
+{
+    if (!makeRgb888(rgb))
+        return;
+    const double sigma = shadowSigma(radius);
+    const int dx = std::clamp(offsetX, -kMaxShadowOffset, kMaxShadowOffset);
+    const int dy = std::clamp(offsetY, -kMaxShadowOffset, kMaxShadowOffset);
+    const std::vector<float> across = gaussianCoverage(rgb.width(), dx, dx + rgb.width(), sigma);
+    const std::vector<float> down = gaussianCoverage(rgb.height(), dy, dy + rgb.height(), sigma);
+    const std::array<int, 3> shade{qRed(color), qGreen(color), qBlue(color)};
+
+    uchar *bits = rgb.bits();
+    const qsizetype bytesPerLine = rgb.bytesPerLine();
+    forEachRow(rgb, [&](int y) {
+        uchar *pixel = bits + y * bytesPerLine;
+        const float rowCoverage = down[size_t(y)];
+        for (int x = 0; x < rgb.width(); ++x, pixel += 3) {
+            const int opacity = int(255.0f - 255.0f * across[size_t(x)] * rowCoverage + 0.5f);
+            if (opacity <= 0)
+                continue;
+            for (int c = 0; c < 3; ++c)
+                pixel[c] = uchar((pixel[c] * (255 - opacity) + shade[size_t(c)] * opacity + 127) / 255);
+        }
+    });
+}
+
+int softShadowEnlargement(int radius, int offsetX, int offsetY)
+{
+    const int width = std::clamp(radius, 0, kMaxShadowRadius);
+    const int shift = std::max(std::abs(std::clamp(offsetX, -kMaxShadowOffset, kMaxShadowOffset)),
+                               std::abs(std::clamp(offsetY, -kMaxShadowOffset, kMaxShadowOffset)));
+    return std::max(2 * shift + 5 * width, 1);
+}
+
+// The shadow's opacity is Fx(x) Fy(y), the share of a Gaussian of standard
+// deviation radius / 2 around the pixel that falls on the shifted picture:
+// the picture's margin of at least trunc(5 x radius) / 2 pixels beyond any
+// offset holds the shadow out to five standard deviations.
+QImage softShadow(const QImage &rgb, int radius, int offsetX, int offsetY, QRgb color)
+{
+    QImage picture = rgb;
+    if (!makeRgb888(picture))
+        return {};
+    const int enlargement = softShadowEnlargement(radius, offsetX, offsetY);
+    const int margin = enlargement / 2;
+    const double sigma = shadowSigma(radius);
+    const int dx = std::clamp(offsetX, -kMaxShadowOffset, kMaxShadowOffset);
+    const int dy = std::clamp(offsetY, -kMaxShadowOffset, kMaxShadowOffset);
+
+    QImage canvas(picture.width() + enlargement, picture.height() + enlargement, QImage::Format_RGBA8888);
+    if (canvas.isNull())
+        return {};
+    const std::vector<float> across =
+        gaussianCoverage(canvas.width(), margin + dx, margin + dx + picture.width(), sigma);
+    const std::vector<float> down = gaussianCoverage(canvas.height(), margin + dy, margin + dy + picture.height(), sigma);
+    const std::array<uchar, 3> shade{uchar(qRed(color)), uchar(qGreen(color)), uchar(qBlue(color))};
+    const QRect placed(margin, margin, picture.width(), picture.height());
+
+    uchar *bits = canvas.bits();
+    const qsizetype bytesPerLine = canvas.bytesPerLine();
+    forEachRow(canvas, [&](int y) {
+        uchar *pixel = bits + y * bytesPerLine;
+        for (int x = 0; x < canvas.width(); ++x, pixel += 4) {
+            if (placed.contains(x, y)) {
+                std::memcpy(pixel, picture.constScanLine(y - margin) + 3 * (x - margin), 3);
+                pixel[3] = 255;
+            } else {
+                std::memcpy(pixel, shade.data(), 3);
+                pixel[3] = uchar(255.0f * across[size_t(x)] * down[size_t(y)] + 0.5f);
+            }
+        }
+    });
+    return canvas;
+}
+
+QRgb BlendColor(QRgb p, QRgb q, int c, int d)
+{
+    if (d <= 0)
+        return p;
+    c = std::clamp(c, 0, d);
+    QRgb mixed = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const qint64 pk = (p >> shift) & 0xff, qk = (q >> shift) & 0xff;
+        mixed |= QRgb((pk * (d - c) + qk * c) / d) << shift;
+    }
+    return mixed;
+}
+
+void flattenOntoWhite(QImage &rgba)
+{
+    if (rgba.isNull())
+        return;
+    if (rgba.format() != QImage::Format_RGBA8888)
+        rgba.convertTo(QImage::Format_RGBA8888);
+    QImage flat(rgba.size(), QImage::Format_RGB888);
+    if (flat.isNull() || rgba.format() != QImage::Format_RGBA8888)
+        return;
+    uchar *bits = flat.bits();
+    const qsizetype bytesPerLine = flat.bytesPerLine();
+    forEachRow(flat, [&](int y) {
+        const uchar *source = rgba.constScanLine(y);
+        uchar *target = bits + y * bytesPerLine;
+        for (int x = 0; x < rgba.width(); ++x, source += 4, target += 3) {
+            // For alpha 255 this gives the pixel's own value.
+            const int alpha = source[3];
+            for (int c = 0; c < 3; ++c)
+                target[c] = uchar(((255 - alpha) * 255 + alpha * source[c]) / 255);
+        }
+    });
+    rgba = std::move(flat);
+}
+
+} // namespace vorlinex
