@@ -6,11 +6,7 @@
 #include <array>
 #include <cmath>
 #include <complex>
-#include <cstdint>
 #include <cstring>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -21,7 +17,7 @@ namespace {
 
 using ChannelTable = std::array<uchar, 256>;
 
-static int kMaxThreads = getenv("THREADS1") ? 1 : 4;
+constexpr int kMaxThreads = 4;
 // Below this many samples a second thread costs more than it saves.
 constexpr qsizetype kParallelSamples = 1 << 16;
 constexpr double kMaxSigma = 1000.0;
@@ -96,8 +92,9 @@ void applyTables(QImage &rgb, const ChannelTable &red, const ChannelTable &green
 // recursion per term running forwards (pixels at and before n) and one
 // running backwards (pixels after n); every pixel costs the same whatever
 // sigma is. The fit is within 0.06 % of the peak, far below one level of 255.
-// The first-order (parallel) form stays exact in single precision even at
-// sigma 1000, where the usual fourth-order direct form loses all precision.
+// The first-order (parallel) form keeps its precision in single-precision
+// floats at large sigmas, where the poles crowd towards 1 and the usual
+// fourth-order direct form would lose all of it.
 class RecursiveGaussian {
 public:
     explicit RecursiveGaussian(double sigma)
@@ -216,12 +213,8 @@ public:
     template <typename Deliver>
     void run(const uchar *bits, qsizetype bytesPerLine, const Deliver &deliver)
     {
-        auto t0 = std::chrono::steady_clock::now();
         blurRows(bits, bytesPerLine);
-        auto t1 = std::chrono::steady_clock::now();
         blurColumns(deliver);
-        auto t2 = std::chrono::steady_clock::now();
-        if (getenv("DBGT")) fprintf(stderr, "rows %.2f cols %.2f\n", std::chrono::duration<double, std::milli>(t1-t0).count(), std::chrono::duration<double, std::milli>(t2-t1).count());
     }
 
 private:
@@ -350,21 +343,25 @@ void autoWhiteBalance(QImage &rgb)
 {
     if (!makeRgb888(rgb))
         return;
-    std::array<double, 3> sums{};
-    qint64 counted = 0;
-    for (int y = 0; y < rgb.height(); ++y) {
-        const uchar *pixel = rgb.constScanLine(y);
-        std::array<quint32, 3> rowSums{};
-        for (int x = 0; x < rgb.width(); ++x, pixel += 3) {
-            if (pixel[0] == 255 || pixel[1] == 255 || pixel[2] == 255)
-                continue;
-            rowSums[0] += pixel[0], rowSums[1] += pixel[1], rowSums[2] += pixel[2];
-            ++counted;
+    const int parts = partsFor(rgb.sizeInBytes(), rgb.height());
+    std::vector<std::array<quint64, 3>> partSums(static_cast<size_t>(parts));
+    const int width = rgb.width();
+    runParts(parts, rgb.height(), [&](int part, int begin, int end) {
+        std::array<quint64, 3> &partSum = partSums[size_t(part)];
+        for (int y = begin; y < end; ++y) {
+            const uchar *pixel = rgb.constScanLine(y);
+            for (int x = 0; x < width; ++x, pixel += 3) {
+                if (pixel[0] == 255 || pixel[1] == 255 || pixel[2] == 255)
+                    continue;
+                partSum[0] += pixel[0], partSum[1] += pixel[1], partSum[2] += pixel[2];
+            }
         }
+    });
+    std::array<double, 3> sums{};
+    for (const auto &partSum : partSums)
         for (size_t c = 0; c < 3; ++c)
-            sums[c] += rowSums[c];
-    }
-    if (counted == 0 || sums[0] == 0 || sums[1] == 0 || sums[2] == 0)
+            sums[c] += double(partSum[c]);
+    if (sums[0] == 0 || sums[1] == 0 || sums[2] == 0)
         return;
 
     const double grey = (sums[0] + sums[1] + sums[2]) / 3.0;
@@ -448,6 +445,8 @@ void blurMasked(QImage &rgb, const Region &region, double sigma)
     WindowBlur<3>(work, out, sigma).run(bits, bytesPerLine, [&](int y, int x, int count, const float *blurred) {
         const uchar *coverage = mask.constScanLine(y) + x;
         uchar *pixel = bits + y * bytesPerLine + qsizetype(x) * 3;
+        // The pieces come down a strip, one picture row apart: too far apart for
+        // the processor to fetch them ahead by itself.
         const int ahead = std::min(y + 8, out.bottom());
         __builtin_prefetch(bits + ahead * bytesPerLine + qsizetype(x) * 3, 1);
         __builtin_prefetch(bits + ahead * bytesPerLine + qsizetype(x) * 3 + 64, 1);
@@ -467,13 +466,14 @@ void featherMask(Region &region, int width)
 {
     if (width <= 0 || region.isEmpty())
         return;
+    width = std::min(width, int(kMaxSigma));
     region.setMaskDepth(8);
     QImage mask = region.mask();
     const int grow = std::max(5 * width, 1);
     const QRect box = region.boundingBox().adjusted(-grow, -grow, grow, grow) & mask.rect();
     uchar *bits = mask.bits();
     const qsizetype bytesPerLine = mask.bytesPerLine();
-    WindowBlur<1>(box, box, std::min(double(width), kMaxSigma))
+    WindowBlur<1>(box, box, width)
         .run(bits, bytesPerLine, [&](int y, int x, int count, const float *blurred) {
             uchar *target = bits + y * bytesPerLine + x;
             for (int i = 0; i < count; ++i)
@@ -486,8 +486,8 @@ void featherMask(Region &region, int width)
 // a Gaussian of standard deviation radius / 2 around the pixel's column that
 // falls on the picture's width shifted by offsetX (Fy likewise for rows): about
 // one half on an edge the offset leaves in place, fading to 2 % at radius
-// pixels inwards, and full over a band of the offset's width along the edges
-// the offset moves away from (the top and left for positive offsets).
+// pixels inwards, and nearly full over a band of the offset's width along the
+// edges the offset moves away from (the top and left for positive offsets).
 void innerShadow(QImage &rgb, int radius, int offsetX, int offsetY, QRgb color)
 {
     if (!makeRgb888(rgb))
@@ -501,10 +501,11 @@ void innerShadow(QImage &rgb, int radius, int offsetX, int offsetY, QRgb color)
 
     uchar *bits = rgb.bits();
     const qsizetype bytesPerLine = rgb.bytesPerLine();
+    const int width = rgb.width();
     forEachRow(rgb, [&](int y) {
         uchar *pixel = bits + y * bytesPerLine;
         const float rowCoverage = down[size_t(y)];
-        for (int x = 0; x < rgb.width(); ++x, pixel += 3) {
+        for (int x = 0; x < width; ++x, pixel += 3) {
             const int opacity = int(255.0f - 255.0f * across[size_t(x)] * rowCoverage + 0.5f);
             if (opacity <= 0)
                 continue;
@@ -549,16 +550,26 @@ QImage softShadow(const QImage &rgb, int radius, int offsetX, int offsetY, QRgb 
     uchar *bits = canvas.bits();
     const qsizetype bytesPerLine = canvas.bytesPerLine();
     forEachRow(canvas, [&](int y) {
-        uchar *pixel = bits + y * bytesPerLine;
-        for (int x = 0; x < canvas.width(); ++x, pixel += 4) {
-            if (placed.contains(x, y)) {
-                std::memcpy(pixel, picture.constScanLine(y - margin) + 3 * (x - margin), 3);
-                pixel[3] = 255;
-            } else {
+        uchar *row = bits + y * bytesPerLine;
+        const auto paintShadow = [&](int from, int to) {
+            for (int x = from; x < to; ++x) {
+                uchar *pixel = row + 4 * x;
                 std::memcpy(pixel, shade.data(), 3);
                 pixel[3] = uchar(255.0f * across[size_t(x)] * down[size_t(y)] + 0.5f);
             }
+        };
+        if (y < placed.top() || y > placed.bottom()) {
+            paintShadow(0, canvas.width());
+            return;
         }
+        paintShadow(0, placed.left());
+        const uchar *source = picture.constScanLine(y - margin);
+        uchar *pixel = row + 4 * placed.left();
+        for (int x = 0; x < placed.width(); ++x, pixel += 4, source += 3) {
+            pixel[0] = source[0], pixel[1] = source[1], pixel[2] = source[2];
+            pixel[3] = 255;
+        }
+        paintShadow(placed.right() + 1, canvas.width());
     });
     return canvas;
 }
@@ -587,10 +598,11 @@ void flattenOntoWhite(QImage &rgba)
         return;
     uchar *bits = flat.bits();
     const qsizetype bytesPerLine = flat.bytesPerLine();
+    const int width = flat.width();
     forEachRow(flat, [&](int y) {
         const uchar *source = rgba.constScanLine(y);
         uchar *target = bits + y * bytesPerLine;
-        for (int x = 0; x < rgba.width(); ++x, source += 4, target += 3) {
+        for (int x = 0; x < width; ++x, source += 4, target += 3) {
             // For alpha 255 this gives the pixel's own value.
             const int alpha = source[3];
             for (int c = 0; c < 3; ++c)

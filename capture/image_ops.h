@@ -38,12 +38,14 @@ void blurMasked(QImage &rgb, const Region &region, double sigma);
 // Softens the edge of a mask region: the region's mask becomes 8-bit and is
 // blurred with a Gaussian of standard deviation `width` inside the rectangles'
 // bounding box grown by max(trunc(5 x width), 1) pixels on each side (clipped
-// to the picture). A width of 0 or less leaves the region unchanged.
+// to the picture). A width of 0 or less leaves the region unchanged; widths
+// above 1000 count as 1000.
 void featherMask(Region &region, int width);
 
 // Draws a soft shadow of `color` inwards over the picture's edges, as if the
 // surroundings, shifted by the offset, cast it onto the picture; the size of
-// the picture does not change.
+// the picture does not change. Here and in softShadow() the radius counts up
+// to 100 and the offsets from -100 to 100, the ranges of the settings.
 void innerShadow(QImage &rgb, int radius, int offsetX, int offsetY, QRgb color);
 
 // How many pixels softShadow() adds to the width and to the height:

@@ -1,0 +1,517 @@
+#include "capture/image_ops.h"
+#include "capture/region.h"
+
+#include <gtest/gtest.h>
+
+#include <QList>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <random>
+#include <vector>
+
+using namespace vorlinex;
+
+namespace {
+
+QRect edges(int left, int top, int right, int bottom)
+{
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+QImage filled(int width, int height, QRgb color)
+{
+    QImage picture(width, height, QImage::Format_RGB888);
+    picture.fill(color);
+    return picture;
+}
+
+int sample(const QImage &picture, int x, int y, int channel)
+{
+    return picture.constScanLine(y)[x * (picture.depth() / 8) + channel];
+}
+
+// Hard-edged blocks of different sizes and colours under strong noise: what
+// makes a blur approximation show its faults.
+QImage blocksAndNoise(int width, int height)
+{
+    QImage picture(width, height, QImage::Format_RGB888);
+    std::mt19937 random(42);
+    std::uniform_int_distribution<int> noise(-40, 40);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const bool bright = (x / 7 + y / 11) % 2 == 0;
+            const bool band = x > width / 2 && y % 30 < 12;
+            const int base[3] = {bright ? 220 : 30, band ? 240 : 60, bright != band ? 200 : 10};
+            for (int c = 0; c < 3; ++c)
+                picture.scanLine(y)[3 * x + c] = uchar(std::clamp(base[c] + noise(random), 0, 255));
+        }
+    return picture;
+}
+
+// The exact Gaussian, directly convolved: weights exp(-k^2 / 2 sigma^2) for
+// |k| <= ceil(4 sigma), normalised to sum 1, edge pixels repeated outwards.
+// Returns width x height x channels values.
+std::vector<double> exactGaussian(const QImage &picture, double sigma)
+{
+    const int channels = picture.depth() / 8;
+    const int w = picture.width(), h = picture.height();
+    const int reach = int(std::ceil(4 * sigma));
+    std::vector<double> weights;
+    double sum = 0;
+    for (int k = -reach; k <= reach; ++k)
+        sum += weights.emplace_back(std::exp(-k * k / (2 * sigma * sigma)));
+    for (double &weight : weights)
+        weight /= sum;
+
+    std::vector<double> rows(size_t(w) * h * channels), result(rows.size());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < channels; ++c) {
+                double value = 0;
+                for (int k = -reach; k <= reach; ++k)
+                    value += weights[size_t(k + reach)] * sample(picture, std::clamp(x + k, 0, w - 1), y, c);
+                rows[(size_t(y) * w + x) * channels + c] = value;
+            }
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < channels; ++c) {
+                double value = 0;
+                for (int k = -reach; k <= reach; ++k)
+                    value += weights[size_t(k + reach)] * rows[(size_t(std::clamp(y + k, 0, h - 1)) * w + x) * channels + c];
+                result[(size_t(y) * w + x) * channels + c] = value;
+            }
+    return result;
+}
+
+Region regionOf(QSize size, const QList<QRect> &rects)
+{
+    Region region(size);
+    for (const QRect &rect : rects)
+        region.addRect(rect);
+    return region;
+}
+
+} // namespace
+
+// ---- Gamma ---------------------------------------------------------------
+
+TEST(GammaCorrect, ValuesFollowTheFormula)
+{
+    struct Case {
+        double g;
+        int in, out;
+    };
+    const Case cases[] = {
+        {2.0, 64, 128}, {2.0, 0, 0}, {2.0, 255, 255}, {2.0, 1, 16},
+        {0.5, 128, 64}, {0.5, 100, 39}, {2.2, 128, 186}, {5.0, 10, 133},
+    };
+    for (const Case &c : cases) {
+        QImage picture = filled(2, 1, qRgb(c.in, c.in, c.in));
+        gammaCorrect(picture, c.g);
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_EQ(sample(picture, 1, 0, channel), c.out) << "g " << c.g << ", v " << c.in;
+    }
+}
+
+TEST(GammaCorrect, NeutralOrInvalidFactorsChangeNothing)
+{
+    QImage ramp(256, 1, QImage::Format_RGB888);
+    for (int v = 0; v < 256; ++v)
+        ramp.setPixel(v, 0, qRgb(v, 255 - v, v / 2));
+    for (double g : {1.0, 0.0, -2.0, std::nan("")}) {
+        QImage picture = ramp;
+        gammaCorrect(picture, g);
+        EXPECT_EQ(picture, ramp) << "g " << g;
+    }
+}
+
+// ---- White balance -------------------------------------------------------
+
+TEST(AutoWhiteBalance, RemovesAColourCast)
+{
+    QImage picture(64, 48, QImage::Format_RGB888);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const int grey = 30 + 2 * x + y;
+            picture.setPixel(x, y, qRgb(std::min(255, grey * 6 / 5), grey, grey * 3 / 4));
+        }
+    const auto channelMeans = [](const QImage &p) {
+        std::array<double, 3> means{};
+        for (int y = 0; y < p.height(); ++y)
+            for (int x = 0; x < p.width(); ++x)
+                for (int c = 0; c < 3; ++c)
+                    means[size_t(c)] += sample(p, x, y, c) / double(p.width() * p.height());
+        return means;
+    };
+    const auto spread = [](const std::array<double, 3> &m) {
+        return *std::max_element(m.begin(), m.end()) - *std::min_element(m.begin(), m.end());
+    };
+    const double before = spread(channelMeans(picture));
+    ASSERT_GT(before, 40);
+
+    autoWhiteBalance(picture);
+    EXPECT_LT(spread(channelMeans(picture)), 2.0);
+}
+
+TEST(AutoWhiteBalance, LeavesANeutralPictureNearlyAlone)
+{
+    QImage neutral(64, 48, QImage::Format_RGB888);
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> noise(-2, 2);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const int grey = 30 + 3 * x;
+            neutral.setPixel(x, y, qRgb(grey + noise(random), grey + noise(random), grey + noise(random)));
+        }
+    QImage balanced = neutral;
+    autoWhiteBalance(balanced);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            for (int c = 0; c < 3; ++c)
+                ASSERT_LE(std::abs(sample(balanced, x, y, c) - sample(neutral, x, y, c)), 1) << x << "," << y;
+
+    // Nothing to measure a cast on: black stays black instead of dividing by zero.
+    QImage black = filled(8, 8, qRgb(0, 0, 0));
+    autoWhiteBalance(black);
+    EXPECT_EQ(black, filled(8, 8, qRgb(0, 0, 0)));
+}
+
+// ---- Sharpen -------------------------------------------------------------
+
+TEST(Sharpen, LeavesAFlatPictureUnchanged)
+{
+    for (int intensity : {1, 50, 100}) {
+        QImage picture = filled(9, 7, qRgb(10, 128, 250));
+        sharpen(picture, intensity);
+        EXPECT_EQ(picture, filled(9, 7, qRgb(10, 128, 250))) << intensity;
+    }
+}
+
+TEST(Sharpen, RaisesTheContrastOfAnEdgeByTheIntensity)
+{
+    // A vertical edge 50 | 150: the Laplacian is -100 just left of it and +100
+    // just right, so the change there is -+n levels, clamped.
+    struct Case {
+        int intensity, darkSide, brightSide;
+    };
+    const Case cases[] = {{1, 49, 151}, {20, 30, 170}, {100, 0, 250}, {0, 50, 150}, {-5, 50, 150}};
+    for (const Case &c : cases) {
+        QImage picture(10, 5, QImage::Format_RGB888);
+        for (int x = 0; x < 10; ++x)
+            for (int y = 0; y < 5; ++y)
+                picture.setPixel(x, y, x < 5 ? qRgb(50, 50, 50) : qRgb(150, 150, 150));
+        sharpen(picture, c.intensity);
+        for (int y = 0; y < 5; ++y) {
+            // Edge rows included: the replicated neighbours above and below add nothing.
+            EXPECT_EQ(sample(picture, 4, y, 1), c.darkSide) << c.intensity;
+            EXPECT_EQ(sample(picture, 5, y, 1), c.brightSide) << c.intensity;
+            EXPECT_EQ(sample(picture, 0, y, 1), 50);
+            EXPECT_EQ(sample(picture, 3, y, 1), 50);
+            EXPECT_EQ(sample(picture, 6, y, 1), 150);
+            EXPECT_EQ(sample(picture, 9, y, 1), 150);
+        }
+    }
+}
+
+// ---- Masked blur ---------------------------------------------------------
+
+// The fast blur against the exact Gaussian inside the region, and not one
+// pixel changed outside it. The regions cover the edge rule (whole picture),
+// a window far from the picture's edges (small sigma) and one the growth
+// clips (large sigma), two separate rectangles, and the largest sigma, where
+// a recursive filter is most at risk of losing precision.
+TEST(BlurMasked, MatchesTheExactGaussianInsideAndTouchesNothingOutside)
+{
+    struct Case {
+        double sigma;
+        QList<QRect> rects;
+    };
+    const QList<Case> cases = {
+        {1, {edges(0, 0, 191, 127)}},
+        {1, {edges(30, 25, 120, 90)}},
+        {3, {edges(0, 0, 191, 127)}},
+        {3, {edges(5, 5, 40, 30), edges(100, 70, 150, 110)}},
+        {10, {edges(30, 25, 120, 90)}},
+        {40, {edges(0, 0, 191, 127)}},
+        {40, {edges(60, 10, 70, 100)}},
+        {200, {edges(20, 20, 170, 100)}}, // the largest setting
+    };
+    // Large enough for the work to be shared between threads.
+    const QImage original = blocksAndNoise(192, 128);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "sigma " << c.sigma << ", first rect " << c.rects.first().x());
+        const Region region = regionOf(original.size(), c.rects);
+        const std::vector<double> exact = exactGaussian(original, c.sigma);
+        QImage blurred = original;
+        blurMasked(blurred, region, c.sigma);
+
+        double largest = 0, total = 0;
+        int inside = 0;
+        for (int y = 0; y < original.height(); ++y)
+            for (int x = 0; x < original.width(); ++x)
+                for (int ch = 0; ch < 3; ++ch) {
+                    if (region.coverage(x, y) == 0) {
+                        ASSERT_EQ(sample(blurred, x, y, ch), sample(original, x, y, ch)) << x << "," << y;
+                        continue;
+                    }
+                    const double error = std::abs(sample(blurred, x, y, ch) - exact[(size_t(y) * original.width() + x) * 3 + ch]);
+                    largest = std::max(largest, error);
+                    total += error;
+                    ++inside;
+                }
+        // Required are 4 levels at most and 1 on average; the filter keeps within
+        // rounding, so tighter limits also catch a window grown too little.
+        EXPECT_LE(largest, 1.0);
+        EXPECT_LE(total / inside, 0.5);
+    }
+}
+
+TEST(BlurMasked, FadesAcrossAFeatheredEdge)
+{
+    const QImage original = blocksAndNoise(120, 90);
+    Region region = regionOf(original.size(), {edges(30, 20, 80, 60)});
+    featherMask(region, 4);
+    const double sigma = 5;
+    const std::vector<double> exact = exactGaussian(original, sigma);
+    QImage blurred = original;
+    blurMasked(blurred, region, sigma);
+
+    int partly = 0;
+    for (int y = 0; y < 90; ++y)
+        for (int x = 0; x < 120; ++x) {
+            const int cov = region.coverage(x, y);
+            partly += cov > 0 && cov < 255;
+            for (int ch = 0; ch < 3; ++ch) {
+                const int before = sample(original, x, y, ch);
+                const double expected = (cov * exact[(size_t(y) * 120 + x) * 3 + ch] + (255 - cov) * before) / 255;
+                if (cov == 0)
+                    ASSERT_EQ(sample(blurred, x, y, ch), before) << x << "," << y;
+                else
+                    ASSERT_NEAR(sample(blurred, x, y, ch), expected, 1.0) << x << "," << y << " cov " << cov;
+            }
+        }
+    EXPECT_GT(partly, 500); // the edge really is graded
+    EXPECT_EQ(region.coverage(55, 40), 255);
+}
+
+TEST(BlurMasked, HarmlessInput)
+{
+    const QImage original = blocksAndNoise(40, 30);
+    const Region region = regionOf(original.size(), {edges(5, 5, 30, 20)});
+    struct Case {
+        const char *what;
+        Region region;
+        double sigma;
+    };
+    const QList<Case> unchanged = {
+        {"empty region", Region(original.size()), 5},
+        {"sigma 0", region, 0},
+        {"negative sigma", region, -3},
+        {"region off the picture", regionOf(QSize(200, 200), {edges(100, 100, 150, 150)}), 5},
+    };
+    for (const Case &c : unchanged) {
+        QImage picture = original;
+        blurMasked(picture, c.region, c.sigma);
+        EXPECT_EQ(picture, original) << c.what;
+    }
+
+    // A region drawn on a larger picture blurs the part that lies on this one.
+    QImage picture = original;
+    blurMasked(picture, regionOf(QSize(400, 300), {edges(20, 10, 399, 299)}), 1e9);
+    EXPECT_EQ(picture.pixel(5, 5), original.pixel(5, 5));
+    EXPECT_NE(picture.copy(20, 10, 20, 20), original.copy(20, 10, 20, 20));
+
+    QImage null;
+    blurMasked(null, region, 5);
+    EXPECT_TRUE(null.isNull());
+}
+
+// ---- Feathering ----------------------------------------------------------
+
+TEST(FeatherMask, WidthZeroLeavesTheRegionAlone)
+{
+    Region region = regionOf(QSize(50, 40), {edges(10, 10, 30, 25)});
+    const Region before = region;
+    featherMask(region, 0);
+    EXPECT_EQ(region, before);
+    EXPECT_EQ(region.maskDepth(), 1);
+}
+
+TEST(FeatherMask, GradesTheEdgeLikeAGaussian)
+{
+    // The rectangle touches the picture's left border: there the edge is
+    // repeated outwards, so the mask stays full up to the border.
+    const int width = 3;
+    Region region = regionOf(QSize(80, 60), {edges(0, 20, 40, 39)});
+    const QImage hard = region.mask();
+    featherMask(region, width);
+    ASSERT_EQ(region.maskDepth(), 8);
+
+    const std::vector<double> exact = exactGaussian(hard, width);
+    const QRect grown = edges(0, 5, 55, 54); // bounding box grown by 5 x 3, clipped
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 80; ++x) {
+            if (grown.contains(x, y))
+                ASSERT_NEAR(region.coverage(x, y), exact[size_t(y) * 80 + x], 1.0) << x << "," << y;
+            else
+                ASSERT_EQ(region.coverage(x, y), 0) << x << "," << y;
+        }
+    EXPECT_EQ(region.coverage(0, 30), 255);
+    EXPECT_EQ(region.coverage(20, 30), 255);
+    // Across the right edge at x = 40 / 41: just over one half inside, just under outside.
+    EXPECT_GT(region.coverage(40, 30), 128);
+    EXPECT_LT(region.coverage(40, 30), 160);
+    EXPECT_LT(region.coverage(41, 30), 128);
+    EXPECT_GT(region.coverage(41, 30), 96);
+    for (int x = 34; x < 48; ++x)
+        EXPECT_GE(region.coverage(x, 30), region.coverage(x + 1, 30)) << x;
+}
+
+// ---- Shadows -------------------------------------------------------------
+
+TEST(SoftShadow, EnlargesByTheRuleAndKeepsThePictureOpaqueInTheMiddle)
+{
+    struct Case {
+        int radius, x, y, enlargement;
+    };
+    const Case cases[] = {{10, 0, 0, 50}, {2, -100, 0, 210}, {2, 0, 30, 70}, {3, 7, -9, 33}, {0, 0, 0, 1}};
+    const QImage picture = blocksAndNoise(40, 30);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "radius " << c.radius << " offset " << c.x << "," << c.y);
+        EXPECT_EQ(softShadowEnlargement(c.radius, c.x, c.y), c.enlargement);
+        const QImage framed = softShadow(picture, c.radius, c.x, c.y, qRgb(0, 0, 0));
+        ASSERT_EQ(framed.format(), QImage::Format_RGBA8888);
+        ASSERT_EQ(framed.size(), picture.size() + QSize(c.enlargement, c.enlargement));
+        const int margin = c.enlargement / 2;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                ASSERT_EQ(framed.pixel(x + margin, y + margin), picture.pixel(x, y) | 0xff000000u);
+        if (c.enlargement > 1) {
+            EXPECT_EQ(qAlpha(framed.pixel(0, 0)), 0);
+        }
+    }
+}
+
+TEST(SoftShadow, LiesOnTheSideOfTheOffset)
+{
+    const QImage picture = filled(40, 30, qRgb(255, 255, 255));
+    const QImage framed = softShadow(picture, 4, 12, 0, qRgb(10, 20, 30)); // enlargement 44, margin 22
+    const int middle = 22 + 15;
+    const QRgb right = framed.pixel(22 + 40 + 4, middle);
+    EXPECT_EQ(right & 0xffffff, qRgb(10, 20, 30) & 0xffffff);
+    EXPECT_EQ(qAlpha(right), 255); // 4 pixels right of the picture, 8 inside the shifted shadow
+    EXPECT_EQ(qAlpha(framed.pixel(22 - 4, middle)), 0);
+    const int edge = qAlpha(framed.pixel(22 + 12 + 39, middle)); // the shadow's own last column
+    EXPECT_GT(edge, 128);
+    EXPECT_LT(edge, 170);
+    // Partly transparent: the shadow fades out before the canvas ends.
+    EXPECT_LT(qAlpha(framed.pixel(22 + 12 + 40 + 6, middle)), 20);
+}
+
+TEST(InnerShadow, ShadesTheEdgesInwardsAndLeavesTheMiddle)
+{
+    const QImage white = filled(80, 60, qRgb(255, 255, 255));
+    QImage shaded = white;
+    innerShadow(shaded, 10, 0, 0, qRgb(0, 0, 0));
+    ASSERT_EQ(shaded.size(), white.size());
+    ASSERT_EQ(shaded.format(), QImage::Format_RGB888);
+    const auto grey = [&shaded](int x, int y) { return sample(shaded, x, y, 1); };
+    EXPECT_EQ(grey(40, 30), 255);
+    EXPECT_GT(grey(0, 30), 100); // about one half on the edge
+    EXPECT_LT(grey(0, 30), 150);
+    EXPECT_LT(grey(0, 0), grey(0, 30)); // darker in the corner
+    EXPECT_GE(grey(10, 30), 245); // faded within the radius
+    for (int x = 0; x < 12; ++x)
+        EXPECT_LT(grey(x, 30), grey(x + 1, 30)) << x;
+    EXPECT_EQ(grey(40, 0), grey(40, 59)); // symmetric without an offset
+
+    // An offset moves the shadow: full over its width on the left and top, lighter on the right.
+    QImage shifted = white;
+    innerShadow(shifted, 2, 6, 6, qRgb(0, 0, 255));
+    EXPECT_EQ(shifted.pixel(2, 30) & 0xffffff, 0x0000ffu);
+    EXPECT_EQ(shifted.pixel(40, 2) & 0xffffff, 0x0000ffu);
+    EXPECT_GT(sample(shifted, 79, 30, 1), grey(79, 30));
+}
+
+// ---- Flattening ----------------------------------------------------------
+
+TEST(FlattenOntoWhite, MixesByAlphaWithIntegerDivision)
+{
+    struct Case {
+        int alpha, value, flattened;
+    };
+    const Case cases[] = {{0, 0, 255}, {0, 77, 255}, {128, 0, 127}, {255, 0, 0}, {255, 77, 77}, {200, 100, 133}, {1, 255, 255}};
+    QImage picture(int(std::size(cases)), 1, QImage::Format_RGBA8888);
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        uchar *pixel = picture.scanLine(0) + 4 * i;
+        pixel[0] = pixel[1] = pixel[2] = uchar(cases[i].value);
+        pixel[3] = uchar(cases[i].alpha);
+    }
+    flattenOntoWhite(picture);
+    ASSERT_EQ(picture.format(), QImage::Format_RGB888);
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(sample(picture, i, 0, c), cases[i].flattened) << "alpha " << cases[i].alpha;
+        const QRgb colour = qRgba(cases[i].value, cases[i].value, cases[i].value, cases[i].alpha);
+        EXPECT_EQ(qRed(BlendColor(qRgb(255, 255, 255), colour, cases[i].alpha, 255)), cases[i].flattened);
+    }
+}
+
+TEST(FlattenOntoWhite, TurnsTheSoftFrameIntoAnOpaquePicture)
+{
+    const QImage picture = blocksAndNoise(30, 20);
+    QImage framed = softShadow(picture, 2, 0, 0, qRgb(0, 0, 0));
+    flattenOntoWhite(framed);
+    ASSERT_EQ(framed.format(), QImage::Format_RGB888);
+    EXPECT_EQ(framed.copy(5, 5, 30, 20), picture);
+    EXPECT_EQ(framed.pixel(0, 0), qRgb(255, 255, 255));
+    const int besideThePicture = qRed(framed.pixel(4, 15)); // the shadow's fringe, greyed
+    EXPECT_GT(besideThePicture, 150);
+    EXPECT_LT(besideThePicture, 200);
+}
+
+TEST(BlendColor, MixesEveryByte)
+{
+    struct Case {
+        QRgb p, q;
+        int c, d;
+        QRgb mixed;
+    };
+    const Case cases[] = {
+        {0xffffffff, 0xff000000, 128, 255, 0xff7f7f7f},
+        {0x00102030, 0xff405060, 1, 2, 0x7f283848},
+        {0x11223344, 0x55667788, 0, 10, 0x11223344},
+        {0x11223344, 0x55667788, 10, 10, 0x55667788},
+        {0x11223344, 0x55667788, 99, 10, 0x55667788}, // c beyond d counts as d
+        {0x11223344, 0x55667788, 5, 0, 0x11223344},   // no divisor: p
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(BlendColor(c.p, c.q, c.c, c.d), c.mixed) << std::hex << c.p << " " << c.q << " " << std::dec << c.c;
+}
+
+// ---- Every operation ------------------------------------------------------
+
+TEST(ImageOps, AcceptOtherFormatsAndNullPictures)
+{
+    const QList<std::pair<const char *, std::function<void(QImage &)>>> operations = {
+        {"white balance", [](QImage &p) { autoWhiteBalance(p); }},
+        {"gamma", [](QImage &p) { gammaCorrect(p, 2.0); }},
+        {"sharpen", [](QImage &p) { sharpen(p, 50); }},
+        {"inner shadow", [](QImage &p) { innerShadow(p, 5, 1, 1, qRgb(0, 0, 0)); }},
+        {"soft shadow", [](QImage &p) { p = softShadow(p, 5, 1, 1, qRgb(0, 0, 0)); }},
+        {"flatten", [](QImage &p) { flattenOntoWhite(p); }},
+    };
+    for (const auto &[what, operation] : operations) {
+        QImage null;
+        operation(null);
+        EXPECT_TRUE(null.isNull()) << what;
+
+        QImage screen(16, 12, QImage::Format_RGB32);
+        screen.fill(qRgb(40, 90, 140));
+        operation(screen);
+        EXPECT_TRUE(screen.format() == QImage::Format_RGB888 || screen.format() == QImage::Format_RGBA8888) << what;
+        EXPECT_GE(screen.width(), 16) << what;
+    }
+}
