@@ -14,6 +14,21 @@ QImage emptyMask(QSize size)
     return mask;
 }
 
+// The mask moved by offset onto a picture of this size; a null image when it
+// cannot be allocated.
+QImage movedMask(const QImage &mask, QPoint offset, QSize size)
+{
+    QImage moved = emptyMask(size);
+    if (moved.isNull())
+        return moved;
+    const QRect target = QRect(offset, mask.size()) & moved.rect();
+    for (int y = target.top(); y <= target.bottom(); ++y)
+        std::memcpy(moved.scanLine(y) + target.left(),
+                    mask.constScanLine(y - offset.y()) + (target.left() - offset.x()),
+                    static_cast<size_t>(target.width()));
+    return moved;
+}
+
 void hardenMask(QImage &mask)
 {
     for (int y = 0; y < mask.height(); ++y) {
@@ -94,7 +109,6 @@ void Region::fitTo(QSize picture)
 {
     if (picture == pictureSize_)
         return;
-    const QSize drawnOn = pictureSize_;
     pictureSize_ = picture;
     if (isEmpty())
         return;
@@ -105,32 +119,38 @@ void Region::fitTo(QSize picture)
     const int dx = box.right() > picture.width() ? picture.width() - 1 - box.right() : 0;
     const int dy = box.bottom() > picture.height() ? picture.height() - 1 - box.bottom() : 0;
 
-    const QRect pictureRect(QPoint(0, 0), picture);
-    QList<QRect> moved;
-    for (const QRect &rect : std::as_const(rects_)) {
-        const QRect fitted = rect.translated(dx, dy) & pictureRect;
-        if (!fitted.isEmpty())
-            moved.append(fitted);
-    }
-    QImage fittedMask = moved.isEmpty() ? QImage() : emptyMask(picture);
-    if (fittedMask.isNull()) {
-        clear();
-        return;
-    }
+    moveOnto(QPoint(dx, dy), picture);
+}
 
-    const QRect target = QRect(QPoint(dx, dy), drawnOn) & pictureRect;
-    for (int y = target.top(); y <= target.bottom(); ++y)
-        std::memcpy(fittedMask.scanLine(y) + target.left(),
-                    mask_.constScanLine(y - dy) + (target.left() - dx),
-                    static_cast<size_t>(target.width()));
-    rects_ = std::move(moved);
-    mask_ = std::move(fittedMask);
+void Region::translate(QPoint offset)
+{
+    if (!isEmpty() && !offset.isNull())
+        moveOnto(offset, pictureSize_);
 }
 
 bool Region::operator==(const Region &other) const
 {
     return pictureSize_ == other.pictureSize_ && maskDepth_ == other.maskDepth_ && rects_ == other.rects_
         && mask_ == other.mask_;
+}
+
+void Region::moveOnto(QPoint offset, QSize picture)
+{
+    pictureSize_ = picture;
+    const QRect pictureRect(QPoint(0, 0), picture);
+    QList<QRect> moved;
+    for (const QRect &rect : std::as_const(rects_)) {
+        const QRect kept = rect.translated(offset) & pictureRect;
+        if (!kept.isEmpty())
+            moved.append(kept);
+    }
+    QImage mask = moved.isEmpty() ? QImage() : movedMask(mask_, offset, picture);
+    if (mask.isNull()) {
+        clear();
+        return;
+    }
+    rects_ = std::move(moved);
+    mask_ = std::move(mask);
 }
 
 void Region::paintRect(const QRect &rect)

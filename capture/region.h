@@ -55,10 +55,15 @@ public:
     // left or up, keeping its size, until that edge is the last column or row;
     // it is never scaled, and what still lies outside is clipped away.
     void fitTo(QSize picture);
+    // Moves the region, its mask (a feathered edge included) with it, by
+    // offset on the same picture; what leaves the picture is cut away.
+    void translate(QPoint offset);
 
     bool operator==(const Region &other) const;
 
 private:
+    // Moves rectangles and mask by offset onto a picture of this size.
+    void moveOnto(QPoint offset, QSize picture);
     void paintRect(const QRect &rect);
 
     QSize pictureSize_{0, 0};

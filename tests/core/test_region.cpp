@@ -135,3 +135,49 @@ TEST(Region, FittingCarriesAFeatheredMaskAlong)
     region.fitTo(QSize(320, 240));
     EXPECT_EQ(region, before);
 }
+
+TEST(Region, TranslatingMovesRectanglesAndMaskAndCutsWhatLeavesThePicture)
+{
+    struct Case {
+        const char *name;
+        QPoint offset;
+        QList<QRect> expected;
+    };
+    const Case cases[] = {
+        {"inside the picture", {-10, 5}, {edges(10, 15, 29, 24), edges(40, 5, 49, 9)}},
+        {"partly over the right border", {10, 0}, {edges(30, 10, 49, 19), edges(60, 0, 63, 4)}},
+        {"wholly off the picture", {100, 0}, {}},
+        {"no offset", {0, 0}, {edges(20, 10, 39, 19), edges(50, 0, 59, 4)}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Region region(QSize(64, 48));
+        region.addRect(edges(20, 10, 39, 19));
+        region.addRect(edges(50, 0, 59, 4));
+        region.translate(c.offset);
+        EXPECT_EQ(region.rects(), c.expected);
+        EXPECT_EQ(region.pictureSize(), QSize(64, 48));
+        if (c.expected.isEmpty())
+            EXPECT_TRUE(region.mask().isNull());
+        else
+            EXPECT_TRUE(maskIsExactly(region, c.expected));
+    }
+}
+
+TEST(Region, TranslatingCarriesAFeatheredMaskAlong)
+{
+    Region region(QSize(64, 48));
+    region.selectRect(edges(20, 10, 29, 19));
+    region.setMaskDepth(8);
+    QImage feathered = region.mask().copy();
+    feathered.scanLine(9)[25] = 60;   // soft edge above the rectangle
+    feathered.scanLine(15)[20] = 180; // softened inside
+    ASSERT_TRUE(region.setMask(feathered));
+
+    region.translate(QPoint(7, -3));
+    EXPECT_EQ(region.rects(), QList<QRect>{edges(27, 7, 36, 16)});
+    EXPECT_EQ(region.coverage(32, 6), 60);
+    EXPECT_EQ(region.coverage(27, 12), 180);
+    EXPECT_EQ(region.coverage(25, 9), 0) << "the old place is free again";
+    EXPECT_EQ(region.maskDepth(), 8);
+}
