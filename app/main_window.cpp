@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontComboBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -115,6 +116,7 @@ TForm1::TForm1(StationOptions options, PowerActions &power, const Clock &clock)
     buildViews();
     buildStatusBar();
     buildTray();
+    connectRegionTools();
     producer_->setSource(SourceKind::WebPage, webSource_.get());
 
     // Key preview: the window sees every key before its controls do.
@@ -139,8 +141,35 @@ void TForm1::createOtherWindows()
         showMessage(text);
         setStayOnTop(wasOnTop);
     }, this);
-    Ftp_Form = new TFtp_Form(ftpSettings_, settingsFile(), this);
-    HTTPServer_Form = new THTTPServer_Form(settings_.http, this);
+    connect(Tool_Form, &TTool_Form::activated, this, [this] { session_->Capture_Timer.stop(); });
+    connect(Tool_Form, &TTool_Form::intervalChanged, this, [this](const QString &hint) {
+        session_->applyCaptureInterval();
+        const QSignalBlocker block(CapIntervall_AdvSpinEdit);
+        CapIntervall_AdvSpinEdit->setValue(settings_.interval.value);
+        CapIntervall_AdvSpinEdit->setToolTip(hint);
+    });
+    connect(Tool_Form, &TTool_Form::videoSwitched, this, [this](bool on) {
+        const QSignalBlocker block(Video_AdvCheckBox);
+        Video_AdvCheckBox->setChecked(on);
+        setLamp(Lamp::Video, on ? LampColor::Gruen : LampColor::Grau);
+    });
+    connect(Tool_Form, &TTool_Form::motionChanged, this, [this] {
+        const QSignalBlocker blockSwitch(Motion_CheckBox);
+        Motion_CheckBox->setChecked(settings_.interval.motion);
+        const QSignalBlocker blockThreshold(Motion_AdvSpinEdit);
+        Motion_AdvSpinEdit->setValue(settings_.interval.motionTolerance);
+    });
+    connect(Tool_Form, &TTool_Form::pictureNameEdited, this, &TForm1::AdvFileNameEdit1Change);
+    connect(Tool_Form, &TTool_Form::okPressed, this, &TForm1::settingsDialogOk);
+    // FormClose of the dialog: the station's windows go back on top.
+    connect(Tool_Form, &QDialog::finished, this, [this] { setStayOnTop(true); });
+
+    Ftp_Form = new TFtp_Form(ftpSettings_, settingsFile(), *session_, *this, this);
+    HTTPServer_Form = new THTTPServer_Form(settings_.http, options_.programPath, *this, this);
+    connect(HTTPServer_Form, &THTTPServer_Form::settingsOkPressed, this, [this] {
+        if (auto failed = RW_Ini(settings_, settingsFile(), options_.programPath, false))
+            showMessage(*failed);
+    });
     Picture_Form = new TPicture_Form(this);
     connect(Ftp_Form, &TFtp_Form::settingsWriteFailed, this, &TForm1::showMessage);
     if (!Ftp_Form->readError().isEmpty())
@@ -170,9 +199,10 @@ void TForm1::buildCaptureToolBar()
     CapIntervall_AdvSpinEdit->setObjectName(QStringLiteral("CapIntervall_AdvSpinEdit"));
     CapIntervall_AdvSpinEdit->setRange(1, 10000);
     bar->addWidget(CapIntervall_AdvSpinEdit);
+    // CapIntervall_AdvSpinEditChange: the Settings dialog's interval rule runs for both fields.
     connect(CapIntervall_AdvSpinEdit, &QSpinBox::valueChanged, this, [this](int value) {
         settings_.interval.value = value;
-        session_->applyCaptureInterval();
+        Tool_Form->applyIntervalUnit();
     });
 
     LED1 = new StatusLamp(QStringLiteral("LED1"), bar);
@@ -187,11 +217,6 @@ void TForm1::buildCaptureToolBar()
     connect(Save_AdvGlowButton, &QToolButton::clicked, this, [this] { Save_AdvGlowButtonClick(Sender::SaveButton); });
     Autofit_AdvGlowButton = makeButton(bar, QStringLiteral("Autofit_AdvGlowButton"), QStringLiteral("Einpassen"),
                                        QStringLiteral("Bild an das Fenster anpassen"), true);
-    connect(Autofit_AdvGlowButton, &QToolButton::clicked, this, [this](bool fit) {
-        Cap_ImageEnView->setFitToWindow(fit);
-        Preview_ImageEnView->setFitToWindow(fit);
-        session_->Stop_AdvGlowButtonClick(Sender::AutofitButton);
-    });
     Preview_AdvGlowButton = makeButton(bar, QStringLiteral("Preview_AdvGlowButton"), QStringLiteral("Vorschau"),
                                        QStringLiteral("Bearbeitetes Bild anzeigen Ein/Aus"), true);
     connect(Preview_AdvGlowButton, &QToolButton::clicked, this,
@@ -252,6 +277,12 @@ void TForm1::buildCaptureToolBar()
         setStayOnTop(false);
         processPendingMessages();
         Tool_Form->exec();
+        loadRegionInto(Cap_ImageEnView, QStringLiteral("VorlixMotion.sel"));
+        if (Cap_ImageEnView->region().isEmpty())
+            Cap_ImageEnView->selectWholePicture();
+        Cap_ImageEnView->setInteraction(Motion_CheckBox->isChecked() ? PictureView::Interaction::DrawRectangles
+                                                                     : PictureView::Interaction::None);
+        setBusyCursor(false);
     });
     Ftp_AdvGlowButton = makeButton(bar, QStringLiteral("Ftp_AdvGlowButton"), QStringLiteral("FTP"),
                                    QStringLiteral("FTP-Einstellungen"));
@@ -555,13 +586,14 @@ void TForm1::FormActivate()
     settings_.source = SourceKind::WebPage;
     processPendingMessages();
 
-    session_->applyCaptureInterval();
-    const QString unit = settings_.interval.seconds ? QStringLiteral("capture Intervall\rin Sekunden")
-                                                    : QStringLiteral("capture Intervall\rin Minuten");
-    CapIntervall_AdvSpinEdit->setToolTip(unit);
+    Tool_Form->applyIntervalUnit();
+    Tool_Form->PictureFolder = QFileInfo(settings_.picture.pictureName).path();
+    Tool_Form->PictureFolder2 = QFileInfo(settings_.picture.pictureName2).path();
 
     setStayOnTop(false);
     file1Click(settings_.toolbarStyle);
+    Cap_ImageEnView->setInteraction(PictureView::Interaction::None);
+    loadRegionInto(Cap_ImageEnView, QStringLiteral("CaptureMask.sel"));
 
     prepareSource();
     if (closing_)
@@ -603,6 +635,7 @@ void TForm1::prepareSource()
         showView(Cap_ImageEnView, true);
         setStatus(0, kSelectRectangleStatus);
         setStatus(2, QStringLiteral("Desktop Capture!"));
+        Cap_ImageEnView->selectWholePicture();
         Capture_AdvToolBar->setEnabled(true);
         session_->Stop_AdvGlowButtonClick(Sender::MainWindow);
         break;
@@ -839,6 +872,48 @@ void TForm1::Font_ColorSelectorSelect(const QColor &color)
     settings_.text.color = rgbToStoredColor(color.rgb());
     paintColorButton(Font_ColorSelector, settings_.text.color);
     Bold_AdvGlowButtonClick();
+}
+
+void TForm1::AdvFileNameEdit1Change(const QString &name)
+{
+    // Mended: an empty first upload name takes the picture name, and keeps
+    // following it while the user types it; one the user typed is left alone.
+    if (ftpSettings_.fileName1.isEmpty() || ftpSettings_.fileName1 == pictureNameFilledIn_) {
+        ftpSettings_.fileName1 = name;
+        pictureNameFilledIn_ = name;
+    }
+}
+
+void TForm1::settingsDialogOk(bool sourceTouched)
+{
+    switch (settings_.source) {
+    case SourceKind::VideoDevice:
+        webSource_->stopLoading();
+        setStatus(2, QStringLiteral("Video-Cam Capture!"));
+        Addr_Edit->setEnabled(false);
+        showView(Cap_ImageEnView, true);
+        break;
+    case SourceKind::WebPage:
+        if (sourceTouched) {
+            setStatus(2, QStringLiteral("IP/WEB-Cam Capture!"));
+            Addr_Edit->setEnabled(true);
+            webSource_->navigate(Addr_Edit->text());
+            showView(Preview_ImageEnView, false);
+            showView(Cap_ImageEnView, false);
+        }
+        break;
+    case SourceKind::Desktop:
+        // Also after a switch to the desktop, so that the window never keeps the previous source's view.
+        setStatus(2, QStringLiteral("Desktop Capture!"));
+        Save_AdvGlowButtonClick(Sender::SettingsDialog);
+        showView(Cap_ImageEnView, true);
+        break;
+    }
+    session_->ClipSeconds = settings_.video.clipMinutes * 60;
+    setBusyCursor(false);
+    processPendingMessages();
+    if (auto failed = RW_Ini(settings_, settingsFile(), options_.programPath, false))
+        showMessage(*failed);
 }
 
 void TForm1::FormKeyPress()
@@ -1093,19 +1168,19 @@ bool TForm1::httpServerRunning() const
     return HTTPServer_Form && HTTPServer_Form->isActive();
 }
 
-void TForm1::switchHttpServer(bool)
+void TForm1::switchHttpServer(bool on)
 {
-    // The built-in server arrives with the HTTP server window.
+    HTTPServer_Form->setActive(on);
 }
 
 bool TForm1::ftpReadyForUpload()
 {
-    // The upload job arrives with the FTP window's transfer; until then no automatic upload runs.
-    return false;
+    return Ftp_Form->FtpOK_TimerTimer();
 }
 
 void TForm1::runFtpUpload()
 {
+    Ftp_Form->uploadAfterCapture();
 }
 
 QString TForm1::ftpFirstUploadName() const
@@ -1115,6 +1190,7 @@ QString TForm1::ftpFirstUploadName() const
 
 void TForm1::disconnectFtp()
 {
+    Ftp_Form->disconnectAndSaveErrors();
 }
 
 void TForm1::createPicture(Sender sender)

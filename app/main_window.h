@@ -83,6 +83,19 @@ public:
     void Bold_AdvGlowButtonClick();
     void AdvOfficeFontSizeSelectorChange(const QString &size);
     void Font_ColorSelectorSelect(const QColor &color);
+    // The Settings dialog's picture name, filled into an empty first upload name.
+    void AdvFileNameEdit1Change(const QString &name);
+    // OK of the Settings dialog: the source is applied and the settings file written.
+    void settingsDialogOk(bool sourceTouched);
+
+    // The region tools.
+    void Selection_AdvGlowButtonClick();
+    void Mask_AdvGlowButtonClick();
+    void MotionSelection_AdvGlowButtonClick();
+    void Autofit_AdvGlowButtonClick();
+    void Cap_ImageEnViewSelectionChange();
+    void Cap_ImageEnViewDblClick();
+    void Preview_ImageEnViewSelectionChange();
 
     // SessionHost
     void setStatus(int panel, const QString &text) override;
@@ -102,6 +115,7 @@ public:
     void removeTrayIcon() override;
     void prepareSourceForCapture(SourceKind source) override;
     void arrangeViewsAfterStop(SourceKind source) override;
+    void loadMotionRegionIntoLiveView() override;
     bool httpServerRunning() const override;
     void switchHttpServer(bool on) override;
     bool ftpReadyForUpload() override;
@@ -143,6 +157,12 @@ private:
     void showView(QWidget *view, bool visible);
     void stopFromButton(Sender sender);
     bool canHide() const;
+    void connectRegionTools();
+    QString stationFile(const QString &name) const;
+    // Loads a selection file into a view with the fitting rule; false when there is none.
+    bool loadRegionInto(PictureView *view, const QString &fileName);
+    void saveRegionOf(PictureView *view, const QString &fileName);
+    void showBrowserInLiveView();
     void writeSettings(bool &ok);
 
     StationOptions options_;
@@ -160,6 +180,7 @@ private:
     bool preparationDone_ = false;
     bool closing_ = false;
     int busyCursorDepth_ = 0;
+    QString pictureNameFilledIn_;
 
     // Capture tool bar
     QToolBar *Capture_AdvToolBar = nullptr;

@@ -127,6 +127,7 @@ void CaptureSession::start(Sender caller)
         Capture_Timer.start();
         Motion_Timer.start();
     }
+    host_.loadMotionRegionIntoLiveView();
 
     host_.setSaveButtonEnabled(false);
     processPendingMessages();

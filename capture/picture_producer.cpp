@@ -81,8 +81,6 @@ void PictureProducer::CreatePicture(Sender sender)
         host_.reportError(error);
         return;
     }
-    host_.showLivePicture(workPicture_);
-
     // The mask tool shows the raw crop, so that masks are drawn on what the camera sees.
     if (!host_.maskToolDown())
         enhance(workPicture_);

@@ -29,6 +29,9 @@ public:
 
     const QImage &workPicture() const { return workPicture_; }
     const QImage &previewPicture() const { return previewPicture_; }
+    // The mask regions loaded into the preview; the mask tool edits them there.
+    const Region &previewRegion() const { return previewRegion_; }
+    void setPreviewRegion(const Region &region) { previewRegion_ = region; }
 
     // Names rebuilt by every saving request.
     QString PictureSwapName;

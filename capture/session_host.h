@@ -62,6 +62,8 @@ public:
 
     // Arrange the views and the source for a capture of this kind.
     virtual void prepareSourceForCapture(SourceKind source) = 0;
+    // The motion region into the live view at capture start; the whole picture when there is none.
+    virtual void loadMotionRegionIntoLiveView() = 0;
     // Views after a full stop: the live view hidden for the web page, shown otherwise.
     virtual void arrangeViewsAfterStop(SourceKind source) = 0;
 

@@ -58,6 +58,7 @@ public:
     void removeTrayIcon() override { trayIcon = false; }
     void prepareSourceForCapture(SourceKind) override {}
     void arrangeViewsAfterStop(SourceKind) override {}
+    void loadMotionRegionIntoLiveView() override {}
     bool httpServerRunning() const override { return httpRunning; }
     void switchHttpServer(bool on) override { httpRunning = on; }
     bool ftpReadyForUpload() override { return ftpReady; }

@@ -1,16 +1,30 @@
-// The Settings dialog's time-window and power options: their chained rules
-// and what they change in the settings model.
+// The Settings dialog with real widget events: its paired controls, the
+// time-window and power options, and what OK and the close box do.
 
+#include "app/main_window.h"
+#include "support/qt_printing.h"
+#include "support/recording_power_actions.h"
+#include "support/temp_station.h"
 #include "ui/settings_dialog.h"
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 #include <QTimeEdit>
 #include <QTimer>
+#include <QToolButton>
+#include <QWebEngineView>
 
 using namespace vorlinex;
+using namespace vorlinex::test;
 
 namespace {
 
@@ -75,11 +89,138 @@ TEST_F(SettingsDialogPowerTest, LoadingFromTheSettingsRunsNoRules)
     settings.schedule.autoShutdown = true;
     settings.schedule.autoReboot = true;
     settings.schedule.rebootMinutes = 180;
+    settings.interval.motionTolerance = 0;
+    settings.interval.motion = true;
     dialog.loadFromSettings();
     EXPECT_TRUE(dialog.AutoShutDown_AdvCheckBox->isChecked());
     EXPECT_TRUE(dialog.AutoReboot_AdvCheckBox->isChecked());
     EXPECT_TRUE(messages.isEmpty()) << "no warning for a stored restart option";
     EXPECT_EQ(rebootTimer.interval(), 10800000);
+    EXPECT_TRUE(settings.interval.motion) << "stored values are not changed by the dialog's rules";
+}
+
+TEST(FileFilters, StationFiltersInQtForm)
+{
+    EXPECT_EQ(qtFileFilter(kCaptureVideoFileFilter), QStringLiteral("AVI Video (*.avi);;Alle(*.* (*.*)"));
+    EXPECT_EQ(qtFileFilter(kVideoFileFilter), QStringLiteral("AVI File (*.avi)"));
+    EXPECT_TRUE(qtFileFilter(kPictureFileFilter).startsWith(QStringLiteral("JPEG Bitmap (*.jpg);;GIF Bitmap (*.gif);;")));
+}
+
+// The dialog as the main window opens it.
+class SettingsDialogInStationTest : public ::testing::Test {
+protected:
+    SettingsDialogInStationTest()
+    {
+        QDir::setCurrent(station.path());
+        station.write(QStringLiteral("vorlinex.ini"), "[Kamera]\r\nAddr=about:blank\r\n[Zeit]\r\nWert=5\r\n");
+        window.setMessagePresenter([](const QString &) {});
+        window.createOtherWindows();
+        window.show();
+        QDeadlineTimer deadline(30000);
+        while (!window.preparationDone() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        dialog = window.findChild<TTool_Form *>();
+    }
+
+    // Opens the dialog as the main window's button does and runs `act` inside it.
+    void withDialogOpen(const std::function<void()> &act)
+    {
+        // The button runs pending events before the dialog opens: wait until it is up.
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!dialog->isVisible())
+                return;
+            poll.stop();
+            act();
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        poll.start(20);
+        window.findChild<QToolButton *>(QStringLiteral("Tool_AdvGlowButton"))->click();
+    }
+
+    TempStation station;
+    RecordingPowerActions power;
+    SystemClock clock;
+    TForm1 window{{station.programPath(), {}}, power, clock};
+    TTool_Form *dialog = nullptr;
+};
+
+TEST_F(SettingsDialogInStationTest, UnitSwitchChangesThePeriodAndTheMainWindowsField)
+{
+    ASSERT_TRUE(window.preparationDone());
+    auto *mainInterval = window.findChild<QSpinBox *>(QStringLiteral("CapIntervall_AdvSpinEdit"));
+    EXPECT_EQ(window.session().Capture_Timer.interval(), 300000);
+    EXPECT_EQ(mainInterval->toolTip(), QStringLiteral("capture Intervall\rin Minuten"));
+    withDialogOpen([&] {
+        QTest::mouseClick(dialog->SecMin_CheckBox, Qt::LeftButton);
+        EXPECT_EQ(window.session().Capture_Timer.interval(), 5000);
+        EXPECT_EQ(mainInterval->value(), 5);
+        EXPECT_EQ(mainInterval->toolTip(), QStringLiteral("capture Intervall\rin Sekunden"));
+        QTest::mouseClick(dialog->SecMin_CheckBox, Qt::LeftButton);
+        EXPECT_EQ(window.session().Capture_Timer.interval(), 300000);
+    });
+    mainInterval->setValue(7);
+    EXPECT_EQ(window.session().Capture_Timer.interval(), 7 * 60000);
+    withDialogOpen([&] { EXPECT_EQ(dialog->Intervall_AdvSpinEdit->value(), 7) << "both fields show one interval"; });
+}
+
+TEST_F(SettingsDialogInStationTest, MotionThresholdAndSwitchKeepEachOtherAndTheMainWindowInStep)
+{
+    auto *mainSwitch = window.findChild<QCheckBox *>(QStringLiteral("Motion_CheckBox"));
+    withDialogOpen([&] {
+        dialog->Motion_AdvSpinEdit->setValue(3.0);
+        EXPECT_TRUE(dialog->Motion_AdvCheckBox->isChecked());
+        dialog->Motion_AdvSpinEdit->setValue(0.0);
+        EXPECT_FALSE(dialog->Motion_AdvCheckBox->isChecked()) << "threshold 0 unchecks motion";
+        QTest::mouseClick(dialog->Motion_AdvCheckBox, Qt::LeftButton);
+        EXPECT_DOUBLE_EQ(dialog->Motion_AdvSpinEdit->value(), 0.5);
+        EXPECT_TRUE(mainSwitch->isChecked());
+    });
+    EXPECT_DOUBLE_EQ(window.settings().interval.motionTolerance, 0.5);
+}
+
+TEST_F(SettingsDialogInStationTest, PictureNameFillsAnEmptyUploadNameOnly)
+{
+    withDialogOpen([&] {
+        QLineEdit *field = dialog->AdvFileNameEdit1->edit();
+        field->clear();
+        QTest::keyClicks(field, QStringLiteral("cam.jpg"));
+    });
+    EXPECT_EQ(window.settings().picture.pictureName, QStringLiteral("cam.jpg"));
+    EXPECT_EQ(window.ftpSettings().fileName1, QStringLiteral("cam.jpg")) << "follows the name while it is typed";
+
+    window.ftpSettings().fileName1 = QStringLiteral("/srv/upload.jpg");
+    withDialogOpen([&] { QTest::keyClicks(dialog->AdvFileNameEdit1->edit(), QStringLiteral("x")); });
+    EXPECT_EQ(window.ftpSettings().fileName1, QStringLiteral("/srv/upload.jpg"));
+}
+
+TEST_F(SettingsDialogInStationTest, SecondNameFieldFollowsItsSwitchButKeepsItsText)
+{
+    withDialogOpen([&] {
+        QTest::mouseClick(dialog->ZusCounter_CheckBox, Qt::LeftButton);
+        EXPECT_TRUE(dialog->AdvFileNameEdit2->isEnabled());
+        QTest::keyClicks(dialog->AdvFileNameEdit2->edit(), QStringLiteral("copy.jpg"));
+        QTest::mouseClick(dialog->ZusCounter_CheckBox, Qt::LeftButton);
+        EXPECT_FALSE(dialog->AdvFileNameEdit2->isEnabled());
+        EXPECT_EQ(dialog->AdvFileNameEdit2->text(), QStringLiteral("copy.jpg"));
+    });
+}
+
+TEST_F(SettingsDialogInStationTest, OkWritesTheSettingsTheCloseBoxDoesNot)
+{
+    const QByteArray before = station.read(QStringLiteral("vorlinex.ini"));
+    const QUrl page = window.findChild<QWebEngineView *>()->url();
+    const QString status = window.statusText(2);
+
+    withDialogOpen([&] { dialog->Quality_AdvSpinEdit->setValue(55); });
+    EXPECT_EQ(station.read(QStringLiteral("vorlinex.ini")), before) << "the close box keeps changes but writes nothing";
+    EXPECT_EQ(window.settings().picture.jpegQuality, 55);
+
+    withDialogOpen([&] { QTest::mouseClick(dialog->OK_AdvGlassButton, Qt::LeftButton); });
+    EXPECT_TRUE(station.read(QStringLiteral("vorlinex.ini")).contains("JPG_Quality=55\r\n"));
+    EXPECT_EQ(window.findChild<QWebEngineView *>()->url(), page) << "the untouched web source is not reloaded";
+    EXPECT_EQ(window.statusText(2), status);
 }
 
 } // namespace
