@@ -1,0 +1,119 @@
+// The upload job against the curl command line tool, both on a local FTP
+// server: many small jobs over the kept connection, and one large upload.
+//   ftp_jobs_vs_curl: curl's time for 100 picture uploads divided by ours (target >= 3)
+//   ftp_bulk_vs_curl: our throughput for one 50 MB file over curl's (target >= 0.9)
+
+#include "ftp/ftp_upload_job.h"
+#include "support/ftp_test_server.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <clocale>
+#include <cstdio>
+
+using namespace vorlinex;
+using vorlinex::test::FtpTestServer;
+
+namespace {
+
+class SilentView final : public FtpJobView {
+public:
+    void setStatusPanel2(const QString &) override {}
+    void setFtpLamp(LampColor) override {}
+    void showMessageBox(const QString &, const QString &) override {}
+    void setUploadButton(const QString &, bool) override {}
+    void remoteDirectoryChanged() override {}
+};
+
+bool writeFile(const QString &path, qsizetype size)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray bytes(size, '\0');
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = char((i * 131) ^ (i >> 9));
+    return file.write(bytes) == size;
+}
+
+// Wall time of `runs` separate runs of the curl tool uploading path as remoteName.
+double curlMilliseconds(const FtpTestServer &server, const QString &path, const QString &remoteName, int runs)
+{
+    const QStringList arguments{QStringLiteral("-s"), QStringLiteral("--disable-epsv"), QStringLiteral("-u"),
+                                QStringLiteral("%1:%2").arg(FtpTestServer::kUser, FtpTestServer::kPassword),
+                                QStringLiteral("-T"), path,
+                                QStringLiteral("ftp://%1/%2").arg(server.address(), remoteName)};
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < runs; ++i) {
+        QProcess curl;
+        curl.start(QStringLiteral("curl"), arguments);
+        if (!curl.waitForFinished(120000) || curl.exitCode() != 0) {
+            std::fprintf(stderr, "curl failed: %s\n", curl.readAllStandardError().constData());
+            return -1;
+        }
+    }
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+double jobMilliseconds(FtpUploadJob &job, int runs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < runs; ++i)
+        job.FTP_Execute();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");   // figures with a decimal point, whatever the locale
+    QTemporaryDir work;
+    FtpTestServer server;
+    if (!work.isValid() || !server.start()) {
+        std::fprintf(stderr, "no local FTP server: %s\n", qPrintable(server.errorString()));
+        return 1;
+    }
+    const QString picture = work.filePath(QStringLiteral("Vorlix.jpg"));
+    const QString bulk = work.filePath(QStringLiteral("bulk.bin"));
+    if (!writeFile(picture, 200 * 1024) || !writeFile(bulk, 50 * 1024 * 1024))
+        return 1;
+
+    FtpSettings settings;
+    settings.server = server.address();
+    settings.user = QString::fromLatin1(FtpTestServer::kUser);
+    settings.password = QStringLiteral("x");
+    settings.directory = QStringLiteral("/");
+    settings.fileName1 = picture;
+    bool busy = false;
+    std::int32_t count = 0;
+    QString stamp;
+    QTimer readiness;
+    SilentView view;
+    FtpUploadJob job(settings, FtpStationState{busy, count, stamp, readiness}, view, work.path() + u'/');
+    job.FtpPassword = QString::fromLatin1(FtpTestServer::kPassword);
+
+    constexpr int kJobs = 100;
+    job.FTP_Execute();   // the first job finds no old picture and opens the connection
+    const double ours = jobMilliseconds(job, kJobs);
+    const double curls = curlMilliseconds(server, picture, QStringLiteral("Vorlix.jpg"), kJobs);
+    std::printf("ftp_jobs_ms: %.1f\nftp_jobs_curl_ms: %.1f\nftp_jobs_vs_curl: %.2f\n", ours, curls, curls / ours);
+
+    settings.fileName1 = bulk;
+    const double bulkOurs = jobMilliseconds(job, 1);
+    const double bulkCurl = curlMilliseconds(server, bulk, QStringLiteral("bulk.bin"), 1);
+    std::printf("ftp_bulk_ms: %.1f\nftp_bulk_curl_ms: %.1f\nftp_bulk_vs_curl: %.2f\n", bulkOurs, bulkCurl,
+                bulkCurl / bulkOurs);
+    // Only the missing old files of the first picture and bulk upload may have failed.
+    const bool clean = std::all_of(job.errorList().begin(), job.errorList().end(),
+                                   [](const QString &line) { return line.startsWith(QLatin1String("FTP delete error")); });
+    return clean ? 0 : 1;
+}

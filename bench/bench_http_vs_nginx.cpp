@@ -1,0 +1,234 @@
+// The station's HTTP server against nginx serving the same 200 KB picture on
+// 127.0.0.1, both measured with wrk (2 threads, 32 connections, every request
+// on its own connection). Then a 30-second wrk run against the station while
+// the picture is replaced twice a second the way picture production does it,
+// with a sampling client that decodes what it gets.
+
+#include "app/clock.h"
+#include "capture/atomic_file.h"
+#include "http/http_server_control.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <clocale>
+#include <cstdio>
+#include <random>
+#include <thread>
+
+using namespace vorlinex;
+
+namespace {
+
+constexpr qsizetype kPictureBytes = 200 * 1024;
+
+QByteArray noisyJpeg(unsigned seed)
+{
+    QImage image(590, 440, QImage::Format_RGB888);
+    std::mt19937 random(seed);
+    for (int y = 0; y < image.height(); ++y) {
+        uchar *row = image.scanLine(y);
+        for (int x = 0; x < image.width() * 3; ++x)
+            row[x] = uchar((x / 3 + y) / 4 + random() % 64);
+    }
+    // The quality that comes closest to the wanted size.
+    QByteArray best;
+    for (int quality = 40; quality <= 100; quality += 5) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPG", quality);
+        if (best.isEmpty() || std::abs(bytes.size() - kPictureBytes) < std::abs(best.size() - kPictureBytes))
+            best = bytes;
+    }
+    return best;
+}
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    return probe.serverPort();
+}
+
+struct WrkResult {
+    double requestsPerSecond = 0;
+    long long non2xx = 0;
+    long long socketErrors = 0;
+    bool ran = false;
+};
+
+// Runs wrk while this thread's event loop keeps turning (the station's lamp
+// and log calls arrive through it).
+WrkResult runWrk(quint16 port, int seconds)
+{
+    QProcess wrk;
+    QEventLoop loop;
+    QObject::connect(&wrk, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&wrk, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+    wrk.start(QStringLiteral("wrk"), {QStringLiteral("-t2"), QStringLiteral("-c32"), QStringLiteral("-d%1s").arg(seconds),
+                                      QStringLiteral("-H"), QStringLiteral("Connection: close"),
+                                      QStringLiteral("http://127.0.0.1:%1/Vorlix.jpg").arg(port)});
+    loop.exec();
+    const QString out = QString::fromLocal8Bit(wrk.readAllStandardOutput());
+    WrkResult result;
+    const auto rps = QRegularExpression(QStringLiteral("Requests/sec:\\s+([0-9.]+)")).match(out);
+    result.ran = rps.hasMatch();
+    result.requestsPerSecond = rps.captured(1).toDouble();
+    if (const auto m = QRegularExpression(QStringLiteral("Non-2xx or 3xx responses:\\s+(\\d+)")).match(out); m.hasMatch())
+        result.non2xx = m.captured(1).toLongLong();
+    if (const auto m = QRegularExpression(QStringLiteral("Socket errors: connect (\\d+), read (\\d+), write (\\d+), timeout (\\d+)")).match(out);
+        m.hasMatch())
+        result.socketErrors = m.captured(1).toLongLong() + m.captured(2).toLongLong() + m.captured(3).toLongLong()
+                              + m.captured(4).toLongLong();
+    return result;
+}
+
+class Nginx {
+public:
+    Nginx(const QString &root, const QString &workDir, quint16 port)
+    {
+        const QString conf = workDir + QStringLiteral("/nginx.conf");
+        QFile file(conf);
+        file.open(QIODevice::WriteOnly);
+        file.write(QStringLiteral("worker_processes 2;\ndaemon off;\nuser root;\npid %1/nginx.pid;\n"
+                                  "error_log %1/error.log;\nevents { worker_connections 1024; }\n"
+                                  "http { access_log off; sendfile on; keepalive_timeout 0;\n"
+                                  "  types { image/jpeg jpg; }\n"
+                                  "  server { listen 127.0.0.1:%2; root %3; } }\n")
+                       .arg(workDir).arg(port).arg(root).toUtf8());
+        file.close();
+        process_.start(QStringLiteral("nginx"), {QStringLiteral("-p"), workDir, QStringLiteral("-e"),
+                                                  workDir + QStringLiteral("/error.log"), QStringLiteral("-c"), conf});
+        for (int i = 0; i < 100 && !ready(port); ++i)
+            QThread::msleep(50);
+    }
+    ~Nginx()
+    {
+        process_.terminate();
+        process_.waitForFinished(5000);
+    }
+    static bool ready(quint16 port)
+    {
+        QTcpSocket socket;
+        socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+        return socket.waitForConnected(100);
+    }
+
+private:
+    QProcess process_;
+};
+
+// Fetches the picture over and over and decodes each body: a half-written
+// or missing picture shows up as a failed decode or a status other than 200.
+struct Sampler {
+    std::atomic<bool> stop{false};
+    std::atomic<long long> checked{0};
+    std::atomic<long long> bad{0};
+
+    void run(quint16 port)
+    {
+        while (!stop) {
+            QTcpSocket socket;
+            socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+            QByteArray answer;
+            if (socket.waitForConnected(2000)) {
+                socket.write("GET /Vorlix.jpg HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+                while (socket.waitForReadyRead(2000))
+                    answer += socket.readAll();
+                answer += socket.readAll();
+            }
+            const qsizetype end = answer.indexOf("\r\n\r\n");
+            const bool ok = answer.startsWith("HTTP/1.1 200 ") && end > 0
+                            && !QImage::fromData(answer.mid(end + 4), "JPG").isNull();
+            ++checked;
+            if (!ok)
+                ++bad;
+            QThread::msleep(20);
+        }
+    }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");   // figures with a decimal point, whatever the locale
+    if (QStandardPaths::findExecutable(QStringLiteral("wrk")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("nginx"), {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")}).isEmpty()) {
+        std::fprintf(stderr, "bench_http_vs_nginx: needs wrk and nginx (Debian packages), skipped\n");
+        return 0;
+    }
+    QTemporaryDir work;
+    const QString root = work.path() + QStringLiteral("/www");
+    QDir().mkpath(root);
+    // nginx's workers read the file under their own user.
+    for (const QString &path : {work.path(), root})
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                        | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    const QByteArray pictures[2] = {noisyJpeg(1), noisyJpeg(2)};
+    const QString picture = root + QStringLiteral("/Vorlix.jpg");
+    writeFileAtomically(picture, pictures[0], Durability::Transient);
+    QFile::setPermissions(picture, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+
+    SystemClock clock;
+    HttpSettings settings;
+    settings.root = root + QLatin1Char('/');
+    settings.port = QStringLiteral("0");
+    HttpServerControl station(settings, work.path() + QLatin1Char('/'), clock);
+    station.setEchoRequest([](const QString &, std::chrono::milliseconds) { return QStringLiteral("0.0.0.0"); });
+    station.acActivateExecute();
+    if (!station.isActive()) {
+        std::fprintf(stderr, "bench_http_vs_nginx: the station's server did not start\n");
+        return 1;
+    }
+    const quint16 nginxPort = freePort();
+    Nginx nginx(root, work.path(), nginxPort);
+    if (!Nginx::ready(nginxPort)) {
+        std::fprintf(stderr, "bench_http_vs_nginx: nginx did not start\n");
+        return 1;
+    }
+
+    std::printf("http_picture_bytes: %lld\n", static_cast<long long>(pictures[0].size()));
+    const WrkResult reference = runWrk(nginxPort, 10);
+    const WrkResult ours = runWrk(station.listeningPort(), 10);
+    std::printf("http_nginx_requests_per_second: %.0f\n", reference.requestsPerSecond);
+    std::printf("http_station_requests_per_second: %.0f\n", ours.requestsPerSecond);
+    std::printf("http_vs_nginx: %.2f\n", reference.requestsPerSecond > 0 ? ours.requestsPerSecond / reference.requestsPerSecond : 0.0);
+    std::fflush(stdout);
+
+    // The picture replaced twice a second through its swap name, as picture production does it.
+    int next = 1;
+    QTimer replace;
+    QObject::connect(&replace, &QTimer::timeout, [&] {
+        writeFileVia(root + QStringLiteral("/X_Vorlix.jpg"), picture, pictures[next]);
+        next = 1 - next;
+    });
+    replace.start(500);
+    Sampler sampler;
+    std::thread sampling([&] { sampler.run(station.listeningPort()); });
+    const WrkResult replaced = runWrk(station.listeningPort(), 30);
+    sampler.stop = true;
+    sampling.join();
+    std::printf("http_replace_requests_per_second: %.0f\n", replaced.requestsPerSecond);
+    std::printf("http_replace_non200_responses: %lld\n", replaced.non2xx);
+    std::printf("http_replace_socket_errors: %lld\n", replaced.socketErrors);
+    std::printf("http_replace_bodies_decoded: %lld\n", sampler.checked.load());
+    std::printf("http_replace_bodies_bad: %lld\n", sampler.bad.load());
+    station.acActivateExecute();
+    return 0;
+}

@@ -1,0 +1,289 @@
+#include "ftp/ftp_client.h"
+
+#include "capture/event_pump.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QUrl>
+
+#include <curl/curl.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <thread>
+
+namespace vorlinex {
+
+namespace {
+
+// libcurl wants its global set-up once per process before any handle exists.
+void initialiseCurlOnce()
+{
+    static const bool initialised = [] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }();
+    Q_UNUSED(initialised);
+}
+
+struct SlistDeleter {
+    void operator()(curl_slist *list) const { curl_slist_free_all(list); }
+};
+using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
+
+QString authorityOf(const QString &server)
+{
+    // "Host,IP oder URL": a URL keeps only its host and port.
+    QString s = server.trimmed();
+    if (s.startsWith(QLatin1String("ftp://"), Qt::CaseInsensitive))
+        s = s.mid(6);
+    const qsizetype slash = s.indexOf(QLatin1Char('/'));
+    return slash < 0 ? s : s.left(slash);
+}
+
+bool hasLineBreak(const QString &text)
+{
+    return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
+}
+
+int onProgress(void *abortFlag, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<std::atomic<bool> *>(abortFlag)->load() ? 1 : 0;
+}
+
+size_t readLocalFile(char *buffer, size_t size, size_t count, void *file)
+{
+    const qint64 n = static_cast<QFile *>(file)->read(buffer, static_cast<qint64>(size * count));
+    return n < 0 ? CURL_READFUNC_ABORT : static_cast<size_t>(n);
+}
+
+} // namespace
+
+// The easy handle runs inside a multi handle of its own, which keeps the
+// connection between steps. libcurl's own wait can miss the moment a data
+// connection is due to open and then sits out a whole second; waiting at most
+// a millisecond at a time keeps every step at the speed of the network, for a
+// few idle wake-ups while a reply is awaited.
+struct FtpClient::Handle {
+    Handle() : multi(curl_multi_init()), easy(curl_easy_init()) {}
+    ~Handle()
+    {
+        curl_multi_remove_handle(multi, easy);
+        curl_easy_cleanup(easy);
+        curl_multi_cleanup(multi);   // logs off a kept connection
+    }
+    Handle(const Handle &) = delete;
+    Handle &operator=(const Handle &) = delete;
+
+    // A finished transfer leaves the multi only when the next one is set up,
+    // so that the connection stays known to the easy handle in between.
+    void prepare()
+    {
+        curl_multi_remove_handle(multi, easy);
+        curl_easy_reset(easy);
+    }
+
+    CURLcode perform()
+    {
+        curl_multi_add_handle(multi, easy);
+        int running = 1;
+        while (running) {
+            if (curl_multi_perform(multi, &running) != CURLM_OK)
+                return CURLE_FAILED_INIT;
+            if (running && curl_multi_poll(multi, nullptr, 0, kPollCapMs, nullptr) != CURLM_OK)
+                return CURLE_FAILED_INIT;
+        }
+        int queued = 0;
+        while (CURLMsg *message = curl_multi_info_read(multi, &queued)) {
+            if (message->msg == CURLMSG_DONE && message->easy_handle == easy)
+                return message->data.result;
+        }
+        return CURLE_FAILED_INIT;
+    }
+
+    static constexpr int kPollCapMs = 1;
+    CURLM *multi;
+    CURL *easy;
+    char errorText[CURL_ERROR_SIZE] = {};
+};
+
+FtpClient::FtpClient()
+{
+    initialiseCurlOnce();
+    handle_ = std::make_unique<Handle>();
+}
+
+FtpClient::~FtpClient() = default;
+
+void FtpClient::setLogin(const FtpLogin &login)
+{
+    login_ = login;
+}
+
+bool FtpClient::Connected()
+{
+    if (busy_)
+        return true;
+    curl_socket_t socket = CURL_SOCKET_BAD;
+    if (curl_easy_getinfo(handle_->easy, CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK || socket == CURL_SOCKET_BAD)
+        return false;
+    pollfd control{socket, POLLIN, 0};
+    if (poll(&control, 1, 0) == 0)
+        return true;
+    // Between steps the server only speaks to say goodbye (a time-out notice
+    // or its shutdown), so the connection is over either way.
+    closeConnection();
+    return false;
+}
+
+QByteArray FtpClient::urlFor(const QString &remoteName) const
+{
+    // One "CWD" with the folder as typed; the same folder on a kept
+    // connection sends none.
+    QByteArray url = "ftp://" + authorityOf(login_.server).toUtf8() + '/';
+    if (!folder_.isEmpty())
+        url += QUrl::toPercentEncoding(folder_) + '/';
+    return url + QUrl::toPercentEncoding(remoteName);
+}
+
+std::optional<QString> FtpClient::connectTo(const QString &folder)
+{
+    if (authorityOf(login_.server).isEmpty())
+        return QStringLiteral("Kein FTP-Server angegeben");
+    folder_ = folder;
+    return perform(Request::Folder, {}, {});
+}
+
+std::optional<QString> FtpClient::upload(const QString &localPath, const QString &remoteName)
+{
+    return perform(Request::Upload, remoteName, {}, localPath);
+}
+
+std::optional<QString> FtpClient::deleteFile(const QString &remoteName)
+{
+    return perform(Request::Quote, {}, {QStringLiteral("DELE ") + remoteName});
+}
+
+std::optional<QString> FtpClient::rename(const QString &from, const QString &to)
+{
+    return perform(Request::Quote, {}, {QStringLiteral("RNFR ") + from, QStringLiteral("RNTO ") + to});
+}
+
+void FtpClient::quit()
+{
+    waitUntilIdle();
+    closeConnection();
+}
+
+void FtpClient::waitUntilIdle()
+{
+    waitWhile([this] { return busy_; });
+}
+
+void FtpClient::closeConnection()
+{
+    // Cleaning the handle up sends "QUIT" on a live connection and waits
+    // (at most the reply time-out) for the answer; a fresh handle follows.
+    std::unique_ptr<Handle> old = std::move(handle_);
+    handle_ = std::make_unique<Handle>();
+    std::atomic<bool> done{false};
+    busy_ = true;
+    std::thread worker([&] {
+        old.reset();
+        done = true;
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
+    });
+    waitWhile([&] { return !done; });
+    worker.join();
+    busy_ = false;
+}
+
+std::optional<QString> FtpClient::perform(Request request, const QString &remoteName, const QStringList &quote,
+                                          const QString &localPath)
+{
+    waitUntilIdle();
+    // libcurl would quietly open a new connection; a closed one stays closed
+    // until the next job connects.
+    if (request != Request::Folder && !Connected())
+        return QStringLiteral("Keine Verbindung zum FTP-Server");
+    if (hasLineBreak(remoteName) || std::any_of(quote.begin(), quote.end(), hasLineBreak))
+        return QStringLiteral("Ungültiger Dateiname");
+
+    QFile local(localPath);
+    if (request == Request::Upload && !local.open(QIODevice::ReadOnly))
+        return QStringLiteral("%1 kann nicht gelesen werden").arg(localPath);
+
+    CURL *easy = handle_->easy;
+    // The connection stays alive; every option is set anew below.
+    handle_->prepare();
+    const QByteArray url = urlFor(remoteName);
+    const QByteArray user = login_.user.toUtf8();
+    const QByteArray password = login_.password.toUtf8();
+    curl_easy_setopt(easy, CURLOPT_URL, url.constData());
+    curl_easy_setopt(easy, CURLOPT_USERNAME, user.constData());
+    curl_easy_setopt(easy, CURLOPT_PASSWORD, password.constData());
+    curl_easy_setopt(easy, CURLOPT_PROXY, "");
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, handle_->errorText);
+    curl_easy_setopt(easy, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
+    // Plain "PASV" and "PORT", which every server knows.
+    curl_easy_setopt(easy, CURLOPT_FTP_USE_EPSV, 0L);
+    curl_easy_setopt(easy, CURLOPT_FTP_USE_EPRT, 0L);
+    if (!login_.passive)
+        curl_easy_setopt(easy, CURLOPT_FTPPORT, "-");
+    curl_easy_setopt(easy, CURLOPT_TRANSFERTEXT, 0L);
+    curl_easy_setopt(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(kFtpReplyTimeoutMs / 1000));
+    curl_easy_setopt(easy, CURLOPT_ACCEPTTIMEOUT_MS, static_cast<long>(kFtpReplyTimeoutMs));
+    // A data connection that stops moving counts as a silent reply too.
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(kFtpReplyTimeoutMs / 1000));
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &abortRequested_);
+
+    Slist commands;
+    std::vector<QByteArray> commandBytes;
+    if (request == Request::Upload) {
+        curl_easy_setopt(easy, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(easy, CURLOPT_READFUNCTION, readLocalFile);
+        curl_easy_setopt(easy, CURLOPT_READDATA, &local);
+        curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(local.size()));
+    } else {
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+        for (const QString &command : quote) {
+            // "*": a refused command must not make libcurl drop the
+            // connection; its reply code tells the outcome below.
+            commandBytes.push_back('*' + command.toUtf8());
+            commands.reset(curl_slist_append(commands.release(), commandBytes.back().constData()));
+        }
+        curl_easy_setopt(easy, CURLOPT_QUOTE, commands.get());
+    }
+
+    handle_->errorText[0] = '\0';
+    abortRequested_ = false;
+    transferring_ = request == Request::Upload;
+    busy_ = true;
+    std::atomic<bool> done{false};
+    CURLcode result = CURLE_OK;
+    std::thread worker([&] {
+        result = handle_->perform();
+        done = true;
+        // Wakes the waiting event loop at once instead of at its next heartbeat.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
+    });
+    waitWhile([&] { return !done; });
+    worker.join();
+    busy_ = false;
+    transferring_ = false;
+
+    if (result != CURLE_OK) {
+        const QString detail = QString::fromUtf8(handle_->errorText).trimmed();
+        return detail.isEmpty() ? QString::fromUtf8(curl_easy_strerror(result)) : detail;
+    }
+    if (request == Request::Quote) {
+        long reply = 0;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &reply);
+        if (reply >= 400)
+            return QStringLiteral("Antwort %1 auf %2").arg(reply).arg(quote.last().section(QLatin1Char(' '), 0, 0));
+    }
+    return std::nullopt;
+}
+
+} // namespace vorlinex

@@ -1,0 +1,80 @@
+#pragma once
+
+// The FTP client of the upload job, over libcurl. One easy handle is kept
+// across jobs, so the control connection and the folder it changed into stay
+// open until the client logs off, fails or is closed. Every network step runs
+// on a worker thread while the calling thread keeps handling its events
+// (timers, repaints, clicks); an event handler may abort a running step.
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+
+namespace vorlinex {
+
+struct FtpLogin {
+    // "host" or "host:port"; without a port the FTP default 21.
+    QString server;
+    QString user;
+    QString password;
+    bool passive = true;
+};
+
+// The reply time-out of every step: a server that stays silent this long
+// ends the step with an error instead of holding the station.
+inline constexpr int kFtpReplyTimeoutMs = 5000;
+
+class FtpClient {
+public:
+    FtpClient();
+    // Logs off when still connected.
+    ~FtpClient();
+    FtpClient(const FtpClient &) = delete;
+    FtpClient &operator=(const FtpClient &) = delete;
+
+    // Used by the next connection; a kept connection keeps its own.
+    void setLogin(const FtpLogin &login);
+    const FtpLogin &login() const { return login_; }
+
+    // The kept control connection is open and the server has not closed it.
+    // A connection found closed by the server is dropped here.
+    bool Connected();
+    // A data transfer (an upload) is running.
+    bool Transferring() const { return transferring_; }
+
+    // Each step returns std::nullopt on success, else the reason.
+    // Connects, logs in and changes into folder (binary type, passive or
+    // active data connections as the login says).
+    std::optional<QString> connectTo(const QString &folder);
+    // Uploads a local file under remoteName into the folder.
+    std::optional<QString> upload(const QString &localPath, const QString &remoteName);
+    std::optional<QString> deleteFile(const QString &remoteName);
+    std::optional<QString> rename(const QString &from, const QString &to);
+    // Logs off ("QUIT") and closes the control connection.
+    void quit();
+    // Asks a running step to stop; it ends with an error and the connection closes.
+    void abortTransfer() { abortRequested_ = true; }
+    // Waits, handling events, until no step runs.
+    void waitUntilIdle();
+
+private:
+    struct Handle;
+    enum class Request { Folder, Upload, Quote };
+
+    std::optional<QString> perform(Request request, const QString &remoteName, const QStringList &quote,
+                                   const QString &localPath = {});
+    void closeConnection();
+    QByteArray urlFor(const QString &remoteName) const;
+
+    FtpLogin login_;
+    QString folder_;
+    std::unique_ptr<Handle> handle_;
+    std::atomic<bool> abortRequested_{false};
+    bool transferring_ = false;
+    bool busy_ = false;
+};
+
+} // namespace vorlinex

@@ -1,0 +1,307 @@
+#include "http/request_handler.h"
+
+#include "app/locale_formats.h"
+#include "http/mime_types.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace vorlinex {
+
+namespace {
+
+const QByteArray kErrorPageStart = QByteArrayLiteral("<html><head><title>Error</title></head><body><h1>");
+
+// Compares in time that depends only on the lengths, so that the answer's
+// timing tells nothing about how much of a guessed password was right.
+bool equalInConstantTime(const QByteArray &a, const QByteArray &b)
+{
+    unsigned difference = unsigned(a.size() ^ b.size());
+    const qsizetype n = std::max(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i)
+        difference |= unsigned(i < a.size() ? uchar(a[i]) : 0) ^ unsigned(i < b.size() ? uchar(b[i]) : 0);
+    return difference == 0;
+}
+
+QByteArray html(const QString &text)
+{
+    return text.toHtmlEscaped().toUtf8();
+}
+
+// A visitor's text as one log line: control characters (a decoded line
+// break would forge further lines) become '?'.
+QString printable(QString text)
+{
+    for (QChar &c : text)
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char('?');
+    return text;
+}
+
+} // namespace
+
+RequestHandler::RequestHandler(HttpEventSink &sink, const Clock &clock) : sink_(sink), clock_(clock) {}
+
+void RequestHandler::setCredentials(const QString &userName, const QString &password)
+{
+    std::lock_guard guard(credentialsMutex_);
+    userName_ = userName;
+    password_ = password;
+}
+
+bool RequestHandler::credentialsMatch(const QString &userName, const QString &password) const
+{
+    std::lock_guard guard(credentialsMutex_);
+    const bool nameMatches = userName.compare(userName_, Qt::CaseInsensitive) == 0;
+    return equalInConstantTime(password.toUtf8(), password_.toUtf8()) && nameMatches;
+}
+
+// The lamp is red while a client is connected: with several connections
+// open at once it turns green when the last of them ends, and it does not
+// flicker once per connection under load.
+void RequestHandler::HTTPServerConnect()
+{
+    std::lock_guard guard(connectionsMutex_);
+    if (openConnections_++ == 0)
+        sink_.setHttpLamp(LampColor::Rot);
+}
+
+void RequestHandler::HTTPServerDisconnect()
+{
+    std::lock_guard guard(connectionsMutex_);
+    if (--openConnections_ == 0)
+        sink_.setHttpLamp(LampColor::Gruen);
+}
+
+void RequestHandler::HTTPServerCommandOther(const HttpRequest &request)
+{
+    sink_.AddLogLine(QStringLiteral("Command other: ") + printable(request.method));
+}
+
+void RequestHandler::HTTPServerStatus(const QString &message)
+{
+    sink_.AddLogLine(QStringLiteral("Status: ") + message);
+}
+
+QString RequestHandler::dateTimeText(const QDateTime &at) const
+{
+    const QLocale locale = QLocale::system();
+    return shortDateText(at.date(), locale) + QLatin1Char(' ') + timeOfDayText(at.time(), locale);
+}
+
+void RequestHandler::HTTPServerSessionStart(HttpSession &session)
+{
+    const QDateTime now = clock_.now();
+    {
+        std::lock_guard guard(session.lock());
+        session.setValue(QStringLiteral("StartTime"), dateTimeText(now));
+    }
+    sink_.AddLogLine(QStringLiteral("Starting session %1 at %2")
+                         .arg(session.id(), timeOfDayText(now.time(), QLocale::system())));
+    sink_.ToggleSessionEntry(session.id(), true);
+}
+
+void RequestHandler::HTTPServerSessionEnd(HttpSession &session)
+{
+    const QDateTime now = clock_.now();
+    const QLocale locale = QLocale::system();
+    sink_.AddLogLine(QStringLiteral("Ending session %1 at %2").arg(session.id(), timeOfDayText(now.time(), locale)));
+    QString startText;
+    {
+        std::lock_guard guard(session.lock());
+        startText = session.value(QStringLiteral("StartTime")).trimmed();
+    }
+    const qsizetype space = startText.indexOf(QLatin1Char(' '));
+    QDate date = locale.toDate(startText.left(space), locale.dateFormat(QLocale::ShortFormat));
+    // Two-digit years read as 19xx; the session started in this century.
+    while (date.isValid() && date.year() < now.date().year() - 50)
+        date = date.addYears(100);
+    const std::optional<QTime> time = space > 0 ? parseTimeOfDay(startText.mid(space + 1), locale) : std::nullopt;
+    if (date.isValid() && time)
+        sink_.AddLogLine(QStringLiteral("Session duration was: %1 seconds").arg(QDateTime(date, *time).secsTo(now)));
+    sink_.ToggleSessionEntry(session.id(), false);
+}
+
+void RequestHandler::ReplyAuthFailed(HttpReply &reply)
+{
+    reply.status = 401;
+    reply.contentType = QByteArrayLiteral("text/html");
+    reply.body = kErrorPageStart + "Authentication failed</h1>\rCheck the password:<br><ul><li>Search for "
+                                   "<b>AuthUsername</b> in <b>Main</b>!</ul></body></html>";
+    reply.realm = QStringLiteral("Http Server Vorlinex");
+}
+
+void RequestHandler::ReplyAccessDenied(HttpReply &reply)
+{
+    reply.status = 403;
+    reply.contentType = QByteArrayLiteral("text/html");
+    reply.body = kErrorPageStart + "Access denied</h1>\rYou do not have sufficient priviligies to access this "
+                                   "document.</body></html>";
+}
+
+void RequestHandler::CountSessionView(HttpRequest &request)
+{
+    if (!request.session && request.startSession)
+        request.startSession();
+    if (!request.session)
+        return;
+    HttpSession &session = *request.session;
+    std::lock_guard guard(session.lock());
+    bool isNumber = false;
+    const int views = session.value(QStringLiteral("NumViews")).toInt(&isNumber);
+    session.setValue(QStringLiteral("NumViews"), QString::number((isNumber ? views : 0) + 1));
+    session.setValue(QStringLiteral("UserName"), request.userName);
+}
+
+void RequestHandler::BuildSessionsPage(HttpRequest &request, HttpReply &reply)
+{
+    reply.contentType = QByteArrayLiteral("text/HTML");
+    QByteArray page = "<html><head><title>Virtual folder</title></head><body>";
+    if (parameterValue(request.parameters, QStringLiteral("action")).compare(QLatin1String("close"), Qt::CaseInsensitive) == 0) {
+        if (request.endSession)
+            request.endSession();
+        page += "<h1>Session cleared</h1><p><a href=\"/sessions\">Back</a></p>";
+    } else if (request.session) {
+        HttpSession &session = *request.session;
+        const QString name = parameterValue(request.parameters, QStringLiteral("ParamName"));
+        std::lock_guard guard(session.lock());
+        if (!name.isEmpty())
+            session.setValue(name, parameterValue(request.parameters, QStringLiteral("Param")));
+        page += "<h1>Session informations</h1>";
+        page += "<table border=1>";
+        page += "<tr><td>SessionID</td><td>" + html(session.id()) + "</td></tr>";
+        page += "<tr><td>Number of page requested during this session</td><td>"
+                + html(session.value(QStringLiteral("NumViews"))) + "</td></tr>";
+        page += "<tr><td>Session data (raw)</td><td><pre>";
+        for (const auto &[n, v] : session.values())
+            page += html(n + QLatin1Char('=') + v) + "\r\n";
+        page += "</pre></td></tr>";
+        page += "</table>";
+        page += "<h1>Tools:</h1>";
+        page += "<h2>Add new parameter</h2>";
+        page += "<form method=\"POST\">";
+        page += "<p>Name: <input type=\"text\" Name=\"ParamName\"></p>";
+        page += "<p>value: <input type=\"text\" Name=\"Param\"></p>";
+        page += "<p><input type=\"Submit\"><input type=\"reset\"></p>";
+        page += "</form>";
+        page += "<h2>Other:</h2>";
+        page += "<p><a href=\"";
+        page += html(request.document);
+        page += "?action=close\">Close current session</a></p>";
+    } else {
+        page += "<p color=#FF000>No session</p>";
+    }
+    page += "</body></html>";
+    reply.body = page;
+}
+
+QString RequestHandler::localPath(const QString &document) const
+{
+    const QString path = QDir::cleanPath(settings_.root + document);
+    const QFileInfo info(path);
+    if (!info.isFile() && info.isDir()) {
+        const QString index = path + QLatin1Char('/') + settings_.index;
+        if (QFileInfo(index).isFile())
+            return QDir::cleanPath(index);
+    }
+    return path;
+}
+
+bool RequestHandler::insideRoot(const QString &canonicalPath) const
+{
+    // Both sides with symlinks resolved and compared exactly: a request must
+    // not reach a sibling folder whose name differs only in letter case.
+    QString root = QFileInfo(settings_.root).canonicalFilePath();
+    if (root.isEmpty() || canonicalPath.isEmpty())
+        return false;
+    if (!root.endsWith(QLatin1Char('/')))
+        root += QLatin1Char('/');
+    return canonicalPath.startsWith(root);
+}
+
+void RequestHandler::replyWithFile(const HttpRequest &request, HttpReply &reply, const QString &path,
+                                   const QString &canonicalPath)
+{
+    // The file is opened once and answered from that descriptor, so a
+    // picture renamed over meanwhile is served whole, old or new.
+    FileDescriptor file(::open(QFile::encodeName(canonicalPath).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    struct stat status {};
+    int error = 0;
+    if (!file.valid() || ::fstat(file.get(), &status) != 0)
+        error = errno;
+    else if (!S_ISREG(status.st_mode))
+        error = EISDIR;
+    if (error != 0) {
+        reply.status = 500;
+        reply.contentType = QByteArrayLiteral("text/html");
+        reply.body = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error))).toHtmlEscaped().toUtf8();
+        return;
+    }
+    reply.status = 200;
+    reply.contentType = MimeTypeOf(path);
+    reply.file = std::move(file);
+    reply.fileSize = status.st_size;
+    if (request.method == QLatin1String("HEAD"))
+        return;
+    reply.fileSent = [this, path, size = reply.fileSize, address = request.peerAddress,
+                      port = request.peerPort](qint64 sent) {
+        sink_.AddLogLine(QStringLiteral("Serving file %1 (%2 bytes / %3 bytes sent) to %4:%5")
+                             .arg(path).arg(sent).arg(size).arg(address).arg(port));
+    };
+}
+
+void RequestHandler::HTTPServerCommandGet(HttpRequest &request, HttpReply &reply)
+{
+    sink_.AddLogLine(QStringLiteral("Command %1 %2 received from %3:%4")
+                         .arg(request.method, printable(request.document), request.peerAddress)
+                         .arg(request.peerPort));
+    if (settings_.authentication && !credentialsMatch(request.userName, request.password)) {
+        ReplyAuthFailed(reply);
+        return;
+    }
+    if (settings_.manageSessions)
+        CountSessionView(request);
+    if (request.document.toLower().startsWith(QLatin1String("/session"))) {
+        BuildSessionsPage(request, reply);
+        return;
+    }
+    if (!request.document.contains(QChar(0))) {
+        const QString path = localPath(request.document);
+        const QFileInfo info(path);
+        if (info.isFile()) {
+            const QString canonical = info.canonicalFilePath();
+            if (!insideRoot(canonical))
+                ReplyAccessDenied(reply);
+            else
+                replyWithFile(request, reply, path, canonical);
+            return;
+        }
+    }
+    reply.status = 404;
+    reply.contentType = QByteArrayLiteral("text/html");
+    reply.body = kErrorPageStart + reasonPhrase(404) + "</h1></body></html>";
+}
+
+QString configuredHttpPassword()
+{
+    const QByteArray direct = qgetenv("VORLINEX_HTTP_PASSWORD");
+    if (!direct.isEmpty())
+        return QString::fromLocal8Bit(direct);
+    const QString fileName = qEnvironmentVariable("VORLINEX_HTTP_PASSWORD_FILE");
+    if (fileName.isEmpty())
+        return {};
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray line = file.readLine(4096);
+    return QString::fromLocal8Bit(line).remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
+}
+
+} // namespace vorlinex

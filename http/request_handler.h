@@ -1,0 +1,83 @@
+#pragma once
+
+// The answers to the requests of the station's HTTP server: files from the
+// root folder with an index file for folders, Basic authentication, the
+// visitor sessions and their small page, and a request-log line for each
+// request and session event.
+
+#include "app/clock.h"
+#include "capture/session_host.h"
+#include "http/http_exchange.h"
+
+#include <QString>
+
+#include <mutex>
+
+namespace vorlinex {
+
+// Where the handling reports to the HTTP server window. Called on the
+// connection threads and the session-cleaning thread.
+class HttpEventSink {
+public:
+    virtual ~HttpEventSink() = default;
+    virtual void AddLogLine(const QString &line) = 0;
+    // A session started (its id joins the session list) or ended (it leaves).
+    virtual void ToggleSessionEntry(const QString &sessionId, bool started) = 0;
+    virtual void setHttpLamp(LampColor color) = 0;
+};
+
+// The window's settings that change only while the server is off.
+struct HttpRunSettings {
+    QString root;                                  // "Root"
+    QString index = QStringLiteral("index.html");  // "Index"
+    bool authentication = false;                   // "Require authentication"
+    bool manageSessions = false;                   // "Manage user sessions"
+};
+
+class RequestHandler final : public HttpServerEvents {
+public:
+    RequestHandler(HttpEventSink &sink, const Clock &clock);
+
+    // Only while the server is off.
+    void setRunSettings(const HttpRunSettings &settings) { settings_ = settings; }
+    const HttpRunSettings &runSettings() const { return settings_; }
+    // The user may change these at any time; each request reads the latest.
+    void setCredentials(const QString &userName, const QString &password);
+
+    void HTTPServerConnect() override;
+    void HTTPServerDisconnect() override;
+    void HTTPServerCommandGet(HttpRequest &request, HttpReply &reply) override;
+    void HTTPServerCommandOther(const HttpRequest &request) override;
+    void HTTPServerStatus(const QString &message) override;
+    void HTTPServerSessionStart(HttpSession &session) override;
+    void HTTPServerSessionEnd(HttpSession &session) override;
+
+    void CountSessionView(HttpRequest &request);
+    void BuildSessionsPage(HttpRequest &request, HttpReply &reply);
+    static void ReplyAuthFailed(HttpReply &reply);
+    static void ReplyAccessDenied(HttpReply &reply);
+
+private:
+    bool credentialsMatch(const QString &userName, const QString &password) const;
+    // Root + document expanded; for a folder with an index file, that file.
+    QString localPath(const QString &document) const;
+    bool insideRoot(const QString &canonicalPath) const;
+    void replyWithFile(const HttpRequest &request, HttpReply &reply, const QString &path, const QString &canonicalPath);
+    QString dateTimeText(const QDateTime &at) const;
+
+    HttpEventSink &sink_;
+    const Clock &clock_;
+    HttpRunSettings settings_;
+    std::mutex connectionsMutex_;
+    int openConnections_ = 0;          // under connectionsMutex_
+    mutable std::mutex credentialsMutex_;
+    QString userName_;
+    QString password_;
+};
+
+// The password field's start value, as the installation configures it: the
+// environment variable VORLINEX_HTTP_PASSWORD, else the first line of the file
+// named by VORLINEX_HTTP_PASSWORD_FILE; empty otherwise.
+QString configuredHttpPassword();
+
+} // namespace vorlinex

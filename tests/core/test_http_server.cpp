@@ -1,0 +1,657 @@
+// The station's HTTP server against real clients on 127.0.0.1: curl for the
+// ordinary requests, raw sockets for what no well-behaved client sends.
+
+#include "http/http_server_control.h"
+#include "http/mime_types.h"
+#include "http/request_handler.h"
+#include "support/temp_station.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QBuffer>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+// curl is started while server threads run; the child only execs, so the
+// thread sanitizer's refusal to go on after such a fork does not apply.
+extern "C" const char *__tsan_default_options() { return "die_after_fork=0"; }
+
+namespace vorlinex {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Response {
+    int status = 0;
+    QByteArray reason;
+    QMap<QByteArray, QByteArray> headers; // lower-case names
+    QByteArray body;
+    bool empty = true;                    // nothing came back at all
+};
+
+Response parseResponse(const QByteArray &raw)
+{
+    Response r;
+    r.empty = raw.isEmpty();
+    const qsizetype end = raw.indexOf("\r\n\r\n");
+    if (end < 0)
+        return r;
+    const QList<QByteArray> lines = raw.left(end).split('\n');
+    const QList<QByteArray> statusLine = lines[0].trimmed().split(' ');
+    if (statusLine.size() >= 2)
+        r.status = statusLine[1].toInt();
+    r.reason = statusLine.mid(2).join(' ');
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const qsizetype colon = lines[i].indexOf(':');
+        if (colon > 0)
+            r.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+    }
+    r.body = raw.mid(end + 4);
+    return r;
+}
+
+// Sends raw bytes from the given local address and reads until the server
+// closes (or the time is up).
+QByteArray exchangeRaw(quint16 port, const QByteArray &request, const char *from = "127.0.0.1",
+                       std::chrono::milliseconds timeout = 5s)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    inet_pton(AF_INET, from, &local.sin_addr);
+    ::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local);
+    sockaddr_in server{};
+    server.sin_family = AF_INET;
+    server.sin_port = htons(port);
+    inet_pton(AF_INET, "127.0.0.1", &server.sin_addr);
+    QByteArray answer;
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&server), sizeof server) == 0) {
+        for (qsizetype sent = 0; sent < request.size();) {
+            const ssize_t n = ::send(fd, request.constData() + sent, size_t(request.size() - sent), MSG_NOSIGNAL);
+            if (n <= 0)
+                break;
+            sent += n;
+        }
+        const QDeadlineTimer deadline(timeout);
+        char buffer[65536];
+        while (!deadline.hasExpired()) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, int(deadline.remainingTime())) <= 0)
+                break;
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                break;
+            answer.append(buffer, n);
+        }
+    }
+    ::close(fd);
+    return answer;
+}
+
+Response request(quint16 port, const QByteArray &method, const QByteArray &target, const QByteArray &extraHeaders = {},
+                 const char *from = "127.0.0.1")
+{
+    return parseResponse(exchangeRaw(port, method + ' ' + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extraHeaders + "\r\n",
+                                     from));
+}
+
+// A real client: curl with the given arguments; -i puts the header in front.
+Response curl(quint16 port, const QStringList &arguments, const QString &path)
+{
+    QProcess process;
+    process.start(QStringLiteral("/usr/bin/curl"),
+                  QStringList{QStringLiteral("-s"), QStringLiteral("-i"), QStringLiteral("--max-time"), QStringLiteral("10")}
+                      + arguments + QStringList{QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path)});
+    process.waitForFinished(15000);
+    return parseResponse(process.readAllStandardOutput());
+}
+
+QByteArray jpegBytes(QColor color, int width = 320)
+{
+    QImage image(width, 200, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", 90);
+    return bytes;
+}
+
+// A clock the test moves by hand, for the session time-out.
+struct ManualSteadyClock {
+    std::atomic<std::chrono::steady_clock::duration::rep> offset{0};
+    std::chrono::steady_clock::time_point now() const
+    {
+        return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(offset.load()));
+    }
+    void advance(std::chrono::steady_clock::duration by) { offset += by.count(); }
+};
+
+class HttpServerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QDir(station.path()).mkpath(QStringLiteral("www/sub"));
+        root = station.file(QStringLiteral("www")) + QLatin1Char('/');
+        station.write(QStringLiteral("www/index.html"), "<html>Startseite</html>");
+        station.write(QStringLiteral("www/Vorlix.jpg"), jpegBytes(Qt::blue));
+        station.write(QStringLiteral("secret.txt"), "SECRET-OUTSIDE");
+        settings.root = root;
+        settings.port = QStringLiteral("0");
+        settings.enableLog = true;
+    }
+
+    void TearDown() override
+    {
+        if (control && control->isActive())
+            control->acActivateExecute();
+    }
+
+    void start(HttpServerLimits limits = {}, SessionTiming timing = {})
+    {
+        control = std::make_unique<HttpServerControl>(settings, station.programPath(), clock, limits, std::move(timing));
+        control->setEchoRequest([](const QString &, std::chrono::milliseconds) { return QStringLiteral("0.0.0.0"); });
+        control->setManageSessions(manageSessions);
+        control->acActivateExecute();
+        ASSERT_TRUE(control->isActive()) << logText().toStdString();
+        port = control->listeningPort();
+    }
+
+    QStringList logLines()
+    {
+        QCoreApplication::processEvents();
+        return control->logLines();
+    }
+    QString logText() { return control ? logLines().join(QLatin1Char('\n')) : QString(); }
+
+    // Log lines come through the event queue; waits (bounded) until one matches.
+    bool waitForLog(const QString &pattern, std::chrono::milliseconds timeout = 3s)
+    {
+        const QRegularExpression re(pattern);
+        const QDeadlineTimer deadline(timeout);
+        do {
+            for (const QString &line : logLines())
+                if (re.match(line).hasMatch())
+                    return true;
+            QThread::msleep(5);
+        } while (!deadline.hasExpired());
+        return false;
+    }
+
+    // Whether the connection threads are still busy: the lamp ends green.
+    void settle() { waitForLog(QStringLiteral("^$"), 50ms); }
+
+    test::TempStation station;
+    SystemClock clock;
+    HttpSettings settings;
+    bool manageSessions = false;
+    QString root;
+    std::unique_ptr<HttpServerControl> control;
+    quint16 port = 0;
+};
+
+TEST_F(HttpServerTest, AnswersFilesTheIndexAndMissingDocuments)
+{
+    start();
+    const QByteArray picture = station.read(QStringLiteral("www/Vorlix.jpg"));
+    struct Case {
+        const char *method;
+        const char *document;
+        int status;
+        const char *contentType;
+        QByteArray body;
+    } cases[] = {
+        {"GET", "/", 200, "text/html", "<html>Startseite</html>"},
+        {"GET", "/Vorlix.jpg", 200, "image/jpeg", picture},
+        {"POST", "/Vorlix.jpg", 200, "image/jpeg", picture},
+        {"GET", "/sub/", 404, "text/html", "<html><head><title>Error</title></head><body><h1>Nicht gefunden</h1></body></html>"},
+        {"GET", "/nothing.txt", 404, "text/html", "<html><head><title>Error</title></head><body><h1>Nicht gefunden</h1></body></html>"},
+        {"GET", "/Vorlix%2Ejpg?size=1", 200, "image/jpeg", picture},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " " + c.document);
+        const Response r = curl(port, {QStringLiteral("-X"), QLatin1String(c.method)}, QLatin1String(c.document));
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.headers.value("content-type"), c.contentType);
+        EXPECT_EQ(r.headers.value("content-length").toLongLong(), c.body.size());
+        EXPECT_EQ(r.body, c.body);
+    }
+    EXPECT_EQ(curl(port, {}, QStringLiteral("/nothing.txt")).reason, "Nicht gefunden");
+    const QString picturePath = QDir::cleanPath(root + QStringLiteral("Vorlix.jpg"));
+    EXPECT_TRUE(waitForLog(QStringLiteral("^Command GET / received from 127\\.0\\.0\\.1:\\d+$")));
+    EXPECT_TRUE(waitForLog(QStringLiteral("^Serving file %1 \\(%2 bytes / %2 bytes sent\\) to 127\\.0\\.0\\.1:\\d+$")
+                               .arg(QRegularExpression::escape(picturePath)).arg(picture.size())));
+    EXPECT_TRUE(waitForLog(QStringLiteral("^Command GET /Vorlix.jpg received")));
+}
+
+TEST_F(HttpServerTest, HeadAnnouncesTheFileWithoutSendingIt)
+{
+    start();
+    const QByteArray picture = station.read(QStringLiteral("www/Vorlix.jpg"));
+    const Response r = parseResponse(exchangeRaw(port, "HEAD /Vorlix.jpg HTTP/1.1\r\nHost: x\r\n\r\n"));
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.headers.value("content-type"), "image/jpeg");
+    EXPECT_EQ(r.headers.value("content-length").toLongLong(), picture.size());
+    EXPECT_TRUE(r.body.isEmpty());
+    EXPECT_TRUE(waitForLog(QStringLiteral("^Command HEAD /Vorlix.jpg received")));
+    EXPECT_FALSE(logText().contains(QLatin1String("Serving file")));
+}
+
+TEST(MimeTypeOf, LooksUpTheExtensionInAnyLetterCase)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"a.jpg", "image/jpeg"}, {"b.JPEG", "image/jpeg"}, {"c.jpe", "image/jpeg"}, {"d.gif", "image/gif"},
+        {"e.bmp", "image/bmp"},  {"f.htm", "text/html"},   {"g.HTML", "text/html"}, {"h.txt", "text/plain"},
+        {"i.avi", "video/x-msvideo"}, {"j.css", "text/css"}, {"/x/noextension", "application/octet-stream"},
+        {"/x.d/file", "application/octet-stream"}, {"k.unknownext", "application/octet-stream"},
+    };
+    for (const auto &[name, type] : cases)
+        EXPECT_EQ(MimeTypeOf(QLatin1String(name)), type) << name;
+}
+
+TEST_F(HttpServerTest, NothingOutsideTheRootIsServed)
+{
+    QDir(station.path()).mkpath(QStringLiteral("wwwx"));
+    QDir(station.path()).mkpath(QStringLiteral("WWW"));
+    station.write(QStringLiteral("wwwx/secret.txt"), "SECRET-SIBLING");
+    station.write(QStringLiteral("WWW/secret.txt"), "SECRET-CASE");
+    ASSERT_EQ(::symlink(station.file(QStringLiteral("secret.txt")).toLocal8Bit().constData(),
+                        station.file(QStringLiteral("www/link.txt")).toLocal8Bit().constData()), 0);
+    ASSERT_EQ(::symlink(station.path().toLocal8Bit().constData(),
+                        station.file(QStringLiteral("www/up")).toLocal8Bit().constData()), 0);
+    start();
+    const std::pair<const char *, int> cases[] = {
+        {"/../secret.txt", 403},
+        {"/%2e%2e/secret.txt", 403},
+        {"/..%2Fsecret.txt", 403},
+        {"/%2E%2E%2F%2E%2E%2F%2E%2E%2F%2E%2E%2F%2E%2E%2F%2E%2E%2F%2E%2E%2Fetc/passwd", 403},
+        {"/../wwwx/secret.txt", 403},
+        {"/../WWW/secret.txt", 403},
+        {"/link.txt", 403},
+        {"/up/secret.txt", 403},
+        {"/../missing.txt", 404},
+        {"//etc/passwd", 404},
+        {"/%00/etc/passwd", 404},
+        {"http://127.0.0.1/../secret.txt", 403},
+    };
+    for (const auto &[target, status] : cases) {
+        SCOPED_TRACE(target);
+        const Response r = request(port, "GET", target);
+        EXPECT_EQ(r.status, status);
+        EXPECT_FALSE(r.body.contains("SECRET")) << r.body.constData();
+        EXPECT_FALSE(r.body.contains("root:"));
+    }
+    const Response denied = request(port, "GET", "/../secret.txt");
+    EXPECT_EQ(denied.reason, "Verboten");
+    EXPECT_EQ(denied.body, "<html><head><title>Error</title></head><body><h1>Access denied</h1>\rYou do not have "
+                           "sufficient priviligies to access this document.</body></html>");
+}
+
+TEST_F(HttpServerTest, AuthenticationNeedsTheNameInAnyCaseAndTheExactPassword)
+{
+    settings.authentication = true;
+    settings.userName = QStringLiteral("HttpUser");
+    start();
+    control->setPassword(QStringLiteral("Geheim-42"));
+    const std::tuple<const char *, int, const char *> cases[] = {
+        {"httpuser:Geheim-42", 200, "small-letter name"},
+        {"HttpUser:Geheim-42", 200, "exact"},
+        {"HttpUser:geheim-42", 401, "password in other case"},
+        {"HttpUser:Geheim-4", 401, "password too short"},
+        {"Other:Geheim-42", 401, "wrong name"},
+        {nullptr, 401, "no credentials"},
+    };
+    for (const auto &[credentials, status, what] : cases) {
+        SCOPED_TRACE(what);
+        const QStringList args = credentials ? QStringList{QStringLiteral("-u"), QLatin1String(credentials)} : QStringList{};
+        const Response r = curl(port, args, QStringLiteral("/index.html"));
+        EXPECT_EQ(r.status, status);
+        if (status == 401) {
+            EXPECT_EQ(r.reason, "Nicht autorisiert");
+            EXPECT_TRUE(r.headers.value("www-authenticate").startsWith("Basic realm=\"Http Server Vorlinex\""));
+            EXPECT_TRUE(r.body.startsWith("<html><head><title>Error</title></head><body><h1>Authentication failed</h1>\r"));
+        }
+    }
+    // The password changes at once, also while listening.
+    control->setPassword(QStringLiteral("neu"));
+    EXPECT_EQ(curl(port, {QStringLiteral("-u"), QStringLiteral("HttpUser:neu")}, QStringLiteral("/")).status, 200);
+    EXPECT_TRUE(waitForLog(QStringLiteral("^Command GET / received")));
+    EXPECT_FALSE(logText().contains(QLatin1String("Geheim")));
+}
+
+TEST_F(HttpServerTest, SessionsCountPagesAndCloseOnRequest)
+{
+    manageSessions = true;
+    start();
+    const QString jar = station.file(QStringLiteral("cookies.txt"));
+    const QStringList withJar{QStringLiteral("-c"), jar, QStringLiteral("-b"), jar};
+    const Response first = curl(port, withJar, QStringLiteral("/"));
+    EXPECT_TRUE(first.headers.value("set-cookie").startsWith("IDHTTPSESSIONID="));
+    EXPECT_TRUE(first.headers.value("set-cookie").endsWith("; Path=/"));
+    curl(port, withJar, QStringLiteral("/Vorlix.jpg"));
+    const Response page = curl(port, withJar, QStringLiteral("/sessions"));
+    EXPECT_EQ(page.headers.value("content-type"), "text/HTML");
+    EXPECT_FALSE(page.headers.contains("set-cookie"));
+    EXPECT_TRUE(page.body.contains("<tr><td>Number of page requested during this session</td><td>3</td></tr>")) << page.body.constData();
+    EXPECT_TRUE(page.body.startsWith("<html><head><title>Virtual folder</title></head><body><h1>Session informations</h1><table border=1>"));
+    EXPECT_TRUE(page.body.contains("<p><a href=\"/sessions?action=close\">Close current session</a></p>"));
+    ASSERT_TRUE(waitForLog(QStringLiteral("^Starting session [0-9A-F]{32} at \\d\\d:\\d\\d:\\d\\d$")));
+    ASSERT_EQ(control->sessionIds().size(), 1);
+    const QString id = control->sessionIds().constFirst();
+    EXPECT_TRUE(page.body.contains(("<tr><td>SessionID</td><td>" + id + "</td></tr>").toUtf8()));
+
+    // The visitor's values are shown escaped: no markup of theirs reaches the page.
+    const Response added = curl(port, withJar + QStringList{QStringLiteral("--data"), QStringLiteral("ParamName=%3Cscript%3E&Param=a%26b")},
+                                QStringLiteral("/sessions"));
+    EXPECT_TRUE(added.body.contains("&lt;script&gt;=a&amp;b\r\n")) << added.body.constData();
+    EXPECT_FALSE(added.body.contains("<script>"));
+
+    const Response closed = curl(port, withJar, QStringLiteral("/Sessions?action=CLOSE"));
+    EXPECT_EQ(closed.body, "<html><head><title>Virtual folder</title></head><body><h1>Session cleared</h1>"
+                           "<p><a href=\"/sessions\">Back</a></p></body></html>");
+    EXPECT_TRUE(waitForLog(QStringLiteral("^Ending session %1 at \\d\\d:\\d\\d:\\d\\d$").arg(id)));
+    EXPECT_TRUE(waitForLog(QStringLiteral("^Session duration was: \\d+ seconds$")));
+    EXPECT_TRUE(control->sessionIds().isEmpty());
+}
+
+TEST_F(HttpServerTest, ASessionBelongsToTheAddressItStartedFrom)
+{
+    manageSessions = true;
+    start();
+    const Response first = request(port, "GET", "/", {}, "127.0.0.1");
+    const QByteArray cookie = first.headers.value("set-cookie").split(';').constFirst();
+    ASSERT_TRUE(cookie.startsWith("IDHTTPSESSIONID="));
+    const QByteArray lowerCaseId = "IDHTTPSESSIONID=" + cookie.mid(16).toLower();
+    EXPECT_FALSE(request(port, "GET", "/", "Cookie: " + lowerCaseId + "\r\n").headers.contains("set-cookie"));
+    const Response elsewhere = request(port, "GET", "/", "Cookie: " + cookie + "\r\n", "127.0.0.2");
+    EXPECT_TRUE(elsewhere.headers.contains("set-cookie"));
+    EXPECT_NE(elsewhere.headers.value("set-cookie").split(';').constFirst(), cookie);
+    ASSERT_TRUE(waitForLog(QStringLiteral("Starting session")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(control->sessionIds().size(), 2);
+}
+
+TEST_F(HttpServerTest, SessionsStartOnlyForAdmittedVisitorsAndUpToTheCap)
+{
+    settings.authentication = true;
+    settings.userName = QStringLiteral("u");
+    manageSessions = true;
+    SessionTiming timing;
+    timing.maxSessions = 1;
+    start({}, timing);
+    control->setPassword(QStringLiteral("p"));
+    const QByteArray credentials = "Authorization: Basic " + QByteArray("u:p").toBase64() + "\r\n";
+    const Response refused = request(port, "GET", "/");
+    EXPECT_EQ(refused.status, 401);
+    EXPECT_FALSE(refused.headers.contains("set-cookie"));
+    EXPECT_TRUE(request(port, "GET", "/", credentials, "127.0.0.1").headers.contains("set-cookie"));
+    const Response full = request(port, "GET", "/", credentials, "127.0.0.2");
+    EXPECT_EQ(full.status, 200);
+    EXPECT_FALSE(full.headers.contains("set-cookie"));
+}
+
+TEST_F(HttpServerTest, WithoutSessionHandlingThePageSaysNoSession)
+{
+    start();
+    const Response r = request(port, "GET", "/sessionx");
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.body, "<html><head><title>Virtual folder</title></head><body><p color=#FF000>No session</p></body></html>");
+    EXPECT_FALSE(r.headers.contains("set-cookie"));
+}
+
+TEST_F(HttpServerTest, IdleSessionsEndAfterTwentyMinutes)
+{
+    auto manual = std::make_shared<ManualSteadyClock>();
+    SessionTiming timing;
+    timing.cleanInterval = 10ms;
+    timing.now = [manual] { return manual->now(); };
+    manageSessions = true;
+    start({}, timing);
+    request(port, "GET", "/");
+    ASSERT_TRUE(waitForLog(QStringLiteral("Starting session")));
+    manual->advance(19min + 59s);
+    QThread::msleep(100);
+    EXPECT_EQ(logLines().filter(QStringLiteral("Ending session")).size(), 0);
+    EXPECT_EQ(control->sessionIds().size(), 1);
+    manual->advance(1s);
+    EXPECT_TRUE(waitForLog(QStringLiteral("^Ending session [0-9A-F]{32} at")));
+    EXPECT_TRUE(control->sessionIds().isEmpty());
+}
+
+TEST_F(HttpServerTest, SwitchingOffEndsSessionsAndStopsListening)
+{
+    manageSessions = true;
+    start();
+    std::vector<LampColor> lamps;
+    QObject::connect(control.get(), &HttpServerControl::lampChanged, [&lamps](LampColor c) { lamps.push_back(c); });
+    request(port, "GET", "/");
+    ASSERT_TRUE(waitForLog(QStringLiteral("Starting session")));
+    control->acActivateExecute();
+    EXPECT_FALSE(control->isActive());
+    EXPECT_TRUE(waitForLog(QStringLiteral("^Ending session")));
+    EXPECT_TRUE(waitForLog(QStringLiteral("^Stop listening\\.$")));
+    EXPECT_TRUE(control->sessionIds().isEmpty());
+    ASSERT_FALSE(lamps.empty());
+    EXPECT_EQ(lamps.back(), LampColor::Grau);
+    EXPECT_TRUE(exchangeRaw(port, "GET / HTTP/1.1\r\n\r\n").isEmpty());
+}
+
+TEST_F(HttpServerTest, OtherMethodsAreLoggedAndGetNoReply)
+{
+    start();
+    const QByteArray answer = exchangeRaw(port, "PUT /Vorlix.jpg HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\n\r\nabc");
+    EXPECT_TRUE(answer.isEmpty()) << answer.constData();
+    EXPECT_TRUE(waitForLog(QStringLiteral("^Command other: PUT$")));
+    EXPECT_EQ(station.read(QStringLiteral("www/Vorlix.jpg")).left(2), QByteArray("\xFF\xD8"));
+}
+
+TEST_F(HttpServerTest, TheLampIsRedWhileAnyClientIsConnected)
+{
+    HttpServerLimits limits;
+    limits.readTimeout = 500ms;
+    start(limits);
+    std::vector<LampColor> lamps;
+    QObject::connect(control.get(), &HttpServerControl::lampChanged, [&lamps](LampColor c) { lamps.push_back(c); });
+    std::thread slow([this] { exchangeRaw(port, "GET / HTTP/1.1\r\n", "127.0.0.1", 3s); });
+    QThread::msleep(100);
+    EXPECT_EQ(request(port, "GET", "/").status, 200);
+    waitForLog(QStringLiteral("^never$"), 100ms);
+    EXPECT_EQ(lamps, (std::vector<LampColor>{LampColor::Gruen, LampColor::Rot})) << "still red: one client is left";
+    slow.join();
+    waitForLog(QStringLiteral("^never$"), 200ms);
+    EXPECT_EQ(lamps, (std::vector<LampColor>{LampColor::Gruen, LampColor::Rot, LampColor::Gruen}));
+}
+
+TEST_F(HttpServerTest, MalformedRequestsGetAnAnswerOrAClosedConnection)
+{
+    HttpServerLimits limits;
+    limits.readTimeout = 300ms;
+    limits.maxHeaderBytes = 4096;
+    start(limits);
+    const std::pair<QByteArray, int> cases[] = {
+        {QByteArray("\x00\x01\x02garbage\r\n\r\n", 14), 400},
+        {"GET / HTTP/9\r\n\r\n", 400},
+        {"GET / HTTP/1.1\r\nX: " + QByteArray(100000, 'a') + "\r\n\r\n", 431},
+        {"POST / HTTP/1.1\r\nContent-Length: 99999999\r\n\r\n", 413},
+        {"GET / HTTP/1.1\r\nContent-Length: -5\r\n\r\n", 400},
+        {"GET / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nZZZ\r\n", 400},
+        {"GET / HTTP/1.1\r\nAuthorization: Basic ###\r\n\r\n", 200},
+        {"GET / HTTP/1.1\r\nHost", 0},   // never finished: cut at the read time-out
+        {"", 0},
+    };
+    for (const auto &[bytes, status] : cases) {
+        SCOPED_TRACE(bytes.left(40).toStdString());
+        const Response r = parseResponse(exchangeRaw(port, bytes));
+        EXPECT_EQ(r.status, status);
+    }
+    EXPECT_TRUE(waitForLog(QStringLiteral("^Status: Read time-out, closing the connection of 127\\.0\\.0\\.1:\\d+\\.$")));
+    EXPECT_TRUE(waitForLog(QStringLiteral("^Status: Bad request from 127\\.0\\.0\\.1:\\d+: ")));
+    // A decoded line break cannot forge a log line.
+    EXPECT_EQ(request(port, "GET", "/x%0D%0AServing%20file").status, 404);
+    EXPECT_TRUE(waitForLog(QStringLiteral("^Command GET /x\\?\\?Serving file received from")));
+    // Mutations of a good request, from a fixed seed.
+    QRandomGenerator random(4711);
+    const QByteArray good = "POST /sessions?a=b HTTP/1.1\r\nHost: x\r\nCookie: IDHTTPSESSIONID=1\r\n"
+                            "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 7\r\n\r\nx=%ZZ&y";
+    for (int i = 0; i < 200; ++i) {
+        QByteArray bytes = good;
+        for (int k = 0, n = int(random.bounded(1, 6)); k < n; ++k)
+            bytes[random.bounded(qsizetype(0), bytes.size())] = char(random.bounded(256));
+        exchangeRaw(port, bytes, "127.0.0.1", 2s);
+    }
+    EXPECT_EQ(request(port, "GET", "/").status, 200);
+}
+
+TEST_F(HttpServerTest, SlowClientsAreCutAndTheCapKeepsThreadsBounded)
+{
+    HttpServerLimits limits;
+    limits.readTimeout = 600ms;
+    limits.maxConnections = 2;
+    start(limits);
+    // Two clients trickle a request and never finish it.
+    auto trickle = [this] {
+        const QByteArray answer = exchangeRaw(port, "GET / HTTP/1.1\r\n", "127.0.0.1", 3s);
+        EXPECT_TRUE(answer.isEmpty());
+    };
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    std::thread a(trickle), b(trickle);
+    QThread::msleep(100);
+    // A third waits while they hold both threads, and is served once they were cut.
+    EXPECT_EQ(request(port, "GET", "/").status, 200);
+    EXPECT_GE(sinceStart.elapsed(), 550);
+    a.join();
+    b.join();
+    EXPECT_TRUE(waitForLog(QStringLiteral("^Status: Read time-out")));
+}
+
+TEST_F(HttpServerTest, APictureReplacedDuringRequestsIsServedWholeOldOrNew)
+{
+    const QByteArray pictures[2] = {jpegBytes(Qt::red, 900), jpegBytes(Qt::green, 640)};
+    station.write(QStringLiteral("www/Vorlix.jpg"), pictures[0]);
+    start();
+    std::atomic<int> bad{0}, good{0};
+    auto fetchLoop = [&] {
+        for (int i = 0; i < 60; ++i) {
+            const Response r = request(port, "GET", "/Vorlix.jpg");
+            if (r.status == 200 && (r.body == pictures[0] || r.body == pictures[1]))
+                ++good;
+            else
+                ++bad;
+        }
+    };
+    std::vector<std::thread> clients;
+    for (int i = 0; i < 4; ++i)
+        clients.emplace_back(fetchLoop);
+    const QString path = station.file(QStringLiteral("www/Vorlix.jpg"));
+    const QString swap = station.file(QStringLiteral("www/X_Vorlix.jpg"));
+    for (int i = 0; i < 150; ++i) {
+        QFile out(swap);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(pictures[(i + 1) % 2]);
+        out.close();
+        ASSERT_EQ(::rename(swap.toLocal8Bit().constData(), path.toLocal8Bit().constData()), 0);
+    }
+    for (std::thread &t : clients)
+        t.join();
+    EXPECT_EQ(bad, 0);
+    EXPECT_EQ(good, 240);
+}
+
+TEST_F(HttpServerTest, ATakenPortGivesTheActivationError)
+{
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress::AnyIPv4));
+    settings.port = QString::number(taken.serverPort());
+    control = std::make_unique<HttpServerControl>(settings, station.programPath(), clock);
+    control->setEchoRequest([](const QString &, std::chrono::milliseconds) { return QStringLiteral("0.0.0.0"); });
+    bool reportedActive = true;
+    QObject::connect(control.get(), &HttpServerControl::activeChanged, [&](bool on) { reportedActive = on; });
+    control->acActivateExecute();
+    EXPECT_FALSE(control->isActive());
+    EXPECT_FALSE(reportedActive);
+    EXPECT_TRUE(waitForLog(QStringLiteral("^Exception ListenError in Activate\\. Error is:\"Could not bind socket on port %1: "
+                                          ".+\"\\.$").arg(taken.serverPort())))
+        << logText().toStdString();
+    // The next activation works once the port is free.
+    taken.close();
+    control->acActivateExecute();
+    EXPECT_TRUE(control->isActive());
+}
+
+TEST_F(HttpServerTest, AMissingRootKeepsTheServerOff)
+{
+    settings.root = station.file(QStringLiteral("gone/"));
+    control = std::make_unique<HttpServerControl>(settings, station.programPath(), clock);
+    control->setEchoRequest([](const QString &, std::chrono::milliseconds) -> QString { throw std::runtime_error("no"); });
+    control->acActivateExecute();
+    EXPECT_FALSE(control->isActive());
+    // The log switch is only taken at a successful start: the line waits for it.
+    EXPECT_TRUE(waitForLog(QStringLiteral("^Host not reachable !$")));
+    EXPECT_FALSE(logText().contains(QLatin1String("Web root folder")));
+    EXPECT_FALSE(logText().contains(QLatin1String("Stop listening")));
+    EXPECT_TRUE(control->echoReplies().constFirst().startsWith(QLatin1String("Ping Error on ")));
+}
+
+TEST_F(HttpServerTest, TheLogKeepsTheNewestHundredLines)
+{
+    start();
+    waitForLog(QStringLiteral("^Listening for HTTP connections on 0\\.0\\.0\\.0:%1\\.$").arg(port));
+    const qsizetype before = logLines().size();
+    for (int i = 1; i <= 101; ++i)
+        control->AddLogLine(QStringLiteral("Zeile %1").arg(i));
+    const QStringList lines = logLines();
+    ASSERT_EQ(lines.size(), HttpServerControl::kMaxLogLines);
+    EXPECT_EQ(lines.constLast(), QStringLiteral("Zeile 101"));
+    EXPECT_EQ(lines.constFirst(), QStringLiteral("Zeile %1").arg(1 + before));
+
+    ASSERT_FALSE(control->writeLogFile().has_value());
+    const QByteArray file = station.read(QStringLiteral("HttpLogs.txt"));
+    EXPECT_TRUE(file.endsWith("Zeile 100\r\nZeile 101\r\n"));
+    EXPECT_EQ(file.count("\r\n"), 100);
+}
+
+TEST_F(HttpServerTest, WithVisibleLogsOffNothingIsLoggedButUnreachability)
+{
+    settings.enableLog = false;
+    start();
+    request(port, "GET", "/");
+    control->AddLogLine(QStringLiteral("Zeile"));
+    EXPECT_FALSE(waitForLog(QStringLiteral("."), 200ms));
+}
+
+TEST(ConfiguredHttpPassword, ComesFromTheEnvironmentOrAFile)
+{
+    test::TempStation station;
+    station.write(QStringLiteral("pw"), "aus-Datei\nzweite Zeile\n");
+    qunsetenv("VORLINEX_HTTP_PASSWORD");
+    qunsetenv("VORLINEX_HTTP_PASSWORD_FILE");
+    EXPECT_EQ(configuredHttpPassword(), QString());
+    qputenv("VORLINEX_HTTP_PASSWORD_FILE", station.file(QStringLiteral("pw")).toLocal8Bit());
+    EXPECT_EQ(configuredHttpPassword(), QStringLiteral("aus-Datei"));
+    qputenv("VORLINEX_HTTP_PASSWORD", "direkt");
+    EXPECT_EQ(configuredHttpPassword(), QStringLiteral("direkt"));
+    qunsetenv("VORLINEX_HTTP_PASSWORD");
+    qunsetenv("VORLINEX_HTTP_PASSWORD_FILE");
+}
+
+} // namespace
+} // namespace vorlinex

@@ -1,0 +1,216 @@
+// The FTP window's own rules: the order of its close steps, where the
+// password goes (or does not go) when it closes, and the "Clear" question.
+
+#include "ftp/ftp_window.h"
+#include "app/settings_file.h"
+#include "support/ftp_test_server.h"
+#include "support/temp_station.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+using namespace vorlinex;
+using vorlinex::test::FtpTestServer;
+
+namespace {
+
+class QuietHost final : public SessionHost {
+public:
+    std::map<int, QString> status;
+    std::map<Lamp, LampColor> lamps;
+
+    void setStatus(int panel, const QString &text) override { status[panel] = text; }
+    void setLamp(Lamp lamp, LampColor color) override { lamps[lamp] = color; }
+    void showMessage(const QString &) override {}
+    void setCaptureButtonDown(bool) override {}
+    void resetButtonsAfterStop() override {}
+    void releaseRegionTools(Sender) override {}
+    void closeRegionTool() override {}
+    void setSaveButtonEnabled(bool) override {}
+    void hidePreview() override {}
+    void showMainWindow() override {}
+    void closeMainWindow() override {}
+    void hideMainWindow() override {}
+    void setStayOnTop(bool) override {}
+    void addTrayIcon(const QString &) override {}
+    void removeTrayIcon() override {}
+    void prepareSourceForCapture(SourceKind) override {}
+    void loadMotionRegionIntoLiveView() override {}
+    void arrangeViewsAfterStop(SourceKind) override {}
+    bool httpServerRunning() const override { return false; }
+    void switchHttpServer(bool) override {}
+    bool ftpReadyForUpload() override { return false; }
+    void runFtpUpload() override {}
+    QString ftpFirstUploadName() const override { return {}; }
+    void disconnectFtp() override {}
+    void createPicture(Sender) override {}
+    void setBusyCursor(bool) override {}
+    void showLivePicture(const QImage &) override {}
+    void showPreviewPicture(const QImage &) override {}
+    bool maskToolDown() const override { return false; }
+    void reportError(const QString &) override {}
+};
+
+class FtpWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // No secret store: a kept password goes into the settings file.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vorlinex-bus");
+        qunsetenv("VORLINEX_FTP_PASSWORD");
+        qunsetenv("VORLINEX_FTP_PASSWORD_FILE");
+    }
+
+    std::unique_ptr<TFtp_Form> openWindow()
+    {
+        auto window = std::make_unique<TFtp_Form>(ftp, ini(), session, host);
+        window->setMessageBox([this](const QString &text, const QString &caption) { boxes << caption + u'|' + text; });
+        window->setQuestion([this](const QString &text) {
+            questions << text;
+            return answer;
+        });
+        return window;
+    }
+    QString ini() const { return settingsFilePath(station.programPath()); }
+    FtpSettings storedSettings() const
+    {
+        FtpSettings stored;
+        RW_Ini(stored, ini(), true);
+        return stored;
+    }
+    static void type(QLineEdit *edit, const QString &text)
+    {
+        edit->setText(text);
+        emit edit->textEdited(text);
+        emit edit->editingFinished();
+    }
+
+    vorlinex::test::TempStation station;
+    FtpSettings ftp;
+    StationSettings settings;
+    PowerRequests power;
+    QuietHost host;
+    SystemClock clock;
+    CaptureSession session{settings, ftp, power, host, clock};
+    QStringList boxes;
+    QStringList questions;
+    bool answer = false;
+};
+
+TEST_F(FtpWindowTest, ClosingLogsOffBeforeTheSettingsAreWritten)
+{
+    // The stand-in never answers "QUIT": the settings must still be the old
+    // ones while it is kept waiting, and written after it gave up.
+    FtpTestServer server;
+    ASSERT_TRUE(server.start(FtpTestServer::Mode::Stall, 0, QStringLiteral("QUIT")));
+    auto window = openWindow();
+    type(window->FTPServer_AdvEdit, server.address());
+    type(window->Password_AdvEdit, QStringLiteral("geheim"));
+    window->job().Connect_ButtonClick();   // both file fields empty: connects and stays
+    ASSERT_TRUE(window->job().IdFTP1.Connected());
+
+    std::optional<QString> serverInFileAtQuit;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!serverInFileAtQuit && !server.commandsNamed(QStringLiteral("QUIT")).isEmpty())
+            serverInFileAtQuit = storedSettings().server;
+    });
+    watch.start(20);
+    window->AdvGlassButton1->click();
+
+    ASSERT_TRUE(serverInFileAtQuit.has_value()) << "QUIT was sent while closing";
+    EXPECT_EQ(*serverInFileAtQuit, FtpSettings{}.server) << "nothing written yet when QUIT went out";
+    EXPECT_EQ(storedSettings().server, server.address());
+}
+
+TEST_F(FtpWindowTest, PasswordOffEmptiesThePasswordEverywhereOnClose)
+{
+    auto window = openWindow();
+    type(window->Password_AdvEdit, QStringLiteral("geheim"));
+    EXPECT_EQ(window->job().FtpPassword, QStringLiteral("geheim")) << "taken when the field is left";
+    window->AdvGlassButton1->click();
+
+    EXPECT_TRUE(window->Password_AdvEdit->text().isEmpty());
+    EXPECT_TRUE(window->job().FtpPassword.isEmpty());
+    EXPECT_TRUE(storedSettings().password.isEmpty());
+    window->Connect_Button->click();
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("Password Error!|It`s Emty !")});
+}
+
+TEST_F(FtpWindowTest, PasswordOnSurvivesCloseAndRestartInAFileForItsOwnerOnly)
+{
+    {
+        auto window = openWindow();
+        window->PW_AdvCheckBox->click();
+        type(window->Password_AdvEdit, QStringLiteral("geheim"));
+        window->AdvGlassButton1->click();
+        EXPECT_EQ(window->job().FtpPassword, QStringLiteral("geheim"));
+    }
+    EXPECT_EQ(QFile::permissions(ini()) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions{});
+    ftp = FtpSettings{};
+    auto restarted = openWindow();
+    EXPECT_EQ(restarted->Password_AdvEdit->text(), QStringLiteral("geheim"));
+    EXPECT_EQ(restarted->job().FtpPassword, QStringLiteral("geheim"));
+}
+
+TEST_F(FtpWindowTest, PasswordFromTheEnvironmentIsUsedButNeverWritten)
+{
+    struct Case { const char *name; bool viaFile; };
+    for (const Case c : {Case{"variable", false}, Case{"file", true}}) {
+        SCOPED_TRACE(c.name);
+        ftp = FtpSettings{};
+        ftp.keepPassword = true;
+        ftp.password = QStringLiteral("alt");
+        RW_Ini(ftp, ini(), false);
+        ftp = FtpSettings{};
+        if (c.viaFile) {
+            station.write(QStringLiteral("credential"), "vom Dienst\n");
+            qputenv("VORLINEX_FTP_PASSWORD_FILE", station.file(QStringLiteral("credential")).toUtf8());
+        } else {
+            qputenv("VORLINEX_FTP_PASSWORD", "vom Dienst");
+        }
+        auto window = openWindow();
+        EXPECT_EQ(window->Password_AdvEdit->text(), QStringLiteral("vom Dienst"));
+        EXPECT_EQ(window->Password_AdvEdit->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(window->job().FtpPassword, QStringLiteral("vom Dienst"));
+        window->AdvGlassButton1->click();
+        EXPECT_EQ(storedSettings().password, QStringLiteral("alt"));
+        qunsetenv("VORLINEX_FTP_PASSWORD");
+        qunsetenv("VORLINEX_FTP_PASSWORD_FILE");
+    }
+}
+
+TEST_F(FtpWindowTest, ClearAsksFirstAndEmptiesTheListOnlyOnYes)
+{
+    station.write(QStringLiteral("FTP_Error.log"), "FTP copy error  0 !\r\n");
+    auto window = openWindow();
+    ASSERT_EQ(window->Error_Memo->toPlainText(), QStringLiteral("FTP copy error  0 !"));
+
+    answer = false;
+    window->AdvGlassButton2->click();
+    EXPECT_EQ(window->job().errorList().size(), 1);
+    answer = true;
+    window->AdvGlassButton2->click();
+    EXPECT_TRUE(window->job().errorList().isEmpty());
+    EXPECT_TRUE(window->Error_Memo->toPlainText().isEmpty());
+    EXPECT_EQ(questions, QStringList(2, QStringLiteral("FTP-Error Liste jetzt löschen ?")));
+    EXPECT_FALSE(station.read(QStringLiteral("FTP_Error.log")).isEmpty()) << "the file waits for the next write";
+}
+
+TEST_F(FtpWindowTest, ErrorListIsLoadedOnlyWithLastErrorLoad)
+{
+    station.write(QStringLiteral("FTP_Error.log"), "FTP copy error  0 !\r\n");
+    ftp.errorLoad = false;
+    RW_Ini(ftp, ini(), false);
+    auto window = openWindow();
+    EXPECT_TRUE(window->job().errorList().isEmpty());
+    window->AdvGlassButton1->click();
+    EXPECT_TRUE(station.read(QStringLiteral("FTP_Error.log")).isEmpty()) << "the close overwrites the file";
+}
+
+} // namespace

@@ -1,0 +1,178 @@
+// The HTTP server window's own rules: the port field, the index field moving
+// the root, the fields locked while the server runs, the lamp, closing versus
+// OK, and ending a session from the list. The server itself is tested in
+// tests/core/test_http_server.cpp.
+
+#include "http/http_server_control.h"
+#include "http/http_server_window.h"
+#include "support/temp_station.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <map>
+
+using namespace vorlinex;
+
+namespace {
+
+class LampHost final : public SessionHost {
+public:
+    std::map<Lamp, LampColor> lamps;
+    QStringList messages;
+
+    void setStatus(int, const QString &) override {}
+    void setLamp(Lamp lamp, LampColor color) override { lamps[lamp] = color; }
+    void showMessage(const QString &text) override { messages << text; }
+    void setCaptureButtonDown(bool) override {}
+    void resetButtonsAfterStop() override {}
+    void releaseRegionTools(Sender) override {}
+    void closeRegionTool() override {}
+    void setSaveButtonEnabled(bool) override {}
+    void hidePreview() override {}
+    void showMainWindow() override {}
+    void closeMainWindow() override {}
+    void hideMainWindow() override {}
+    void setStayOnTop(bool) override {}
+    void addTrayIcon(const QString &) override {}
+    void removeTrayIcon() override {}
+    void prepareSourceForCapture(SourceKind) override {}
+    void loadMotionRegionIntoLiveView() override {}
+    void arrangeViewsAfterStop(SourceKind) override {}
+    bool httpServerRunning() const override { return false; }
+    void switchHttpServer(bool) override {}
+    bool ftpReadyForUpload() override { return false; }
+    void runFtpUpload() override {}
+    QString ftpFirstUploadName() const override { return {}; }
+    void disconnectFtp() override {}
+    void createPicture(Sender) override {}
+    void setBusyCursor(bool) override {}
+    void showLivePicture(const QImage &) override {}
+    void showPreviewPicture(const QImage &) override {}
+    bool maskToolDown() const override { return false; }
+    void reportError(const QString &) override {}
+};
+
+class HttpWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        settings.port = QStringLiteral("0");
+        settings.root = station.programPath();
+        window = std::make_unique<THTTPServer_Form>(settings, station.programPath(), host);
+        window->control().setEchoRequest([](const QString &, std::chrono::milliseconds) { return QStringLiteral("0.0.0.0"); });
+        window->show();
+    }
+    template <class T>
+    T *control(const char *name) const
+    {
+        T *found = window->findChild<T *>(QLatin1String(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+
+    test::TempStation station;
+    HttpSettings settings;
+    LampHost host;
+    std::unique_ptr<THTTPServer_Form> window;
+};
+
+TEST_F(HttpWindowTest, PortTakesDigitsOnlyAndFallsBackToEighty)
+{
+    auto *port = control<QLineEdit>("edPort");
+    port->clear();
+    port->setFocus();
+    QTest::keyClicks(port, QStringLiteral("8a0-8x0"));
+    EXPECT_EQ(port->text(), QStringLiteral("8080"));
+    EXPECT_EQ(settings.port, QStringLiteral("8080"));
+    port->setText(QStringLiteral(""));
+    emit port->editingFinished();
+    EXPECT_EQ(port->text(), QStringLiteral("80"));
+    EXPECT_EQ(settings.port, QStringLiteral("80"));
+}
+
+TEST_F(HttpWindowTest, PickingAnIndexFileElsewhereMovesTheRoot)
+{
+    auto *index = control<QLineEdit>("Index_AdvFileNameEdit");
+    EXPECT_EQ(index->text(), QStringLiteral("index.html"));
+    index->setText(QStringLiteral("/srv/web/start.htm"));
+    EXPECT_EQ(index->text(), QStringLiteral("start.htm"));
+    EXPECT_EQ(control<QLineEdit>("edRoot_Directory")->text(), QStringLiteral("/srv/web/"));
+    EXPECT_EQ(settings.root, QStringLiteral("/srv/web/"));
+    EXPECT_EQ(window->control().index(), QStringLiteral("start.htm"));
+}
+
+TEST_F(HttpWindowTest, FieldsAreLockedWhileTheServerRunsAndTheLampFollows)
+{
+    auto *active = control<QCheckBox>("cbActive");
+    const char *fields[] = {"edPort", "edRoot_Directory", "cbAuthentication", "cbEnableLog", "cbManageSessions"};
+    active->click();
+    ASSERT_TRUE(window->isActive());
+    EXPECT_TRUE(active->isChecked());
+    EXPECT_TRUE(window->windowTitle().startsWith(QLatin1String("HTTP-Server active IP:")));
+    for (const char *name : fields)
+        EXPECT_FALSE(control<QWidget>(name)->isEnabled()) << name;
+    QTRY_COMPARE(host.lamps[Lamp::Http], LampColor::Gruen);
+
+    window->setActive(false);
+    EXPECT_FALSE(active->isChecked());
+    EXPECT_TRUE(window->windowTitle().startsWith(QLatin1String("HTTP-Server inactive IP:")));
+    for (const char *name : fields)
+        EXPECT_TRUE(control<QWidget>(name)->isEnabled()) << name;
+    QTRY_COMPARE(host.lamps[Lamp::Http], LampColor::Grau);
+}
+
+TEST_F(HttpWindowTest, OkKeepsTheServerRunningClosingSwitchesItOff)
+{
+    QSignalSpy ok(window.get(), &THTTPServer_Form::settingsOkPressed);
+    window->setActive(true);
+    ASSERT_TRUE(window->isActive());
+    control<QPushButton>("AdvGlowButton1")->click();
+    EXPECT_EQ(ok.count(), 1);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(window->isActive());
+
+    window->show();
+    window->close();
+    EXPECT_FALSE(window->isActive());
+}
+
+TEST_F(HttpWindowTest, DoubleClicksSaveTheLogAndEndASession)
+{
+    control<QCheckBox>("cbEnableLog")->setChecked(true);
+    control<QCheckBox>("cbManageSessions")->setChecked(true);
+    window->setActive(true);
+    ASSERT_TRUE(window->isActive());
+
+    QTcpSocket client;
+    client.connectToHost(QStringLiteral("127.0.0.1"), window->control().listeningPort());
+    ASSERT_TRUE(client.waitForConnected(3000));
+    client.write("GET / HTTP/1.1\r\nHost: x\r\n\r\n");
+    client.waitForDisconnected(3000);
+
+    auto *sessions = control<QListWidget>("lbSessionList");
+    QTRY_COMPARE(sessions->count(), 1);
+    const QString id = sessions->item(0)->text();
+    sessions->setCurrentRow(0);
+    emit sessions->itemDoubleClicked(sessions->item(0));
+    QTRY_COMPARE(sessions->count(), 0);
+
+    auto *log = control<QListWidget>("lbLog");
+    QTRY_VERIFY(!log->findItems(QStringLiteral("Ending session ") + id, Qt::MatchStartsWith).isEmpty());
+    EXPECT_EQ(log->currentRow(), log->count() - 1);
+    emit log->itemDoubleClicked(log->item(0));
+    EXPECT_EQ(host.messages, QStringList{QStringLiteral("Logfile wird in ") + station.programPath()
+                                         + QStringLiteral("HttpLogs.txt gespeichert !")});
+    EXPECT_EQ(station.read(QStringLiteral("HttpLogs.txt")).count("\r\n"), log->count());
+}
+
+} // namespace
