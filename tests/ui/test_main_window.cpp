@@ -5,6 +5,7 @@
 #include "app/main_window.h"
 #include "capture/picture_file.h"
 #include "support/page_server.h"
+#include "support/wait_until.h"
 #include "support/recording_power_actions.h"
 #include "support/temp_station.h"
 
@@ -26,17 +27,6 @@ using namespace vorlinex;
 using namespace vorlinex::test;
 
 namespace {
-
-bool waitUntil(const std::function<bool()> &condition, int milliseconds)
-{
-    QDeadlineTimer deadline(milliseconds);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 // Real time, moved on by the test where the station would wait for minutes.
 class SteerableClock final : public Clock {

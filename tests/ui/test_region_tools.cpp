@@ -5,6 +5,7 @@
 #include "app/main_window.h"
 #include "capture/picture_file.h"
 #include "support/page_server.h"
+#include "support/wait_until.h"
 #include "support/recording_power_actions.h"
 #include "support/temp_station.h"
 #include "ui/picture_view.h"
@@ -22,17 +23,6 @@ using namespace vorlinex;
 using namespace vorlinex::test;
 
 namespace {
-
-bool waitUntil(const std::function<bool()> &condition, int milliseconds)
-{
-    QDeadlineTimer deadline(milliseconds);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 // Fine vertical stripes: a blur turns them grey, an untouched picture keeps them.
 const QByteArray kStripes = "<html><body style='margin:0;background:repeating-linear-gradient(to right,"

@@ -5,6 +5,7 @@
 #include "support/qt_printing.h"
 #include "support/recording_power_actions.h"
 #include "support/temp_station.h"
+#include "support/wait_until.h"
 #include "ui/settings_dialog.h"
 
 #include <gtest/gtest.h>
@@ -116,9 +117,7 @@ protected:
         window.setMessagePresenter([](const QString &) {});
         window.createOtherWindows();
         window.show();
-        QDeadlineTimer deadline(30000);
-        while (!window.preparationDone() && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        waitUntil([this] { return window.preparationDone(); }, 30000);
         dialog = window.findChild<TTool_Form *>();
     }
 

@@ -3,6 +3,7 @@
 
 #include "sources/web_page_source.h"
 #include "support/page_server.h"
+#include "support/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -16,17 +17,6 @@ using namespace vorlinex;
 using namespace vorlinex::test;
 
 namespace {
-
-bool waitUntil(const std::function<bool()> &condition, int milliseconds)
-{
-    QDeadlineTimer deadline(milliseconds);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 TEST(WebPageSourceWait, WholeMillisecondsWithTheFractionDropped)
 {
