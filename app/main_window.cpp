@@ -36,6 +36,7 @@
 #include <QSpinBox>
 #include <QStackedLayout>
 #include <QStatusBar>
+#include <QStyle>
 #include <QSystemTrayIcon>
 #include <QToolBar>
 #include <QToolButton>
@@ -49,12 +50,35 @@ namespace {
 const QString kSelectRectangleStatus = QStringLiteral("Start Capture mit click auf die Kamera!");
 constexpr int kLoadingPanelSize = 60;
 
+// Buttons that show a picture rather than their text, so that a tool bar fits the window's width.
+QStyle::StandardPixmap buttonPicture(const QString &name)
+{
+    static const QHash<QString, QStyle::StandardPixmap> pictures{
+        {QStringLiteral("Capture_AdvGlowButton"), QStyle::SP_MediaPlay},
+        {QStringLiteral("Stop_AdvGlowButton"), QStyle::SP_MediaStop},
+        {QStringLiteral("Save_AdvGlowButton"), QStyle::SP_DialogSaveButton},
+        {QStringLiteral("Autofit_AdvGlowButton"), QStyle::SP_TitleBarMaxButton},
+        {QStringLiteral("Preview_AdvGlowButton"), QStyle::SP_FileDialogContentsView},
+        {QStringLiteral("Selection_AdvGlowButton"), QStyle::SP_FileDialogDetailedView},
+        {QStringLiteral("Mask_AdvGlowButton"), QStyle::SP_DialogDiscardButton},
+        {QStringLiteral("MotionSelection_AdvGlowButton"), QStyle::SP_ArrowRight},
+        {QStringLiteral("Tool_AdvGlowButton"), QStyle::SP_FileDialogInfoView},
+        {QStringLiteral("Refresh_AdvGlowButton"), QStyle::SP_BrowserReload},
+        {QStringLiteral("PicturePreview_AdvGlowButton"), QStyle::SP_DirOpenIcon},
+    };
+    return pictures.value(name, QStyle::SP_CustomBase);
+}
+
 QToolButton *makeButton(QToolBar *bar, const QString &name, const QString &text, const QString &hint,
                         bool toggle = false)
 {
     auto *button = new QToolButton(bar);
     button->setObjectName(name);
     button->setText(text);
+    if (const QStyle::StandardPixmap picture = buttonPicture(name); picture != QStyle::SP_CustomBase) {
+        button->setIcon(bar->style()->standardIcon(picture));
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    }
     button->setToolTip(hint);
     button->setCheckable(toggle);
     button->setAutoRaise(true);
@@ -188,6 +212,7 @@ void TForm1::buildCaptureToolBar()
     Capture_AdvToolBar = addToolBar(QStringLiteral("Capture"));
     Capture_AdvToolBar->setObjectName(QStringLiteral("Capture_AdvToolBar"));
     Capture_AdvToolBar->setEnabled(false);
+    Capture_AdvToolBar->setIconSize(QSize(20, 20));
     QToolBar *bar = Capture_AdvToolBar;
 
     Capture_AdvGlowButton = makeButton(bar, QStringLiteral("Capture_AdvGlowButton"), QStringLiteral("Capture"),
@@ -198,6 +223,7 @@ void TForm1::buildCaptureToolBar()
     CapIntervall_AdvSpinEdit = new QSpinBox(bar);
     CapIntervall_AdvSpinEdit->setObjectName(QStringLiteral("CapIntervall_AdvSpinEdit"));
     CapIntervall_AdvSpinEdit->setRange(1, 10000);
+    CapIntervall_AdvSpinEdit->setFixedWidth(58);
     bar->addWidget(CapIntervall_AdvSpinEdit);
     // CapIntervall_AdvSpinEditChange: the Settings dialog's interval rule runs for both fields.
     connect(CapIntervall_AdvSpinEdit, &QSpinBox::valueChanged, this, [this](int value) {
@@ -238,6 +264,7 @@ void TForm1::buildCaptureToolBar()
     Motion_AdvSpinEdit->setObjectName(QStringLiteral("Motion_AdvSpinEdit"));
     Motion_AdvSpinEdit->setRange(0.0, 100.0);
     Motion_AdvSpinEdit->setSingleStep(0.5);
+    Motion_AdvSpinEdit->setFixedWidth(58);
     Motion_AdvSpinEdit->setToolTip(QStringLiteral("Schwelle der Bildänderung in Prozent"));
     bar->addWidget(Motion_AdvSpinEdit);
     connect(Motion_AdvSpinEdit, &QDoubleSpinBox::valueChanged, this,
@@ -245,7 +272,7 @@ void TForm1::buildCaptureToolBar()
     Edit1 = new QLineEdit(bar);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setReadOnly(true);
-    Edit1->setFixedWidth(50);
+    Edit1->setFixedWidth(34);
     Edit1->setToolTip(QStringLiteral("aktuelle Bildänderung in Prozent"));
     bar->addWidget(Edit1);
 
@@ -260,13 +287,13 @@ void TForm1::buildCaptureToolBar()
     Edit2 = new QLineEdit(bar);
     Edit2->setObjectName(QStringLiteral("Edit2"));
     Edit2->setReadOnly(true);
-    Edit2->setFixedWidth(50);
+    Edit2->setFixedWidth(34);
     Edit2->setToolTip(QStringLiteral("Videolänge in Sekunden"));
     bar->addWidget(Edit2);
     Edit3 = new QLineEdit(bar);
     Edit3->setObjectName(QStringLiteral("Edit3"));
     Edit3->setReadOnly(true);
-    Edit3->setFixedWidth(50);
+    Edit3->setFixedWidth(34);
     Edit3->setToolTip(QStringLiteral("restliche Aufnahmezeit nach Bewegung"));
     bar->addWidget(Edit3);
 
@@ -305,6 +332,8 @@ void TForm1::buildCaptureToolBar()
 
 void TForm1::buildTextToolBar()
 {
+    // Three rows, one tool bar each.
+    addToolBarBreak();
     Text_AdvToolBar = addToolBar(QStringLiteral("Text"));
     Text_AdvToolBar->setObjectName(QStringLiteral("Text_AdvToolBar"));
     QToolBar *bar = Text_AdvToolBar;
