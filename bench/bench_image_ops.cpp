@@ -1,25 +1,52 @@
 // The picture operations on a full-HD frame, each the median of several runs
-// on a fresh copy of the frame. The masked blur covers the whole picture; its
-// cost at sigma 200 against sigma 5 shows that it does not grow with sigma.
+// on a fresh copy of the frame, and the whole production of one picture with
+// every step on against the bare JPEG coder.
+//
+// The masked blur covers the whole picture; its cost at sigma 200 against
+// sigma 5 shows that it does not grow with sigma. Its error is measured
+// against a directly convolved Gaussian with the same edge rule.
 
+#include "app/clock.h"
+#include "app/station_settings.h"
+#include "capture/capture_session.h"
 #include "capture/image_ops.h"
+#include "capture/picture_file.h"
+#include "capture/picture_producer.h"
 #include "capture/region.h"
+#include "capture/selection_file.h"
+#include "capture/session_host.h"
+#include "capture/text_stamp.h"
+#include "schedule/power_actions.h"
+#include "sources/frame_source.h"
 
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
+#include <QTemporaryDir>
+#include <turbojpeg.h>
 
 #include <algorithm>
 #include <chrono>
+#include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <random>
 #include <vector>
 
 namespace {
 
+using namespace vorlinex;
+
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 constexpr int kWarmUpRuns = 2;
 constexpr int kMeasuredRuns = 9;
+constexpr int kProductionRuns = 15;
+constexpr int kQuality = 80;
+constexpr double kLargeSigma = 200;
+constexpr double kSmallSigma = 5;
 
 // Smooth gradients, sensor-like noise and hard-edged shapes, the mix a camera picture has.
 QImage realisticFrame()
@@ -43,38 +70,318 @@ QImage realisticFrame()
     return frame;
 }
 
+double median(std::vector<double> values)
+{
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+double millisecondsOf(const std::function<void()> &run)
+{
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
 // Median milliseconds of `operation` on its own copy of the frame; the copy is not timed.
 double medianMilliseconds(const QImage &frame, const std::function<void(QImage &)> &operation)
 {
     std::vector<double> times;
     for (int run = 0; run < kWarmUpRuns + kMeasuredRuns; ++run) {
         QImage picture = frame.copy();
-        const auto start = std::chrono::steady_clock::now();
-        operation(picture);
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        const double ms = millisecondsOf([&] { operation(picture); });
         if (run >= kWarmUpRuns)
             times.push_back(ms);
     }
-    std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
-    return times[times.size() / 2];
+    return median(times);
+}
+
+// ---- Blur accuracy ------------------------------------------------------
+
+struct BlurError {
+    double largest = 0;
+    double mean = 0;
+};
+
+// The masked blur over the whole frame against the exact Gaussian (weights
+// exp(-k^2 / 2 sigma^2) for |k| <= ceil(4 sigma), edge pixels repeated
+// outwards). A direct convolution of the whole frame at sigma 200 would take
+// minutes, so the exact values are computed only down every 64th column, over
+// the full height: the frame keeps its real size, and with it the edge rule
+// and the reach of the large sigma, at a thirtieth of the cost.
+BlurError blurErrorAgainstExactGaussian(const QImage &frame, double sigma)
+{
+    const int reach = int(std::ceil(4 * sigma));
+    std::vector<double> weights;
+    double sum = 0;
+    for (int k = -reach; k <= reach; ++k)
+        sum += weights.emplace_back(std::exp(-k * k / (2 * sigma * sigma)));
+    for (double &weight : weights)
+        weight /= sum;
+
+    Region whole(frame.size());
+    whole.selectRect(frame.rect());
+    QImage blurred = frame.copy();
+    blurMasked(blurred, whole, sigma);
+
+    const int w = frame.width(), h = frame.height();
+    const auto sample = [](const QImage &picture, int x, int y, int c) { return picture.constScanLine(y)[3 * x + c]; };
+    BlurError error;
+    int count = 0;
+    std::vector<double> rowBlurred(size_t(h) * 3);
+    for (int x = 7; x < w; x += 64) {
+        for (int y = 0; y < h; ++y)
+            for (int c = 0; c < 3; ++c) {
+                double value = 0;
+                for (int k = -reach; k <= reach; ++k)
+                    value += weights[size_t(k + reach)] * sample(frame, std::clamp(x + k, 0, w - 1), y, c);
+                rowBlurred[size_t(y) * 3 + c] = value;
+            }
+        for (int y = 0; y < h; ++y)
+            for (int c = 0; c < 3; ++c) {
+                double exact = 0;
+                for (int k = -reach; k <= reach; ++k)
+                    exact += weights[size_t(k + reach)] * rowBlurred[size_t(std::clamp(y + k, 0, h - 1)) * 3 + c];
+                const double difference = std::abs(sample(blurred, x, y, c) - exact);
+                error.largest = std::max(error.largest, difference);
+                error.mean += difference;
+                ++count;
+            }
+    }
+    error.mean /= count;
+    return error;
+}
+
+// ---- Whole production ---------------------------------------------------
+
+// The windows around the session, all silent: the benchmark times the picture work only.
+class SilentHost final : public SessionHost {
+public:
+    void setStatus(int, const QString &) override {}
+    void setLamp(Lamp, LampColor) override {}
+    void showMessage(const QString &) override {}
+    void setCaptureButtonDown(bool) override {}
+    void resetButtonsAfterStop() override {}
+    void releaseRegionTools(Sender) override {}
+    void closeRegionTool() override {}
+    void setSaveButtonEnabled(bool) override {}
+    void hidePreview() override {}
+    void showMainWindow() override {}
+    void closeMainWindow() override {}
+    void hideMainWindow() override {}
+    void setStayOnTop(bool) override {}
+    void addTrayIcon(const QString &) override {}
+    void removeTrayIcon() override {}
+    void prepareSourceForCapture(SourceKind) override {}
+    void loadMotionRegionIntoLiveView() override {}
+    void arrangeViewsAfterStop(SourceKind) override {}
+    bool httpServerRunning() const override { return false; }
+    void switchHttpServer(bool) override {}
+    bool ftpReadyForUpload() override { return false; }
+    void runFtpUpload() override {}
+    QString ftpFirstUploadName() const override { return {}; }
+    void disconnectFtp() override {}
+    void createPicture(Sender) override {}
+    void setBusyCursor(bool) override {}
+    void showLivePicture(const QImage &) override {}
+    void showPreviewPicture(const QImage &) override {}
+    bool maskToolDown() const override { return false; }
+    void reportError(const QString &text) override { errors.push_back(text); }
+
+    std::vector<QString> errors;
+};
+
+class PreparedFrame final : public FrameSource {
+public:
+    explicit PreparedFrame(QImage frame) : frame_(std::move(frame)) {}
+    QImage grabFrame(QString &) override { return frame_; }
+
+private:
+    QImage frame_;
+};
+
+// Every step on, as a demanding station would run.
+StationSettings everythingOn(const QString &pictureFile)
+{
+    StationSettings settings;
+    settings.source = SourceKind::WebPage;
+    PictureSettings &p = settings.picture;
+    p.pictureName = pictureFile;
+    p.autoWhite = true;
+    p.gamma = true;
+    p.gammaWidth = 1.5;
+    p.sharp = true;
+    p.sharpWidth = 2;
+    p.maskInUse = true;
+    p.maskBlur = int(kLargeSigma);
+    p.softFrame = true;
+    p.softInner = true;
+    p.softWidth = 10;
+    p.jpegQuality = kQuality;
+    settings.text.on = true;
+    settings.text.twoLines = true;
+    settings.text.text = QStringLiteral("Wetterstation Nord");
+    return settings;
+}
+
+// Two windows of the neighbours, together a quarter of the frame, far apart
+// so that the blur's window spans nearly the whole frame.
+Region privacyMasks()
+{
+    Region masks(QSize(kWidth, kHeight));
+    masks.selectRect(QRect(160, 135, 640, 405));
+    masks.addRect(QRect(1120, 540, 640, 405));
+    featherMask(masks, 3);
+    return masks;
+}
+
+struct TjDeleter {
+    void operator()(void *handle) const { tjDestroy(handle); }
+};
+struct TjBufferDeleter {
+    void operator()(unsigned char *buffer) const { tjFree(buffer); }
+};
+
+class BareJpeg {
+public:
+    BareJpeg()
+        : compressor_(tjInitCompress())
+        , capacity_(tjBufSize(kWidth, kHeight, TJSAMP_420))
+        , buffer_(tjAlloc(int(capacity_)))
+    {
+    }
+    bool compress(const QImage &frame)
+    {
+        unsigned char *output = buffer_.get();
+        unsigned long size = capacity_;
+        return tjCompress2(compressor_.get(), frame.constBits(), frame.width(), int(frame.bytesPerLine()),
+                           frame.height(), TJPF_RGB, &output, &size, TJSAMP_420, kQuality, TJFLAG_NOREALLOC)
+            == 0;
+    }
+
+private:
+    std::unique_ptr<void, TjDeleter> compressor_;
+    unsigned long capacity_;
+    std::unique_ptr<unsigned char, TjBufferDeleter> buffer_;
+};
+
+// CreatePicture for the capture timer against tjCompress2 of the same frame,
+// alternating so that other load on the machine falls on both alike. Returns
+// false when the production failed.
+bool reportProduction(const QImage &frame, const QTemporaryDir &folder)
+{
+    const QString pictureFile = folder.filePath(QStringLiteral("Vorlix.jpg"));
+    StationSettings settings = everythingOn(pictureFile);
+    FtpSettings ftp;
+    PowerRequests power;
+    SilentHost host;
+    SystemClock clock;
+    CaptureSession session(settings, ftp, power, host, clock);
+    PictureProducer producer(settings, session, host, clock, folder.path() + QLatin1Char('/'));
+    PreparedFrame source(frame);
+    producer.setSource(SourceKind::WebPage, &source);
+    if (auto failed = saveSelectionFile(privacyMasks(), producer.maskRegionFile())) {
+        std::fprintf(stderr, "bench_image_ops: %s\n", qPrintable(*failed));
+        return false;
+    }
+
+    BareJpeg jpeg;
+    bool jpegFailed = false;
+    std::vector<double> productionTimes, jpegTimes;
+    for (int run = 0; run < kWarmUpRuns + kProductionRuns; ++run) {
+        QFile::remove(pictureFile);
+        const double productionMs = millisecondsOf([&] {
+            session.CaptureStopped = false;
+            producer.CreatePicture(Sender::CaptureTimer);
+        });
+        const double jpegMs = millisecondsOf([&] { jpegFailed |= !jpeg.compress(frame); });
+        if (!host.errors.empty() || jpegFailed || QFileInfo(pictureFile).size() == 0) {
+            std::fprintf(stderr, "bench_image_ops: production failed: %s\n",
+                         host.errors.empty() ? "no picture" : qPrintable(host.errors.front()));
+            return false;
+        }
+        if (run >= kWarmUpRuns) {
+            productionTimes.push_back(productionMs);
+            jpegTimes.push_back(jpegMs);
+        }
+    }
+    const double productionMs = median(productionTimes);
+    const double jpegMs = median(jpegTimes);
+    std::printf("picture_production_ms: %.2f\n", productionMs);
+    std::printf("bare_turbojpeg_ms: %.2f\n", jpegMs);
+    std::printf("picture_vs_jpeg: %.2f\n", productionMs / jpegMs);
+
+    // The steps of the production, each timed on its own on the same frame and settings.
+    const PictureSettings &p = settings.picture;
+    std::printf("step_grab_crop_ms: %.2f\n", medianMilliseconds(frame, [&](QImage &picture) {
+        QString error;
+        picture = source.grabFrame(error).convertToFormat(QImage::Format_RGB888);
+    }));
+    std::printf("step_enhance_ms: %.2f\n", medianMilliseconds(frame, [&](QImage &picture) {
+        autoWhiteBalance(picture);
+        gammaCorrect(picture, p.gammaWidth);
+        sharpen(picture, p.sharpWidth);
+    }));
+    std::printf("step_masks_ms: %.2f\n", medianMilliseconds(frame, [&](QImage &picture) {
+        auto loaded = loadSelectionFile(producer.maskRegionFile());
+        if (Region *masks = std::get_if<Region>(&loaded)) {
+            masks->fitTo(picture.size());
+            blurMasked(picture, *masks, p.maskBlur);
+        }
+    }));
+    std::printf("step_frame_text_ms: %.2f\n", medianMilliseconds(frame, [&](QImage &picture) {
+        innerShadow(picture, p.softWidth, p.softOffsetX, p.softOffsetY, storedColorToRgb(p.softColor));
+        const int h = stampCharacterHeight(settings.text.size.toInt(), 96);
+        const QString when = stampDateTimeText(clock.now(), QLocale::system());
+        drawStampLines(picture, StampFont(), h,
+                       stampLayout(settings.text.text, when, picture.height(), h, false, true));
+    }));
+    std::printf("step_file_output_ms: %.2f\n", medianMilliseconds(frame, [&](QImage &picture) {
+        writePictureFile(picture, pictureFile, p.jpegQuality);
+    }));
+    return true;
 }
 
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
-    using namespace vorlinex;
+    // The text stamp needs fonts, hence an application; no screen is needed.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    // The application takes the user's locale; the figures keep their decimal point.
+    std::setlocale(LC_NUMERIC, "C");
+
     const QImage frame = realisticFrame();
     Region wholePicture(frame.size());
     wholePicture.selectRect(frame.rect());
 
-    const double blur5 = medianMilliseconds(frame, [&](QImage &p) { blurMasked(p, wholePicture, 5); });
-    const double blur200 = medianMilliseconds(frame, [&](QImage &p) { blurMasked(p, wholePicture, 200); });
-    std::printf("blur_sigma5_1080p_ms: %.2f\n", blur5);
-    std::printf("blur_sigma200_1080p_ms: %.2f\n", blur200);
-    std::printf("blur_cost_ratio_sigma200_vs_5: %.2f\n", blur200 / blur5);
+    const double blurSmall = medianMilliseconds(frame, [&](QImage &p) { blurMasked(p, wholePicture, kSmallSigma); });
+    const double blurLarge = medianMilliseconds(frame, [&](QImage &p) { blurMasked(p, wholePicture, kLargeSigma); });
+    std::printf("blur_sigma5_1080p_ms: %.2f\n", blurSmall);
+    std::printf("blur_sigma200_1080p_ms: %.2f\n", blurLarge);
+    std::printf("blur_sigma200_vs_sigma5: %.2f\n", blurLarge / blurSmall);
+
+    BlurError worst;
+    for (double sigma : {kSmallSigma, kLargeSigma}) {
+        const BlurError error = blurErrorAgainstExactGaussian(frame, sigma);
+        std::printf("blur_max_error_sigma%g: %.2f\n", sigma, error.largest);
+        std::printf("blur_mean_error_sigma%g: %.3f\n", sigma, error.mean);
+        worst.largest = std::max(worst.largest, error.largest);
+        worst.mean = std::max(worst.mean, error.mean);
+    }
+    std::printf("blur_max_error: %.2f\n", worst.largest);
+    std::printf("blur_mean_error: %.3f\n", worst.mean);
+
     std::printf("gamma_1080p_ms: %.2f\n", medianMilliseconds(frame, [](QImage &p) { gammaCorrect(p, 1.5); }));
     std::printf("sharpen_1080p_ms: %.2f\n", medianMilliseconds(frame, [](QImage &p) { sharpen(p, 2); }));
     std::printf("white_balance_1080p_ms: %.2f\n", medianMilliseconds(frame, [](QImage &p) { autoWhiteBalance(p); }));
-    return 0;
+
+    QTemporaryDir folder;
+    if (!folder.isValid()) {
+        std::fprintf(stderr, "bench_image_ops: no temporary folder\n");
+        return 1;
+    }
+    return reportProduction(frame, folder) ? 0 : 1;
 }

@@ -295,6 +295,147 @@ private:
     const std::unique_ptr<float[]> values_;
 };
 
+// A large blur only keeps detail far coarser than a pixel, so it is computed
+// on a grid of factor x factor pixel blocks and interpolated back. The block
+// averages add a box of variance (factor^2 - 1) / 12 and the linear
+// interpolation on average factor^2 / 6; the grid's Gaussian makes up the
+// rest. The interpolation's error at a hard edge of full contrast is about
+// 8 (factor / sigma)^2 levels, a twentieth of a level with one block per
+// twelve sigmas.
+constexpr double kSigmaPerBlock = 12.0;
+constexpr int kMaxBlockSize = 64;
+
+int blockSizeFor(double sigma)
+{
+    return std::clamp(int(sigma / kSigmaPerBlock), 1, kMaxBlockSize);
+}
+
+// The work window in blocks, starting at its top left pixel, with one extra
+// block all around holding the window's edge pixels repeated outwards (the
+// edge rule seen at the grid's scale); the grid's own blur repeats those.
+class CoarseBlur {
+public:
+    CoarseBlur(QRect work, int blockSize)
+        : work_(work)
+        , block_(blockSize)
+        , columns_((work.width() + blockSize - 1) / blockSize + 2)
+        , rows_((work.height() + blockSize - 1) / blockSize + 2)
+        , values_(size_t(columns_) * rows_ * 3)
+    {
+        columnPositions_.reserve(size_t(work.width()));
+        for (int x = 0; x < work.width(); ++x)
+            columnPositions_.push_back(gridPosition(x, columns_));
+    }
+
+    void run(const uchar *bits, qsizetype bytesPerLine, double sigma)
+    {
+        average(bits, bytesPerLine);
+        const double fineVariance = (double(block_) * block_ - 1) / 12 + double(block_) * block_ / 6;
+        const double coarseSigma = std::sqrt(std::max(sigma * sigma - fineVariance, 0.25)) / block_;
+        const RecursiveGaussian gaussian(coarseSigma);
+        std::vector<float> forward(size_t(std::max(columns_, rows_)) * 3);
+        for (int j = 0; j < rows_; ++j)
+            gaussian.filter<3>(row(j), columns_, 3, forward.data());
+        for (int i = 0; i < columns_; ++i)
+            gaussian.filter<3>(values_.data() + 3 * i, rows_, qsizetype(columns_) * 3, forward.data());
+    }
+
+    // The blurred pixels of picture row y from column `left` on, linearly
+    // interpolated between the blocks' centres; `line` is scratch of
+    // lineFloats() floats, `blurred` receives count x 3 samples.
+    void interpolateRow(int y, int left, int count, float *line, float *blurred) const
+    {
+        const auto [j, ty] = gridPosition(y - work_.top(), rows_);
+        const Position *columns = columnPositions_.data() + (left - work_.left());
+        const int first = columns[0].cell;
+        const int last = columns[count - 1].cell;
+        const float *upper = row(j), *lower = row(j + 1);
+        for (int k = 3 * first; k < 3 * (last + 2); ++k)
+            line[k] = upper[k] + ty * (lower[k] - upper[k]);
+        for (int x = 0; x < count; ++x) {
+            const auto [i, tx] = columns[x];
+            const float *a = line + 3 * i;
+            for (int c = 0; c < 3; ++c)
+                blurred[3 * x + c] = a[c] + tx * (a[c + 3] - a[c]);
+        }
+    }
+
+    int lineFloats() const { return columns_ * 3; }
+
+private:
+    struct Position {
+        int cell;      // the grid column or row at or before the pixel's centre
+        float weight;  // of the next one
+    };
+    // Block b covers window pixels b x block to b x block + block - 1 and is
+    // grid cell b + 1; its centre lies at b x block + (block - 1) / 2.
+    Position gridPosition(int pixel, int cells) const
+    {
+        const float cell = (float(pixel) + 0.5f) / float(block_) + 0.5f;
+        const int index = std::clamp(int(cell), 0, cells - 2);
+        return {index, cell - float(index)};
+    }
+
+    float *row(int j) { return values_.data() + qsizetype(j) * columns_ * 3; }
+    const float *row(int j) const { return values_.data() + qsizetype(j) * columns_ * 3; }
+
+    // Block means, the edge pixels repeated outwards where a block reaches
+    // past the window. The rows of a block are summed first, sample by
+    // sample, then the sums across each block.
+    void average(const uchar *bits, qsizetype bytesPerLine)
+    {
+        const auto line = [&](int y) { return bits + y * bytesPerLine + qsizetype(work_.left()) * 3; };
+        const int samples = work_.width() * 3;
+        const float blockArea = float(block_) * float(block_);
+        const int blockRows = rows_ - 2;
+        const int parts = partsFor(qsizetype(samples) * work_.height(), blockRows);
+        runParts(parts, blockRows, [&](int, int begin, int end) {
+            // kMaxBlockSize rows of 255 fit.
+            std::vector<quint16> sums(static_cast<size_t>(samples));
+            for (int b = begin; b < end; ++b) {
+                std::fill(sums.begin(), sums.end(), quint16(0));
+                for (int r = 0; r < block_; ++r) {
+                    const uchar *pixels = line(std::min(work_.top() + b * block_ + r, work_.bottom()));
+                    for (int i = 0; i < samples; ++i)
+                        sums[size_t(i)] += pixels[i];
+                }
+                storeBlockRow(sums.data(), row(b + 1), 1.0f / blockArea);
+            }
+        });
+        for (const auto &[y, cellRow] : {std::pair{work_.top(), 0}, std::pair{work_.bottom(), rows_ - 1}}) {
+            const std::vector<quint16> edge(line(y), line(y) + samples);
+            storeBlockRow(edge.data(), row(cellRow), 1.0f / float(block_));
+        }
+    }
+
+    // One grid row from a line of column sums: the sums across each block,
+    // times scale.
+    void storeBlockRow(const quint16 *sums, float *target, float scale) const
+    {
+        const int width = work_.width();
+        const quint16 *last = sums + 3 * (width - 1);
+        for (int c = 0; c < 3; ++c) {
+            target[c] = float(block_) * float(sums[c]) * scale;
+            target[3 * (columns_ - 1) + c] = float(block_) * float(last[c]) * scale;
+        }
+        for (int b = 0; b < columns_ - 2; ++b) {
+            const int begin = b * block_, end = std::min(begin + block_, width);
+            std::array<int, 3> total{};
+            for (int x = begin; x < end; ++x)
+                for (int c = 0; c < 3; ++c)
+                    total[size_t(c)] += sums[3 * x + c];
+            for (int c = 0; c < 3; ++c)
+                target[3 * (b + 1) + c] = float(total[size_t(c)] + (begin + block_ - end) * last[c]) * scale;
+        }
+    }
+
+    const QRect work_;
+    const int block_;
+    const int columns_, rows_;
+    std::vector<float> values_;
+    std::vector<Position> columnPositions_;
+};
+
 // The smallest rectangle holding every non-zero value of a grey mask.
 QRect nonZeroExtent(const QImage &mask)
 {
@@ -350,11 +491,13 @@ void autoWhiteBalance(QImage &rgb)
         std::array<quint64, 3> &partSum = partSums[size_t(part)];
         for (int y = begin; y < end; ++y) {
             const uchar *pixel = rgb.constScanLine(y);
+            // Branch-free, as clipped pixels come and go at random; a row's sums fit 32 bits.
+            quint32 red = 0, green = 0, blue = 0;
             for (int x = 0; x < width; ++x, pixel += 3) {
-                if (pixel[0] == 255 || pixel[1] == 255 || pixel[2] == 255)
-                    continue;
-                partSum[0] += pixel[0], partSum[1] += pixel[1], partSum[2] += pixel[2];
+                const quint32 unclipped = (pixel[0] != 255) & (pixel[1] != 255) & (pixel[2] != 255);
+                red += pixel[0] * unclipped, green += pixel[1] * unclipped, blue += pixel[2] * unclipped;
             }
+            partSum[0] += red, partSum[1] += green, partSum[2] += blue;
         }
     });
     std::array<double, 3> sums{};
@@ -393,13 +536,13 @@ void sharpen(QImage &rgb, int intensity)
     const int n = std::min(intensity, 100);
     if (n <= 0 || !makeRgb888(rgb))
         return;
-    // change[l + kMaxLaplacian] = round(n x l / 100), halves rounded up; the
-    // bias keeps the division on non-negative numbers.
+    // round(n x l / 100) with halves rounded up; the bias keeps the division
+    // on non-negative numbers, where it rounds down.
     constexpr int kMaxLaplacian = 4 * 255;
     constexpr int kBias = 100 * kMaxLaplacian;
-    std::array<int, 2 * kMaxLaplacian + 1> change;
-    for (int l = -kMaxLaplacian; l <= kMaxLaplacian; ++l)
-        change[size_t(l + kMaxLaplacian)] = (n * l + 50 + kBias) / 100 - kBias / 100;
+    const auto change = [n](int laplacian) {
+        return int(unsigned(n * laplacian + 50 + kBias) / 100u) - kBias / 100;
+    };
 
     const QImage original = rgb.copy();
     const int samples = 3 * rgb.width();
@@ -413,15 +556,17 @@ void sharpen(QImage &rgb, int intensity)
         uchar *target = bits + y * bytesPerLine;
         const auto sharpenSample = [&](int i, int left, int right) {
             const int laplacian = 4 * centre[i] - up[i] - down[i] - left - right;
-            target[i] = uchar(std::clamp(centre[i] + change[size_t(laplacian + kMaxLaplacian)], 0, 255));
+            target[i] = uchar(std::clamp(centre[i] + change(laplacian), 0, 255));
         };
         // The first and the last pixel are their own missing neighbours.
         const int firstEnd = std::min(3, samples);
         const int lastBegin = std::max(3, samples - 3);
         for (int i = 0; i < firstEnd; ++i)
             sharpenSample(i, centre[i], i + 3 < samples ? centre[i + 3] : centre[i]);
-        for (int i = 3; i < samples - 3; ++i)
-            sharpenSample(i, centre[i - 3], centre[i + 3]);
+        for (int i = 3; i < samples - 3; ++i) {
+            const int laplacian = 4 * centre[i] - up[i] - down[i] - centre[i - 3] - centre[i + 3];
+            target[i] = uchar(std::clamp(centre[i] + change(laplacian), 0, 255));
+        }
         for (int i = lastBegin; i < samples; ++i)
             sharpenSample(i, centre[i - 3], centre[i]);
     });
@@ -442,15 +587,9 @@ void blurMasked(QImage &rgb, const Region &region, double sigma)
 
     uchar *bits = rgb.bits();
     const qsizetype bytesPerLine = rgb.bytesPerLine();
-    WindowBlur<3>(work, out, sigma).run(bits, bytesPerLine, [&](int y, int x, int count, const float *blurred) {
+    const auto blend = [&](int y, int x, int count, const float *blurred) {
         const uchar *coverage = mask.constScanLine(y) + x;
         uchar *pixel = bits + y * bytesPerLine + qsizetype(x) * 3;
-        // The pieces come down a strip, one picture row apart: too far apart for
-        // the processor to fetch them ahead by itself.
-        const int ahead = std::min(y + 8, out.bottom());
-        __builtin_prefetch(bits + ahead * bytesPerLine + qsizetype(x) * 3, 1);
-        __builtin_prefetch(bits + ahead * bytesPerLine + qsizetype(x) * 3 + 64, 1);
-        __builtin_prefetch(mask.constScanLine(ahead) + x);
         for (int i = 0; i < count; ++i, pixel += 3, blurred += 3) {
             if (coverage[i] == 0)
                 continue;
@@ -459,6 +598,41 @@ void blurMasked(QImage &rgb, const Region &region, double sigma)
             for (int c = 0; c < 3; ++c)
                 pixel[c] = uchar(std::clamp(int(pixel[c] + weight * (blurred[c] - pixel[c]) + 0.5f), 0, 255));
         }
+    };
+
+    const int blockSize = blockSizeFor(sigma);
+    if (blockSize > 1) {
+        CoarseBlur coarse(work, blockSize);
+        coarse.run(bits, bytesPerLine, sigma);
+        const int parts = partsFor(qsizetype(out.width()) * out.height() * 3, out.height());
+        runParts(parts, out.height(), [&](int, int begin, int end) {
+            std::vector<float> line(size_t(coarse.lineFloats()));
+            std::vector<float> blurred(size_t(out.width()) * 3);
+            for (int y = out.top() + begin; y < out.top() + end; ++y) {
+                // Only the covered stretch of the row is interpolated.
+                const uchar *coverage = mask.constScanLine(y);
+                int left = out.left(), right = out.right();
+                while (left <= right && coverage[left] == 0)
+                    ++left;
+                while (right > left && coverage[right] == 0)
+                    --right;
+                if (left > right)
+                    continue;
+                coarse.interpolateRow(y, left, right + 1 - left, line.data(), blurred.data());
+                blend(y, left, right + 1 - left, blurred.data());
+            }
+        });
+        return;
+    }
+
+    WindowBlur<3>(work, out, sigma).run(bits, bytesPerLine, [&](int y, int x, int count, const float *blurred) {
+        // The pieces come down a strip, one picture row apart: too far apart for
+        // the processor to fetch them ahead by itself.
+        const int ahead = std::min(y + 8, out.bottom());
+        __builtin_prefetch(bits + ahead * bytesPerLine + qsizetype(x) * 3, 1);
+        __builtin_prefetch(bits + ahead * bytesPerLine + qsizetype(x) * 3 + 64, 1);
+        __builtin_prefetch(mask.constScanLine(ahead) + x);
+        blend(y, x, count, blurred);
     });
 }
 
