@@ -905,12 +905,7 @@ void TForm1::Font_ColorSelectorSelect(const QColor &color)
 
 void TForm1::AdvFileNameEdit1Change(const QString &name)
 {
-    // Mended: an empty first upload name takes the picture name, and keeps
-    // following it while the user types it; one the user typed is left alone.
-    if (ftpSettings_.fileName1.isEmpty() || ftpSettings_.fileName1 == pictureNameFilledIn_) {
-        ftpSettings_.fileName1 = name;
-        pictureNameFilledIn_ = name;
-    }
+    Ftp_Form->fillFirstUploadName(name);
 }
 
 void TForm1::settingsDialogOk(bool sourceTouched)

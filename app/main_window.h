@@ -180,7 +180,6 @@ private:
     bool preparationDone_ = false;
     bool closing_ = false;
     int busyCursorDepth_ = 0;
-    QString pictureNameFilledIn_;
 
     // Capture tool bar
     QToolBar *Capture_AdvToolBar = nullptr;

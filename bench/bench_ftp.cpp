@@ -101,15 +101,27 @@ int main(int argc, char **argv)
     FtpUploadJob job(settings, FtpStationState{busy, count, stamp, readiness}, view, work.path() + u'/');
     job.FtpPassword = QString::fromLatin1(FtpTestServer::kPassword);
 
+    // The machine is shared: each side's best of a few rounds.
     constexpr int kJobs = 100;
+    constexpr int kRounds = 3;
     job.FTP_Execute();   // the first job finds no old picture and opens the connection
-    const double ours = jobMilliseconds(job, kJobs);
-    const double curls = curlMilliseconds(server, picture, QStringLiteral("Vorlix.jpg"), kJobs);
+    double ours = jobMilliseconds(job, kJobs);
+    double curls = curlMilliseconds(server, picture, QStringLiteral("Vorlix.jpg"), kJobs);
+    for (int round = 1; round < kRounds; ++round) {
+        ours = std::min(ours, jobMilliseconds(job, kJobs));
+        curls = std::min(curls, curlMilliseconds(server, picture, QStringLiteral("Vorlix.jpg"), kJobs));
+    }
     std::printf("ftp_jobs_ms: %.1f\nftp_jobs_curl_ms: %.1f\nftp_jobs_vs_curl: %.2f\n", ours, curls, curls / ours);
 
+    // One upload takes a fraction of a second: more rounds.
+    constexpr int kBulkRounds = 10;
     settings.fileName1 = bulk;
-    const double bulkOurs = jobMilliseconds(job, 1);
-    const double bulkCurl = curlMilliseconds(server, bulk, QStringLiteral("bulk.bin"), 1);
+    double bulkOurs = jobMilliseconds(job, 1);
+    double bulkCurl = curlMilliseconds(server, bulk, QStringLiteral("bulk.bin"), 1);
+    for (int round = 1; round < kBulkRounds; ++round) {
+        bulkOurs = std::min(bulkOurs, jobMilliseconds(job, 1));
+        bulkCurl = std::min(bulkCurl, curlMilliseconds(server, bulk, QStringLiteral("bulk.bin"), 1));
+    }
     std::printf("ftp_bulk_ms: %.1f\nftp_bulk_curl_ms: %.1f\nftp_bulk_vs_curl: %.2f\n", bulkOurs, bulkCurl,
                 bulkCurl / bulkOurs);
     // Only the missing old files of the first picture and bulk upload may have failed.

@@ -48,6 +48,9 @@ int onProgress(void *abortFlag, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     return static_cast<std::atomic<bool> *>(abortFlag)->load() ? 1 : 0;
 }
 
+// Large writes keep a big picture (or a video) moving at the network's pace.
+constexpr long kUploadBufferBytes = 512 * 1024;
+
 size_t readLocalFile(char *buffer, size_t size, size_t count, void *file)
 {
     const qint64 n = static_cast<QFile *>(file)->read(buffer, static_cast<qint64>(size * count));
@@ -58,9 +61,9 @@ size_t readLocalFile(char *buffer, size_t size, size_t count, void *file)
 
 // The easy handle runs inside a multi handle of its own, which keeps the
 // connection between steps. libcurl's own wait can miss the moment a data
-// connection is due to open and then sits out a whole second; waiting at most
-// a millisecond at a time keeps every step at the speed of the network, for a
-// few idle wake-ups while a reply is awaited.
+// connection is due to open and then sits out a whole second; looking again
+// every millisecond keeps each step at the speed of the network, for a few
+// idle wake-ups while a reply is awaited.
 struct FtpClient::Handle {
     Handle() : multi(curl_multi_init()), easy(curl_easy_init()) {}
     ~Handle()
@@ -87,7 +90,7 @@ struct FtpClient::Handle {
         while (running) {
             if (curl_multi_perform(multi, &running) != CURLM_OK)
                 return CURLE_FAILED_INIT;
-            if (running && curl_multi_poll(multi, nullptr, 0, kPollCapMs, nullptr) != CURLM_OK)
+            if (running && curl_multi_poll(multi, nullptr, 0, kWaitMs, nullptr) != CURLM_OK)
                 return CURLE_FAILED_INIT;
         }
         int queued = 0;
@@ -98,7 +101,7 @@ struct FtpClient::Handle {
         return CURLE_FAILED_INIT;
     }
 
-    static constexpr int kPollCapMs = 1;
+    static constexpr int kWaitMs = 1;
     CURLM *multi;
     CURL *easy;
     char errorText[CURL_ERROR_SIZE] = {};
@@ -245,6 +248,7 @@ std::optional<QString> FtpClient::perform(Request request, const QString &remote
         curl_easy_setopt(easy, CURLOPT_READFUNCTION, readLocalFile);
         curl_easy_setopt(easy, CURLOPT_READDATA, &local);
         curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(local.size()));
+        curl_easy_setopt(easy, CURLOPT_UPLOAD_BUFFERSIZE, kUploadBufferBytes);
     } else {
         curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
         for (const QString &command : quote) {

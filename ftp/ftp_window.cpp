@@ -304,9 +304,13 @@ void TFtp_Form::disconnectAndSaveErrors()
 
 void TFtp_Form::fillFirstUploadName(const QString &pictureName)
 {
-    if (!settings_.fileName1.isEmpty())
+    // Mended: the name is handed over at every keystroke, so "empty" alone
+    // would keep only the first typed letter. A name filled in here keeps
+    // following the picture name; one the user typed is left alone.
+    if (!settings_.fileName1.isEmpty() && settings_.fileName1 != filledInName_)
         return;
     settings_.fileName1 = pictureName;
+    filledInName_ = pictureName;
     AdvFileNameEdit1->setText(pictureName);
 }
 

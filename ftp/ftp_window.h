@@ -98,6 +98,7 @@ private:
     FtpUploadJob job_;
     Question question_;
     MessageBox messageBox_;
+    QString filledInName_;
 };
 
 } // namespace vorlinex
