@@ -10,6 +10,7 @@
 #include <atomic>
 #include <list>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include <cerrno>
@@ -204,7 +205,7 @@ struct HttpServer::Impl {
     Impl(HttpServerEvents &events, HttpServerLimits limits, SessionTiming timing)
         : events(events), limits(limits), sessionTiming(std::move(timing)) {}
 
-    void startWorker();
+    bool startWorker();
     void work(Worker *worker);
     void serve(tcp::socket &socket);
     void answer(tcp::socket &socket);
@@ -294,10 +295,17 @@ void HttpServer::listen(quint16 port)
     d.listenFd = d.acceptor->native_handle();
     if (d.sessionsOn)
         d.sessions = std::make_unique<SessionList>(d.events, d.sessionTiming);
-    d.isListening = true;
-    std::lock_guard guard(d.workersMutex);
+    std::unique_lock lock(d.workersMutex);
     d.stopping = false;
-    d.startWorker();
+    if (!d.startWorker()) {
+        lock.unlock();
+        d.sessions.reset();
+        d.acceptor.reset();
+        d.boundPort = 0;
+        ec = error_code(EAGAIN, boost::system::system_category());
+        fail("Could not start a connection thread");
+    }
+    d.isListening = true;
 }
 
 void HttpServer::stop()
@@ -354,12 +362,18 @@ void HttpServer::Impl::reapFinished()
         w.thread.join();
 }
 
-// With workersMutex held.
-void HttpServer::Impl::startWorker()
+// With workersMutex held. False when the system refuses another thread.
+bool HttpServer::Impl::startWorker()
 {
-    ++waitingWorkers;
     Worker &worker = workers.emplace_back();
-    worker.thread = std::thread([this, w = &worker] { work(w); });
+    try {
+        worker.thread = std::thread([this, w = &worker] { work(w); });
+    } catch (const std::system_error &) {
+        workers.pop_back();
+        return false;
+    }
+    ++waitingWorkers;
+    return true;
 }
 
 void HttpServer::Impl::work(Worker *worker)
@@ -386,9 +400,8 @@ void HttpServer::Impl::work(Worker *worker)
         worker->fd = fd;
         // Someone must wait for the next client while this one is served;
         // at the cap, new clients wait in the listen queue instead.
-        const bool startAnother = waitingWorkers == 0 && busyWorkers < limits.maxConnections;
-        if (startAnother)
-            startWorker();
+        // When the system refuses the thread, the next one to finish takes over.
+        const bool startAnother = waitingWorkers == 0 && busyWorkers < limits.maxConnections && startWorker();
         lock.unlock();
         if (startAnother)
             reapFinished();
@@ -495,7 +508,7 @@ void HttpServer::Impl::answer(tcp::socket &socket)
     } catch (const std::exception &e) {
         reply = HttpReply{};
         reply.status = 500;
-        reply.body = QByteArray(e.what());
+        reply.body = QString::fromLocal8Bit(e.what()).toHtmlEscaped().toUtf8();
     }
     sendReply(socket, stream, request, reply);
 }

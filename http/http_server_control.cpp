@@ -152,6 +152,8 @@ void HttpServerControl::switchOn()
     run.authentication = settings_.authentication;
     run.manageSessions = manageSessions_;
     handler_.setRunSettings(run);
+    // The user name may have come from the settings file since it was last set.
+    handler_.setCredentials(settings_.userName, password_);
     try {
         server_.listen(port);
         setHttpLamp(LampColor::Gruen);

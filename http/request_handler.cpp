@@ -49,6 +49,14 @@ QString printable(QString text)
 
 RequestHandler::RequestHandler(HttpEventSink &sink, const Clock &clock) : sink_(sink), clock_(clock) {}
 
+void RequestHandler::setRunSettings(const HttpRunSettings &settings)
+{
+    settings_ = settings;
+    canonicalRoot_ = QFileInfo(settings_.root).canonicalFilePath();
+    if (!canonicalRoot_.isEmpty() && !canonicalRoot_.endsWith(QLatin1Char('/')))
+        canonicalRoot_ += QLatin1Char('/');
+}
+
 void RequestHandler::setCredentials(const QString &userName, const QString &password)
 {
     std::lock_guard guard(credentialsMutex_);
@@ -218,12 +226,7 @@ bool RequestHandler::insideRoot(const QString &canonicalPath) const
 {
     // Both sides with symlinks resolved and compared exactly: a request must
     // not reach a sibling folder whose name differs only in letter case.
-    QString root = QFileInfo(settings_.root).canonicalFilePath();
-    if (root.isEmpty() || canonicalPath.isEmpty())
-        return false;
-    if (!root.endsWith(QLatin1Char('/')))
-        root += QLatin1Char('/');
-    return canonicalPath.startsWith(root);
+    return !canonicalRoot_.isEmpty() && canonicalPath.startsWith(canonicalRoot_);
 }
 
 void RequestHandler::replyWithFile(const HttpRequest &request, HttpReply &reply, const QString &path,

@@ -39,7 +39,7 @@ public:
     RequestHandler(HttpEventSink &sink, const Clock &clock);
 
     // Only while the server is off.
-    void setRunSettings(const HttpRunSettings &settings) { settings_ = settings; }
+    void setRunSettings(const HttpRunSettings &settings);
     const HttpRunSettings &runSettings() const { return settings_; }
     // The user may change these at any time; each request reads the latest.
     void setCredentials(const QString &userName, const QString &password);
@@ -68,6 +68,9 @@ private:
     HttpEventSink &sink_;
     const Clock &clock_;
     HttpRunSettings settings_;
+    // The root with symlinks resolved and a trailing '/', fixed at activation;
+    // empty when the root does not exist.
+    QString canonicalRoot_;
     std::mutex connectionsMutex_;
     int openConnections_ = 0;          // under connectionsMutex_
     mutable std::mutex credentialsMutex_;

@@ -1,6 +1,7 @@
 // The station's HTTP server against real clients on 127.0.0.1: curl for the
 // ordinary requests, raw sockets for what no well-behaved client sends.
 
+#include "http/echo_request.h"
 #include "http/http_server_control.h"
 #include "http/mime_types.h"
 #include "http/request_handler.h"
@@ -33,6 +34,9 @@
 // curl is started while server threads run; the child only execs, so the
 // thread sanitizer's refusal to go on after such a fork does not apply.
 extern "C" const char *__tsan_default_options() { return "die_after_fork=0"; }
+// Qt is not built with the sanitizer: the lock of its posted-event queue is
+// a futex the sanitizer cannot see, so two threads posting look like a race.
+extern "C" const char *__tsan_default_suppressions() { return "race:libQt6Core.so.6\n"; }
 
 namespace vorlinex {
 namespace {
@@ -308,8 +312,13 @@ TEST_F(HttpServerTest, NothingOutsideTheRootIsServed)
 TEST_F(HttpServerTest, AuthenticationNeedsTheNameInAnyCaseAndTheExactPassword)
 {
     settings.authentication = true;
-    settings.userName = QStringLiteral("HttpUser");
     start();
+    control->acActivateExecute();
+    // Read from the settings file after the window was made: taken at the next switch-on.
+    settings.userName = QStringLiteral("HttpUser");
+    control->acActivateExecute();
+    ASSERT_TRUE(control->isActive());
+    port = control->listeningPort();
     control->setPassword(QStringLiteral("Geheim-42"));
     const std::tuple<const char *, int, const char *> cases[] = {
         {"httpuser:Geheim-42", 200, "small-letter name"},
@@ -636,6 +645,20 @@ TEST_F(HttpServerTest, WithVisibleLogsOffNothingIsLoggedButUnreachability)
     request(port, "GET", "/");
     control->AddLogLine(QStringLiteral("Zeile"));
     EXPECT_FALSE(waitForLog(QStringLiteral("."), 200ms));
+}
+
+TEST(EchoRequest, AnswersFromTheAddressOrFailsWithinItsTime)
+{
+    EXPECT_THROW(sendEchoRequest(QStringLiteral("kein Rechner"), 800ms), std::runtime_error);
+    // Whether the system admits unprivileged echo sockets differs between
+    // machines: either the loopback address answers, or the request fails.
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        EXPECT_EQ(sendEchoRequest(QStringLiteral("127.0.0.1"), 800ms), QStringLiteral("127.0.0.1"));
+    } catch (const std::runtime_error &) {
+    }
+    EXPECT_LT(timer.elapsed(), 1500);
 }
 
 TEST(ConfiguredHttpPassword, ComesFromTheEnvironmentOrAFile)
