@@ -593,6 +593,7 @@ void TForm1::FormActivate()
     }
     applySettingsToControls();
     Tool_Form->loadFromSettings();
+    HTTPServer_Form->loadSettings();
 
     if (settings_.rebootOncePending) {
         settings_.rebootOncePending = false;
