@@ -89,7 +89,8 @@ TEST_F(RegionToolsTest, DrawnCaptureRegionCropsTheSavedPicture)
     PictureView *live = view("Cap_ImageEnView");
     ASSERT_TRUE(live->isVisible());
     ASSERT_FALSE(live->picture().isNull()) << "the page is in the live view to draw on";
-    EXPECT_EQ(live->region().boundingBox(), QRect(QPoint(20, 15), QPoint(620, 465))) << "the default rectangle";
+    EXPECT_EQ(live->region().boundingBox(), QRect(QPoint(20, 15), QPoint(620, 465)).intersected(live->picture().rect()))
+        << "the default rectangle, clipped to the picture";
     EXPECT_EQ(window.statusText(0), QStringLiteral("Bereich selektieren der als Bild gespeichert werden soll !"));
 
     drag(live, QPoint(650, 20), QPoint(850, 170));  // outside the default rectangle and its grips: a new one
