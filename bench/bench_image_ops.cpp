@@ -32,6 +32,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -317,10 +318,12 @@ bool reportProduction(const QImage &frame, const QTemporaryDir &folder)
         QString error;
         picture = source.grabFrame(error).convertToFormat(QImage::Format_RGB888);
     }));
+    // As the production does it: white balance, gamma and sharpening in one pass.
     std::printf("step_enhance_ms: %.2f\n", medianMilliseconds(frame, [&](QImage &picture) {
-        autoWhiteBalance(picture);
-        gammaCorrect(picture, p.gammaWidth);
-        sharpen(picture, p.sharpWidth);
+        std::optional<ChannelTables> colours = whiteBalanceTables(picture);
+        if (const auto gamma = gammaTables(p.gammaWidth))
+            colours = colours ? chainTables(*colours, *gamma) : *gamma;
+        sharpen(picture, p.sharpWidth, colours ? &*colours : nullptr);
     }));
     std::printf("step_masks_ms: %.2f\n", medianMilliseconds(frame, [&](QImage &picture) {
         auto loaded = loadSelectionFile(producer.maskRegionFile());

@@ -8,14 +8,13 @@
 #include <complex>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
 namespace vorlinex {
 
 namespace {
-
-using ChannelTable = std::array<uchar, 256>;
 
 constexpr int kMaxThreads = 4;
 // Below this many samples a second thread costs more than it saves.
@@ -66,21 +65,6 @@ void forEachRow(const QImage &picture, const RowBody &body)
     runParts(parts, picture.height(), [&body](int, int begin, int end) {
         for (int y = begin; y < end; ++y)
             body(y);
-    });
-}
-
-void applyTables(QImage &rgb, const ChannelTable &red, const ChannelTable &green, const ChannelTable &blue)
-{
-    uchar *bits = rgb.bits();
-    const qsizetype bytesPerLine = rgb.bytesPerLine();
-    const int width = rgb.width();
-    forEachRow(rgb, [&](int y) {
-        uchar *pixel = bits + y * bytesPerLine;
-        for (int x = 0; x < width; ++x, pixel += 3) {
-            pixel[0] = red[pixel[0]];
-            pixel[1] = green[pixel[1]];
-            pixel[2] = blue[pixel[2]];
-        }
     });
 }
 
@@ -436,6 +420,158 @@ private:
     std::vector<Position> columnPositions_;
 };
 
+// On x86-64 the hottest integer loops are also built for AVX2 and run so
+// where the processor has it; being integer work, both versions give the same
+// results. (A plain run-time check rather than an ifunc clone, whose resolver
+// runs too early for the sanitizers.)
+#if defined(__x86_64__)
+#define AVX2_BUILD 1
+bool processorHasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
+// The sharpening of one row of samples. round(n x l / 100), l the Laplacian,
+// is worked out on 16 bits so that the loop runs on eight or more samples at
+// once: a Laplacian beyond +-limit changes a sample by 255 levels or more, so
+// clamping it there leaves every result as it was, and keeps n x l within
+// 16 bits.
+class SharpenKernel {
+public:
+    explicit SharpenKernel(int intensity)
+        : n_(qint16(intensity))
+        , limit_(qint16((kSaturatingProduct + intensity - 1) / intensity))
+    {
+    }
+
+    void sharpenRow(const uchar *up, const uchar *centre, const uchar *down, uchar *target, int samples) const
+    {
+#ifdef AVX2_BUILD
+        if (processorHasAvx2())
+            return sharpenRowAvx2(up, centre, down, target, samples);
+#endif
+        sharpenRowOf(up, centre, down, target, samples);
+    }
+
+private:
+#ifdef AVX2_BUILD
+    __attribute__((target("avx2"))) void sharpenRowAvx2(const uchar *up, const uchar *centre, const uchar *down,
+                                                        uchar *target, int samples) const
+    {
+        sharpenRowOf(up, centre, down, target, samples);
+    }
+#endif
+
+    [[gnu::always_inline]] void sharpenRowOf(const uchar *__restrict up, const uchar *__restrict centre,
+                                             const uchar *__restrict down, uchar *__restrict target,
+                                             int samples) const
+    {
+        // The first and the last pixel are their own missing neighbours.
+        const int firstEnd = std::min(3, samples);
+        const int lastBegin = std::max(3, samples - 3);
+        for (int i = 0; i < firstEnd; ++i)
+            target[i] = sharpened(centre[i], up[i], down[i], centre[i], i + 3 < samples ? centre[i + 3] : centre[i]);
+        for (int i = 3; i < samples - 3; ++i)
+            target[i] = sharpened(centre[i], up[i], down[i], centre[i - 3], centre[i + 3]);
+        for (int i = lastBegin; i < samples; ++i)
+            target[i] = sharpened(centre[i], up[i], down[i], centre[i - 3], centre[i]);
+    }
+
+    // n x limit + 50 reaches 25600, n x -limit + 50 goes down to -25500: a
+    // change of at least +256 or at most -255 levels.
+    static constexpr int kSaturatingProduct = 25550;
+    // Makes the dividend non-negative (and keeps it below 2^16) so that the
+    // division rounds down; a multiple of 100.
+    static constexpr int kBias = 25600;
+
+    [[gnu::always_inline]] uchar sharpened(int v, int up, int down, int left, int right) const
+    {
+        const qint16 laplacian = qint16(4 * v - up - down - left - right);
+        const qint16 limited = std::clamp(laplacian, qint16(-limit_), limit_);
+        const quint16 dividend = quint16(qint16(n_ * limited) + (50 + kBias));
+        const qint16 change = qint16(quint16(dividend / 100) - kBias / 100);
+        return uchar(std::clamp(v + change, 0, 255));
+    }
+
+    const qint16 n_;
+    const qint16 limit_;
+};
+
+// The sums of red, green and blue over the pixels of a row that have no
+// channel at 255 (a row's sums fit 32 bits). The row is added up sixteen
+// pixels at a time as flat bytes, which vectorises; the rare block holding a
+// 255 takes its clipped pixels out again.
+[[gnu::always_inline]] inline std::array<quint32, 3> unclippedRowSumsOf(const uchar *row, int width)
+{
+    constexpr int kBlockPixels = 16;
+    constexpr int kBlockBytes = 3 * kBlockPixels;
+    // 16-bit lanes hold the sums of this many blocks.
+    constexpr int kBlocksPerRun = 65535 / 255;
+    std::array<quint32, 3> sums{};
+    const auto takeOutClipped = [&sums](const uchar *pixel, int count) {
+        for (int x = 0; x < count; ++x, pixel += 3)
+            if (pixel[0] == 255 || pixel[1] == 255 || pixel[2] == 255)
+                for (size_t c = 0; c < 3; ++c)
+                    sums[c] -= pixel[c];
+    };
+    const int blocks = width / kBlockPixels;
+    for (int runBegin = 0; runBegin < blocks; runBegin += kBlocksPerRun) {
+        // Byte k of every block adds to lane k, of channel k mod 3.
+        std::array<quint16, kBlockBytes> lanes{};
+        for (int b = runBegin; b < std::min(runBegin + kBlocksPerRun, blocks); ++b) {
+            const uchar *block = row + b * kBlockBytes;
+            uchar highest = 0;
+            for (int k = 0; k < kBlockBytes; ++k) {
+                lanes[size_t(k)] = quint16(lanes[size_t(k)] + block[k]);
+                highest = std::max(highest, block[k]);
+            }
+            if (highest == 255)
+                takeOutClipped(block, kBlockPixels);
+        }
+        for (int k = 0; k < kBlockBytes; ++k)
+            sums[size_t(k % 3)] += lanes[size_t(k)];
+    }
+    const uchar *tail = row + blocks * kBlockBytes;
+    for (int x = 0; x < width - blocks * kBlockPixels; ++x)
+        for (size_t c = 0; c < 3; ++c)
+            sums[c] += tail[3 * x + c];
+    takeOutClipped(tail, width - blocks * kBlockPixels);
+    return sums;
+}
+
+#ifdef AVX2_BUILD
+__attribute__((target("avx2"))) std::array<quint32, 3> unclippedRowSumsAvx2(const uchar *row, int width)
+{
+    return unclippedRowSumsOf(row, width);
+}
+#endif
+
+std::array<quint32, 3> unclippedRowSums(const uchar *row, int width)
+{
+#ifdef AVX2_BUILD
+    if (processorHasAvx2())
+        return unclippedRowSumsAvx2(row, width);
+#endif
+    return unclippedRowSumsOf(row, width);
+}
+
+// Looks the samples of a row of `width` pixels up in their channels' tables.
+void lookUpRow(const ChannelTables &tables, uchar *row, int width)
+{
+    // Local and unaliased, so that the tables' addresses stay in registers.
+    const uchar *__restrict red = tables[0].data();
+    const uchar *__restrict green = tables[1].data();
+    const uchar *__restrict blue = tables[2].data();
+    uchar *__restrict pixel = row;
+    for (int x = 0; x < width; ++x, pixel += 3) {
+        pixel[0] = red[pixel[0]];
+        pixel[1] = green[pixel[1]];
+        pixel[2] = blue[pixel[2]];
+    }
+}
+
 // The smallest rectangle holding every non-zero value of a grey mask.
 QRect nonZeroExtent(const QImage &mask)
 {
@@ -480,24 +616,19 @@ double shadowSigma(int radius)
 // channel at 255 are left out of the means, as clipped highlights no longer
 // show the colour cast; the scale factors are limited to 0.5..2 so that a
 // scene filled with one colour is not turned grey.
-void autoWhiteBalance(QImage &rgb)
+std::optional<ChannelTables> whiteBalanceTables(const QImage &picture)
 {
+    QImage rgb = picture;
     if (!makeRgb888(rgb))
-        return;
+        return std::nullopt;
     const int parts = partsFor(rgb.sizeInBytes(), rgb.height());
     std::vector<std::array<quint64, 3>> partSums(static_cast<size_t>(parts));
-    const int width = rgb.width();
     runParts(parts, rgb.height(), [&](int part, int begin, int end) {
         std::array<quint64, 3> &partSum = partSums[size_t(part)];
         for (int y = begin; y < end; ++y) {
-            const uchar *pixel = rgb.constScanLine(y);
-            // Branch-free, as clipped pixels come and go at random; a row's sums fit 32 bits.
-            quint32 red = 0, green = 0, blue = 0;
-            for (int x = 0; x < width; ++x, pixel += 3) {
-                const quint32 unclipped = (pixel[0] != 255) & (pixel[1] != 255) & (pixel[2] != 255);
-                red += pixel[0] * unclipped, green += pixel[1] * unclipped, blue += pixel[2] * unclipped;
-            }
-            partSum[0] += red, partSum[1] += green, partSum[2] += blue;
+            const std::array<quint32, 3> row = unclippedRowSums(rgb.constScanLine(y), rgb.width());
+            for (size_t c = 0; c < 3; ++c)
+                partSum[c] += row[c];
         }
     });
     std::array<double, 3> sums{};
@@ -505,70 +636,116 @@ void autoWhiteBalance(QImage &rgb)
         for (size_t c = 0; c < 3; ++c)
             sums[c] += double(partSum[c]);
     if (sums[0] == 0 || sums[1] == 0 || sums[2] == 0)
-        return;
+        return std::nullopt;
 
     const double grey = (sums[0] + sums[1] + sums[2]) / 3.0;
-    std::array<ChannelTable, 3> tables;
+    ChannelTables tables;
     for (size_t c = 0; c < 3; ++c) {
         const double gain = std::clamp(grey / sums[c], 0.5, 2.0);
         for (int v = 0; v < 256; ++v)
             tables[c][size_t(v)] = uchar(std::min(255L, std::lround(v * gain)));
     }
-    applyTables(rgb, tables[0], tables[1], tables[2]);
+    return tables;
+}
+
+void autoWhiteBalance(QImage &rgb)
+{
+    if (const auto tables = whiteBalanceTables(rgb))
+        applyChannelTables(rgb, *tables);
+}
+
+std::optional<ChannelTables> gammaTables(double g)
+{
+    if (!(g > 0) || g == 1.0 || !std::isfinite(g))
+        return std::nullopt;
+    ChannelTables tables;
+    for (int v = 0; v < 256; ++v)
+        tables[0][size_t(v)] = uchar(std::lround(255.0 * std::pow(v / 255.0, 1.0 / g)));
+    tables[1] = tables[2] = tables[0];
+    return tables;
 }
 
 void gammaCorrect(QImage &rgb, double g)
 {
-    if (!(g > 0) || g == 1.0 || !std::isfinite(g) || !makeRgb888(rgb))
+    if (const auto tables = gammaTables(g))
+        applyChannelTables(rgb, *tables);
+}
+
+ChannelTables chainTables(const ChannelTables &first, const ChannelTables &second)
+{
+    ChannelTables chained;
+    for (size_t c = 0; c < 3; ++c)
+        for (size_t v = 0; v < 256; ++v)
+            chained[c][v] = second[c][first[c][v]];
+    return chained;
+}
+
+void applyChannelTables(QImage &rgb, const ChannelTables &tables)
+{
+    if (!makeRgb888(rgb))
         return;
-    ChannelTable table;
-    for (int v = 0; v < 256; ++v)
-        table[size_t(v)] = uchar(std::lround(255.0 * std::pow(v / 255.0, 1.0 / g)));
-    applyTables(rgb, table, table, table);
+    uchar *bits = rgb.bits();
+    const qsizetype bytesPerLine = rgb.bytesPerLine();
+    const int width = rgb.width();
+    forEachRow(rgb, [&](int y) { lookUpRow(tables, bits + y * bytesPerLine, width); });
 }
 
 // Each sample v becomes v + round(n x (4v - up - down - left - right) / 100),
 // clamped to 0..255, with n the intensity and the neighbours taken from the
 // original picture (edge pixels repeated outwards): intensity 100 is the
 // classic kernel with 5 in the middle and -1 on the four sides.
-void sharpen(QImage &rgb, int intensity)
+void sharpen(QImage &rgb, int intensity, const ChannelTables *tablesFirst)
 {
     const int n = std::min(intensity, 100);
-    if (n <= 0 || !makeRgb888(rgb))
+    if (n <= 0) {
+        if (tablesFirst)
+            applyChannelTables(rgb, *tablesFirst);
         return;
-    // round(n x l / 100) with halves rounded up; the bias keeps the division
-    // on non-negative numbers, where it rounds down.
-    constexpr int kMaxLaplacian = 4 * 255;
-    constexpr int kBias = 100 * kMaxLaplacian;
-    const auto change = [n](int laplacian) {
-        return int(unsigned(n * laplacian + 50 + kBias) / 100u) - kBias / 100;
-    };
-
-    const QImage original = rgb.copy();
-    const int samples = 3 * rgb.width();
-    const int lastRow = rgb.height() - 1;
+    }
+    if (!makeRgb888(rgb))
+        return;
+    const SharpenKernel kernel(n);
+    const int height = rgb.height();
+    const int width = rgb.width();
+    const int samples = 3 * width;
     uchar *bits = rgb.bits();
     const qsizetype bytesPerLine = rgb.bytesPerLine();
-    forEachRow(rgb, [&](int y) {
-        const uchar *up = original.constScanLine(std::max(y - 1, 0));
-        const uchar *centre = original.constScanLine(y);
-        const uchar *down = original.constScanLine(std::min(y + 1, lastRow));
-        uchar *target = bits + y * bytesPerLine;
-        const auto sharpenSample = [&](int i, int left, int right) {
-            const int laplacian = 4 * centre[i] - up[i] - down[i] - left - right;
-            target[i] = uchar(std::clamp(centre[i] + change(laplacian), 0, 255));
-        };
-        // The first and the last pixel are their own missing neighbours.
-        const int firstEnd = std::min(3, samples);
-        const int lastBegin = std::max(3, samples - 3);
-        for (int i = 0; i < firstEnd; ++i)
-            sharpenSample(i, centre[i], i + 3 < samples ? centre[i + 3] : centre[i]);
-        for (int i = 3; i < samples - 3; ++i) {
-            const int laplacian = 4 * centre[i] - up[i] - down[i] - centre[i - 3] - centre[i + 3];
-            target[i] = uchar(std::clamp(centre[i] + change(laplacian), 0, 255));
+    const auto row = [&](int y) { return bits + y * bytesPerLine; };
+    // The tables go over each row just before the sharpening first reads it.
+    const auto lookUp = [&](uchar *samplesOfRow) {
+        if (tablesFirst)
+            lookUpRow(*tablesFirst, samplesOfRow, width);
+    };
+
+    // A part reads the original row on either side of its slice, rows that
+    // its neighbours overwrite; those are saved before any part starts.
+    const int parts = partsFor(rgb.sizeInBytes(), height);
+    const auto sliceBegin = [&](int part) { return int(qint64(height) * part / parts); };
+    std::vector<std::vector<uchar>> above(static_cast<size_t>(parts)), below(static_cast<size_t>(parts));
+    for (int part = 1; part < parts; ++part) {
+        const int boundary = sliceBegin(part);
+        above[size_t(part)].assign(row(boundary - 1), row(boundary - 1) + samples);
+        below[size_t(part - 1)].assign(row(boundary), row(boundary) + samples);
+        lookUp(above[size_t(part)].data());
+        lookUp(below[size_t(part - 1)].data());
+    }
+
+    runParts(parts, height, [&](int part, int begin, int end) {
+        // The original of the current row and of the one above it, taken
+        // just before each is overwritten.
+        std::vector<uchar> saved(2 * size_t(samples));
+        const uchar *up = begin > 0 ? above[size_t(part)].data() : nullptr;
+        lookUp(row(begin));
+        for (int y = begin; y < end; ++y) {
+            uchar *target = row(y);
+            uchar *centre = saved.data() + size_t(y & 1) * samples;
+            std::memcpy(centre, target, size_t(samples));
+            if (y + 1 < end)
+                lookUp(row(y + 1));
+            const uchar *down = y + 1 < end ? row(y + 1) : y + 1 < height ? below[size_t(part)].data() : centre;
+            kernel.sharpenRow(up ? up : centre, centre, down, target, samples);
+            up = centre;
         }
-        for (int i = lastBegin; i < samples; ++i)
-            sharpenSample(i, centre[i - 3], centre[i]);
     });
 }
 
@@ -588,15 +765,27 @@ void blurMasked(QImage &rgb, const Region &region, double sigma)
     uchar *bits = rgb.bits();
     const qsizetype bytesPerLine = rgb.bytesPerLine();
     const auto blend = [&](int y, int x, int count, const float *blurred) {
-        const uchar *coverage = mask.constScanLine(y) + x;
-        uchar *pixel = bits + y * bytesPerLine + qsizetype(x) * 3;
-        for (int i = 0; i < count; ++i, pixel += 3, blurred += 3) {
-            if (coverage[i] == 0)
-                continue;
+        const uchar *__restrict coverage = mask.constScanLine(y) + x;
+        uchar *__restrict pixel = bits + y * bytesPerLine + qsizetype(x) * 3;
+        // Without a branch, so that it vectorises: a coverage of 0 gives the
+        // pixel's own value.
+        const auto mixed = [](int original, float blurredValue, float weight) {
             // (cov x blurred + (255 - cov) x original) / 255, rearranged.
-            const float weight = float(coverage[i]) * (1.0f / 255.0f);
-            for (int c = 0; c < 3; ++c)
-                pixel[c] = uchar(std::clamp(int(pixel[c] + weight * (blurred[c] - pixel[c]) + 0.5f), 0, 255));
+            return uchar(std::clamp(int(original + weight * (blurredValue - original) + 0.5f), 0, 255));
+        };
+        // The weights are spread to the samples first, in pieces, so that the
+        // mixing is one plain loop over samples.
+        constexpr int kPiecePixels = 64;
+        for (int first = 0; first < count; first += kPiecePixels) {
+            const int pieceSamples = 3 * std::min(kPiecePixels, count - first);
+            std::array<float, 3 * kPiecePixels> weights;
+            for (int k = 0; k < pieceSamples; k += 3)
+                weights[size_t(k)] = weights[size_t(k + 1)] = weights[size_t(k + 2)] =
+                    float(coverage[first + k / 3]) * (1.0f / 255.0f);
+            uchar *__restrict samples = pixel + 3 * first;
+            const float *__restrict values = blurred + 3 * first;
+            for (int k = 0; k < pieceSamples; ++k)
+                samples[k] = mixed(samples[k], values[k], weights[size_t(k)]);
         }
     };
 
@@ -671,21 +860,40 @@ void innerShadow(QImage &rgb, int radius, int offsetX, int offsetY, QRgb color)
     const int dy = std::clamp(offsetY, -kMaxShadowOffset, kMaxShadowOffset);
     const std::vector<float> across = gaussianCoverage(rgb.width(), dx, dx + rgb.width(), sigma);
     const std::vector<float> down = gaussianCoverage(rgb.height(), dy, dy + rgb.height(), sigma);
-    const std::array<int, 3> shade{qRed(color), qGreen(color), qBlue(color)};
+    // Spread over the samples of a row, so that the shading is one plain loop
+    // over samples: the shadow's colour and 255 x Fx.
+    const int samples = 3 * rgb.width();
+    std::vector<quint16> shade(static_cast<size_t>(samples));
+    std::vector<float> scaledAcross(static_cast<size_t>(samples));
+    for (int k = 0; k < samples; ++k) {
+        shade[size_t(k)] = quint16(k % 3 == 0 ? qRed(color) : k % 3 == 1 ? qGreen(color) : qBlue(color));
+        scaledAcross[size_t(k)] = 255.0f * across[size_t(k / 3)];
+    }
+
+    // Far enough inside, Fx is exactly 1: there a row's opacity is the same
+    // throughout, and mostly 0.
+    const auto middleBegin = std::find(across.begin(), across.end(), 1.0f);
+    const auto middleEnd = std::find_if(middleBegin, across.end(), [](float share) { return share != 1.0f; });
+    const int middle[2] = {3 * int(middleBegin - across.begin()), 3 * int(middleEnd - across.begin())};
 
     uchar *bits = rgb.bits();
     const qsizetype bytesPerLine = rgb.bytesPerLine();
-    const int width = rgb.width();
     forEachRow(rgb, [&](int y) {
-        uchar *pixel = bits + y * bytesPerLine;
+        uchar *__restrict sample = bits + y * bytesPerLine;
+        const float *__restrict acrossOf = scaledAcross.data();
+        const quint16 *__restrict shadeOf = shade.data();
         const float rowCoverage = down[size_t(y)];
-        for (int x = 0; x < width; ++x, pixel += 3) {
-            const int opacity = int(255.0f - 255.0f * across[size_t(x)] * rowCoverage + 0.5f);
-            if (opacity <= 0)
-                continue;
-            for (int c = 0; c < 3; ++c)
-                pixel[c] = uchar((pixel[c] * (255 - opacity) + shade[size_t(c)] * opacity + 127) / 255);
-        }
+        const auto shadeSamples = [&](int begin, int end) {
+            for (int k = begin; k < end; ++k) {
+                // Where the shadow does not reach, opacity 0 gives the sample's own value.
+                const quint16 opacity = quint16(std::max(int(255.0f - acrossOf[k] * rowCoverage + 0.5f), 0));
+                sample[k] = uchar(quint16(sample[k] * (255 - opacity) + shadeOf[k] * opacity + 127) / 255);
+            }
+        };
+        shadeSamples(0, middle[0]);
+        if (int(255.0f - 255.0f * rowCoverage + 0.5f) > 0)
+            shadeSamples(middle[0], middle[1]);
+        shadeSamples(middle[1], samples);
     });
 }
 

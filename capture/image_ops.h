@@ -12,20 +12,42 @@
 #include <QImage>
 #include <QRgb>
 
+#include <array>
+#include <optional>
+
 namespace vorlinex {
 
 class Region;
 
+// One 256-entry table for each of red, green and blue: value v of a channel
+// becomes tables[channel][v].
+using ChannelTables = std::array<std::array<uchar, 256>, 3>;
+
 // Balances the colours of the whole picture so that its average is grey.
 void autoWhiteBalance(QImage &rgb);
+
+// The tables autoWhiteBalance() applies to this picture; none where it leaves
+// the picture unchanged.
+std::optional<ChannelTables> whiteBalanceTables(const QImage &picture);
 
 // Each of red, green and blue becomes round(255 x (v / 255)^(1 / g)); a
 // factor of 1.0 or one that is not positive leaves the picture unchanged.
 void gammaCorrect(QImage &rgb, double g);
 
+// The tables of gammaCorrect(); none for a factor that changes nothing.
+std::optional<ChannelTables> gammaTables(double g);
+
+// The tables that do what `first` and then `second` do, in one pass.
+ChannelTables chainTables(const ChannelTables &first, const ChannelTables &second);
+
+// Looks every sample up in its channel's table.
+void applyChannelTables(QImage &rgb, const ChannelTables &tables);
+
 // Sharpens with the 4-neighbour Laplacian; intensity 1 (faint) to 100
 // (strong), values above 100 count as 100, zero or less do nothing.
-void sharpen(QImage &rgb, int intensity);
+// `tablesFirst`, when given, goes over the picture first, in the same pass:
+// the result is that of applyChannelTables() followed by sharpen().
+void sharpen(QImage &rgb, int intensity, const ChannelTables *tablesFirst = nullptr);
 
 // Gaussian blur with standard deviation sigma inside the region only: each
 // pixel becomes (cov x blurred + (255 - cov) x original) / 255, rounded, with

@@ -158,12 +158,20 @@ bool PictureProducer::grabAndCrop(QString &error)
 void PictureProducer::enhance(QImage &picture) const
 {
     const PictureSettings &p = settings_.picture;
+    // White balance measures the picture before gamma changes it; the two,
+    // and the sharpening after them, then go over the picture in one pass.
+    std::optional<ChannelTables> colours;
     if (p.autoWhite)
-        autoWhiteBalance(picture);
-    if (p.gamma && p.gammaWidth != 1.0)
-        gammaCorrect(picture, p.gammaWidth);
+        colours = whiteBalanceTables(picture);
+    if (p.gamma && p.gammaWidth != 1.0) {
+        if (const auto gamma = gammaTables(p.gammaWidth))
+            colours = colours ? chainTables(*colours, *gamma) : *gamma;
+    }
+    const ChannelTables *tables = colours ? &*colours : nullptr;
     if (p.sharp)
-        sharpen(picture, p.sharpWidth);
+        sharpen(picture, p.sharpWidth, tables);
+    else if (tables)
+        applyChannelTables(picture, *tables);
 }
 
 bool PictureProducer::applyMasks(Sender sender, QString &error)

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -127,7 +128,79 @@ TEST(GammaCorrect, NeutralOrInvalidFactorsChangeNothing)
     }
 }
 
+// Noise over the full range of values, with a share of samples at 255 so
+// that clipped pixels come and go at random.
+QImage randomPicture(int width, int height, unsigned seed)
+{
+    QImage picture(width, height, QImage::Format_RGB888);
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> value(0, 300);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < 3 * width; ++x)
+            picture.scanLine(y)[x] = uchar(std::min(value(random), 255));
+    return picture;
+}
+
 // ---- White balance -------------------------------------------------------
+
+// The gains computed here from plain per-pixel sums: the picture must come
+// out exactly as with them, whatever the width (whole blocks of pixels or not,
+// rows longer than 16-bit partial sums hold) and wherever the clipped pixels
+// lie.
+TEST(AutoWhiteBalance, GainsFollowTheMeansOfTheUnclippedPixels)
+{
+    for (const QSize size : {QSize(203, 150), QSize(8000, 2), QSize(16, 3), QSize(7, 5), QSize(1, 1)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        QImage picture = randomPicture(size.width(), size.height(), 11);
+        // A cast, so that the gains differ from 1.
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x) {
+                uchar *blue = picture.scanLine(y) + 3 * x + 2;
+                *blue = uchar(*blue * 2 / 3);
+            }
+        std::array<double, 3> sums{};
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x) {
+                const uchar *pixel = picture.constScanLine(y) + 3 * x;
+                if (pixel[0] != 255 && pixel[1] != 255 && pixel[2] != 255)
+                    for (int c = 0; c < 3; ++c)
+                        sums[size_t(c)] += pixel[c];
+            }
+        QImage expected = picture;
+        if (sums[0] > 0 && sums[1] > 0 && sums[2] > 0) {
+            const double grey = (sums[0] + sums[1] + sums[2]) / 3;
+            for (int y = 0; y < size.height(); ++y)
+                for (int x = 0; x < 3 * size.width(); ++x) {
+                    uchar &v = expected.scanLine(y)[x];
+                    v = uchar(std::min(255L, std::lround(v * std::clamp(grey / sums[size_t(x % 3)], 0.5, 2.0))));
+                }
+        }
+        autoWhiteBalance(picture);
+        EXPECT_EQ(picture, expected);
+    }
+}
+
+// The production measures the white balance before gamma and applies both in
+// one pass: that must give exactly what the two one after the other give.
+TEST(ChannelTables, ChainedWhiteBalanceAndGammaEqualTheTwoInTurn)
+{
+    const QImage original = randomPicture(320, 240, 5);
+    for (double g : {1.5, 0.4, 2.2}) {
+        QImage inTurn = original;
+        autoWhiteBalance(inTurn);
+        gammaCorrect(inTurn, g);
+
+        const std::optional<ChannelTables> balance = whiteBalanceTables(original);
+        const std::optional<ChannelTables> gamma = gammaTables(g);
+        ASSERT_TRUE(balance && gamma);
+        QImage chained = original;
+        applyChannelTables(chained, chainTables(*balance, *gamma));
+        EXPECT_EQ(chained, inTurn) << "g " << g;
+    }
+    EXPECT_FALSE(gammaTables(1.0));
+    EXPECT_FALSE(whiteBalanceTables(filled(4, 4, qRgb(0, 0, 0))));
+    EXPECT_FALSE(whiteBalanceTables(QImage()));
+}
 
 TEST(AutoWhiteBalance, RemovesAColourCast)
 {
@@ -212,6 +285,62 @@ TEST(Sharpen, RaisesTheContrastOfAnEdgeByTheIntensity)
             EXPECT_EQ(sample(picture, 6, y, 1), 150);
             EXPECT_EQ(sample(picture, 9, y, 1), 150);
         }
+    }
+}
+
+// The fast sharpening against the formula worked out sample by sample on a
+// random picture, for intensities across the range and beyond, and for sizes
+// where the work is split between threads, pictures one pixel wide or high
+// and rows that end inside a vector's width.
+TEST(Sharpen, EqualsTheFormulaOnARandomPicture)
+{
+    const auto floorDiv = [](int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
+    for (const QSize size : {QSize(321, 200), QSize(1, 9), QSize(9, 1), QSize(2, 2), QSize(37, 5)}) {
+        const QImage original = randomPicture(size.width(), size.height(), 3);
+        const int w = size.width(), h = size.height();
+        const auto at = [&](int x, int y, int c) {
+            return int(original.constScanLine(std::clamp(y, 0, h - 1))[3 * std::clamp(x, 0, w - 1) + c]);
+        };
+        for (int intensity : {1, 2, 37, 99, 100, 250}) {
+            SCOPED_TRACE(testing::Message() << w << "x" << h << ", intensity " << intensity);
+            const int n = std::min(intensity, 100);
+            QImage expected = original;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    for (int c = 0; c < 3; ++c) {
+                        const int v = at(x, y, c);
+                        const int laplacian = 4 * v - at(x, y - 1, c) - at(x, y + 1, c) - at(x - 1, y, c) - at(x + 1, y, c);
+                        expected.scanLine(y)[3 * x + c] = uchar(std::clamp(v + floorDiv(n * laplacian + 50, 100), 0, 255));
+                    }
+            QImage sharpened = original;
+            sharpen(sharpened, intensity);
+            ASSERT_EQ(sharpened, expected);
+        }
+    }
+}
+
+// The production hands the colour tables to the sharpening so that both go
+// over the picture in one pass: the same as the two one after the other, also
+// across the rows where the work is split between threads.
+TEST(Sharpen, WithTablesFirstEqualsTablesThenSharpen)
+{
+    const ChannelTables tables = chainTables(*gammaTables(0.6), *gammaTables(1.9));
+    ChannelTables scrambled = tables;
+    std::mt19937 random(4);
+    for (auto &table : scrambled)
+        std::shuffle(table.begin(), table.end(), random);
+    for (const QSize size : {QSize(321, 200), QSize(5, 1), QSize(1, 6)}) {
+        const QImage original = randomPicture(size.width(), size.height(), 8);
+        for (const ChannelTables *t : {&tables, static_cast<const ChannelTables *>(&scrambled)})
+            for (int intensity : {0, 3, 100}) {
+                SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height() << ", intensity " << intensity);
+                QImage inTurn = original;
+                applyChannelTables(inTurn, *t);
+                sharpen(inTurn, intensity);
+                QImage together = original;
+                sharpen(together, intensity, t);
+                ASSERT_EQ(together, inTurn);
+            }
     }
 }
 
@@ -433,6 +562,42 @@ TEST(InnerShadow, ShadesTheEdgesInwardsAndLeavesTheMiddle)
     EXPECT_EQ(shifted.pixel(2, 30) & 0xffffff, 0x0000ffu);
     EXPECT_EQ(shifted.pixel(40, 2) & 0xffffff, 0x0000ffu);
     EXPECT_GT(sample(shifted, 79, 30, 1), grey(79, 30));
+}
+
+// Worked out pixel by pixel: opacity round(255 - 255 Fx Fy), Fx the share of a
+// Gaussian of standard deviation radius / 2 around the column's centre that
+// falls on the shifted width, Fy likewise, mixed with rounding by 255.
+TEST(InnerShadow, EqualsThePixelByPixelFormulaOnARandomPicture)
+{
+    struct Case {
+        int radius, offsetX, offsetY;
+        QRgb color;
+    };
+    const Case cases[] = {{10, 0, 0, qRgb(0, 0, 0)}, {3, 6, -4, qRgb(200, 40, 90)}, {100, -100, 100, qRgb(255, 255, 255)}};
+    const QImage original = randomPicture(203, 150, 9);
+    const int w = original.width(), h = original.height();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "radius " << c.radius << " offset " << c.offsetX << "," << c.offsetY);
+        const double sigma = c.radius / 2.0;
+        const auto share = [sigma](int pixel, double begin, double end) {
+            const auto below = [sigma](double t) { return 0.5 * std::erfc(-t / (sigma * std::sqrt(2.0))); };
+            return float(below(pixel + 0.5 - begin) - below(pixel + 0.5 - end));
+        };
+        const int shade[3] = {qRed(c.color), qGreen(c.color), qBlue(c.color)};
+        QImage expected = original;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const float fx = share(x, c.offsetX, c.offsetX + w), fy = share(y, c.offsetY, c.offsetY + h);
+                const int opacity = std::max(int(255.0f - 255.0f * fx * fy + 0.5f), 0);
+                for (int ch = 0; ch < 3; ++ch) {
+                    uchar &v = expected.scanLine(y)[3 * x + ch];
+                    v = uchar((v * (255 - opacity) + shade[ch] * opacity + 127) / 255);
+                }
+            }
+        QImage shaded = original;
+        innerShadow(shaded, c.radius, c.offsetX, c.offsetY, c.color);
+        EXPECT_EQ(shaded, expected);
+    }
 }
 
 // ---- Flattening ----------------------------------------------------------
