@@ -8,6 +8,7 @@
 
 #include "app/clock.h"
 #include "app/station_settings.h"
+#include "support/recording_host.h"
 #include "capture/capture_session.h"
 #include "capture/image_ops.h"
 #include "capture/picture_file.h"
@@ -155,42 +156,8 @@ BlurError blurErrorAgainstExactGaussian(const QImage &frame, double sigma)
 
 // ---- Whole production ---------------------------------------------------
 
-// The windows around the session, all silent: the benchmark times the picture work only.
-class SilentHost final : public SessionHost {
-public:
-    void setStatus(int, const QString &) override {}
-    void setLamp(Lamp, LampColor) override {}
-    void showMessage(const QString &) override {}
-    void setCaptureButtonDown(bool) override {}
-    void resetButtonsAfterStop() override {}
-    void releaseRegionTools(Sender) override {}
-    void closeRegionTool() override {}
-    void setSaveButtonEnabled(bool) override {}
-    void hidePreview() override {}
-    void showMainWindow() override {}
-    void closeMainWindow() override {}
-    void hideMainWindow() override {}
-    void setStayOnTop(bool) override {}
-    void addTrayIcon(const QString &) override {}
-    void removeTrayIcon() override {}
-    void prepareSourceForCapture(SourceKind) override {}
-    void loadMotionRegionIntoLiveView() override {}
-    void arrangeViewsAfterStop(SourceKind) override {}
-    bool httpServerRunning() const override { return false; }
-    void switchHttpServer(bool) override {}
-    bool ftpReadyForUpload() override { return false; }
-    void runFtpUpload() override {}
-    QString ftpFirstUploadName() const override { return {}; }
-    void disconnectFtp() override {}
-    void createPicture(Sender) override {}
-    void setBusyCursor(bool) override {}
-    void showLivePicture(const QImage &) override {}
-    void showPreviewPicture(const QImage &) override {}
-    bool maskToolDown() const override { return false; }
-    void reportError(const QString &text) override { errors.push_back(text); }
-
-    std::vector<QString> errors;
-};
+// The windows around the session do nothing here: the benchmark times the picture work only.
+using SilentHost = vorlinex::test::RecordingHost;
 
 class PreparedFrame final : public FrameSource {
 public:

@@ -4,6 +4,7 @@
 #include "ftp/ftp_window.h"
 #include "app/settings_file.h"
 #include "support/ftp_test_server.h"
+#include "support/recording_host.h"
 #include "support/temp_station.h"
 
 #include <gtest/gtest.h>
@@ -19,42 +20,6 @@ using vorlinex::test::FtpTestServer;
 
 namespace {
 
-class QuietHost final : public SessionHost {
-public:
-    std::map<int, QString> status;
-    std::map<Lamp, LampColor> lamps;
-
-    void setStatus(int panel, const QString &text) override { status[panel] = text; }
-    void setLamp(Lamp lamp, LampColor color) override { lamps[lamp] = color; }
-    void showMessage(const QString &) override {}
-    void setCaptureButtonDown(bool) override {}
-    void resetButtonsAfterStop() override {}
-    void releaseRegionTools(Sender) override {}
-    void closeRegionTool() override {}
-    void setSaveButtonEnabled(bool) override {}
-    void hidePreview() override {}
-    void showMainWindow() override {}
-    void closeMainWindow() override {}
-    void hideMainWindow() override {}
-    void setStayOnTop(bool) override {}
-    void addTrayIcon(const QString &) override {}
-    void removeTrayIcon() override {}
-    void prepareSourceForCapture(SourceKind) override {}
-    void loadMotionRegionIntoLiveView() override {}
-    void arrangeViewsAfterStop(SourceKind) override {}
-    bool httpServerRunning() const override { return false; }
-    void switchHttpServer(bool) override {}
-    bool ftpReadyForUpload() override { return false; }
-    void runFtpUpload() override {}
-    QString ftpFirstUploadName() const override { return {}; }
-    void disconnectFtp() override {}
-    void createPicture(Sender) override {}
-    void setBusyCursor(bool) override {}
-    void showLivePicture(const QImage &) override {}
-    void showPreviewPicture(const QImage &) override {}
-    bool maskToolDown() const override { return false; }
-    void reportError(const QString &) override {}
-};
 
 class FtpWindowTest : public ::testing::Test {
 protected:
@@ -94,7 +59,7 @@ protected:
     FtpSettings ftp;
     StationSettings settings;
     PowerRequests power;
-    QuietHost host;
+    vorlinex::test::RecordingHost host;
     SystemClock clock;
     CaptureSession session{settings, ftp, power, host, clock};
     QStringList boxes;

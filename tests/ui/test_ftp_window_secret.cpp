@@ -7,6 +7,7 @@
 #include "support/secret_service.h"
 #include "support/temp_station.h"
 
+#include "support/recording_host.h"
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -17,39 +18,6 @@ using namespace vorlinex;
 
 namespace {
 
-class NoHost final : public SessionHost {
-public:
-    void setStatus(int, const QString &) override {}
-    void setLamp(Lamp, LampColor) override {}
-    void showMessage(const QString &) override {}
-    void setCaptureButtonDown(bool) override {}
-    void resetButtonsAfterStop() override {}
-    void releaseRegionTools(Sender) override {}
-    void closeRegionTool() override {}
-    void setSaveButtonEnabled(bool) override {}
-    void hidePreview() override {}
-    void showMainWindow() override {}
-    void closeMainWindow() override {}
-    void hideMainWindow() override {}
-    void setStayOnTop(bool) override {}
-    void addTrayIcon(const QString &) override {}
-    void removeTrayIcon() override {}
-    void prepareSourceForCapture(SourceKind) override {}
-    void loadMotionRegionIntoLiveView() override {}
-    void arrangeViewsAfterStop(SourceKind) override {}
-    bool httpServerRunning() const override { return false; }
-    void switchHttpServer(bool) override {}
-    bool ftpReadyForUpload() override { return false; }
-    void runFtpUpload() override {}
-    QString ftpFirstUploadName() const override { return {}; }
-    void disconnectFtp() override {}
-    void createPicture(Sender) override {}
-    void setBusyCursor(bool) override {}
-    void showLivePicture(const QImage &) override {}
-    void showPreviewPicture(const QImage &) override {}
-    bool maskToolDown() const override { return false; }
-    void reportError(const QString &) override {}
-};
 
 TEST(FtpWindowSecretStoreTest, KeptPasswordGoesToTheStoreAndLeavesItWhenNoLongerKept)
 {
@@ -61,7 +29,7 @@ TEST(FtpWindowSecretStoreTest, KeptPasswordGoesToTheStoreAndLeavesItWhenNoLonger
     const QString ini = settingsFilePath(station.programPath());
     StationSettings settings;
     PowerRequests power;
-    NoHost host;
+    vorlinex::test::RecordingHost host;
     SystemClock clock;
     FtpSettings ftp;
     CaptureSession session{settings, ftp, power, host, clock};

@@ -7,6 +7,7 @@
 #include "http/http_server_window.h"
 #include "support/temp_station.h"
 
+#include "support/recording_host.h"
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -25,42 +26,6 @@ using namespace vorlinex;
 
 namespace {
 
-class LampHost final : public SessionHost {
-public:
-    std::map<Lamp, LampColor> lamps;
-    QStringList messages;
-
-    void setStatus(int, const QString &) override {}
-    void setLamp(Lamp lamp, LampColor color) override { lamps[lamp] = color; }
-    void showMessage(const QString &text) override { messages << text; }
-    void setCaptureButtonDown(bool) override {}
-    void resetButtonsAfterStop() override {}
-    void releaseRegionTools(Sender) override {}
-    void closeRegionTool() override {}
-    void setSaveButtonEnabled(bool) override {}
-    void hidePreview() override {}
-    void showMainWindow() override {}
-    void closeMainWindow() override {}
-    void hideMainWindow() override {}
-    void setStayOnTop(bool) override {}
-    void addTrayIcon(const QString &) override {}
-    void removeTrayIcon() override {}
-    void prepareSourceForCapture(SourceKind) override {}
-    void loadMotionRegionIntoLiveView() override {}
-    void arrangeViewsAfterStop(SourceKind) override {}
-    bool httpServerRunning() const override { return false; }
-    void switchHttpServer(bool) override {}
-    bool ftpReadyForUpload() override { return false; }
-    void runFtpUpload() override {}
-    QString ftpFirstUploadName() const override { return {}; }
-    void disconnectFtp() override {}
-    void createPicture(Sender) override {}
-    void setBusyCursor(bool) override {}
-    void showLivePicture(const QImage &) override {}
-    void showPreviewPicture(const QImage &) override {}
-    bool maskToolDown() const override { return false; }
-    void reportError(const QString &) override {}
-};
 
 class HttpWindowTest : public ::testing::Test {
 protected:
@@ -82,7 +47,7 @@ protected:
 
     test::TempStation station;
     HttpSettings settings;
-    LampHost host;
+    vorlinex::test::RecordingHost host;
     std::unique_ptr<THTTPServer_Form> window;
 };
 
