@@ -237,7 +237,8 @@ void TForm1::buildCaptureToolBar()
 
     Stop_AdvGlowButton = makeButton(bar, QStringLiteral("Stop_AdvGlowButton"), QStringLiteral("Stop"),
                                     QStringLiteral("Capture beenden"));
-    connect(Stop_AdvGlowButton, &QToolButton::clicked, this, [this] { stopFromButton(Sender::StopButton); });
+    connect(Stop_AdvGlowButton, &QToolButton::clicked, this,
+            [this] { session_->Stop_AdvGlowButtonClick(Sender::StopButton); });
     Save_AdvGlowButton = makeButton(bar, QStringLiteral("Save_AdvGlowButton"), QStringLiteral("Speichern"),
                                     QStringLiteral("Bild jetzt mit Zeitstempel speichern"));
     connect(Save_AdvGlowButton, &QToolButton::clicked, this, [this] { Save_AdvGlowButtonClick(Sender::SaveButton); });
@@ -805,11 +806,6 @@ void TForm1::saveToolbarLayoutFile()
 }
 
 // ---------------------------------------------------------------- handlers
-
-void TForm1::stopFromButton(Sender sender)
-{
-    session_->Stop_AdvGlowButtonClick(sender);
-}
 
 void TForm1::Save_AdvGlowButtonClick(Sender sender)
 {

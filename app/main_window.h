@@ -155,7 +155,6 @@ private:
     void saveToolbarLayoutFile();
     void applySettingsToControls();
     void showView(QWidget *view, bool visible);
-    void stopFromButton(Sender sender);
     bool canHide() const;
     void connectRegionTools();
     QString stationFile(const QString &name) const;

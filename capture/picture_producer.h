@@ -27,8 +27,6 @@ public:
     // One request; files are written only for the capture timer and the Save button.
     void CreatePicture(Sender sender);
 
-    const QImage &workPicture() const { return workPicture_; }
-    const QImage &previewPicture() const { return previewPicture_; }
     // The mask regions loaded into the preview; the mask tool edits them there.
     const Region &previewRegion() const { return previewRegion_; }
     void setPreviewRegion(const Region &region) { previewRegion_ = region; }

@@ -26,12 +26,10 @@ public:
     void stopLoading();
     // Wait before a grab, in seconds (0.5 to 10); whole milliseconds count.
     void setWaitSeconds(double seconds);
-    int waitMilliseconds() const { return waitMs_; }
 
     // The engine stops painting a view whose window is hidden. While the main
     // window is hidden the view is kept in a window off the screen instead.
     void setParked(bool parked);
-    bool isParked() const { return parked_; }
 
     QImage grabFrame(QString &error) override;  // GrabWebFrame
 
