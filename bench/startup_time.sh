@@ -17,6 +17,7 @@ for _ in 1 2 3 4 5; do
   station=$(mktemp -d)
   printf '%s\r\n' '[Kamera]' 'Addr=about:blank' > "$station/vorlinex.ini"
   log="$station/stderr.log"
+  : > "$log"
   begin=$(date +%s%N)
   "$program" --station "$station" 2> "$log" &
   pid=$!
