@@ -6,6 +6,7 @@
 // sigma 5 shows that it does not grow with sigma. Its error is measured
 // against a directly convolved Gaussian with the same edge rule.
 
+#include "bench_support.h"
 #include "app/clock.h"
 #include "app/station_settings.h"
 #include "support/recording_host.h"
@@ -24,7 +25,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QTemporaryDir>
-#include <turbojpeg.h>
 
 #include <algorithm>
 #include <chrono>
@@ -34,49 +34,19 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <random>
 #include <vector>
 
 namespace {
 
 using namespace vorlinex;
 
-constexpr int kWidth = 1920;
-constexpr int kHeight = 1080;
+using namespace vorlinex::bench;
+
 constexpr int kWarmUpRuns = 2;
 constexpr int kMeasuredRuns = 9;
 constexpr int kProductionRuns = 15;
-constexpr int kQuality = 80;
 constexpr double kLargeSigma = 200;
 constexpr double kSmallSigma = 5;
-
-// Smooth gradients, sensor-like noise and hard-edged shapes, the mix a camera picture has.
-QImage realisticFrame()
-{
-    QImage frame(kWidth, kHeight, QImage::Format_RGB888);
-    std::mt19937 random(20110313);
-    std::normal_distribution<double> noise(0.0, 6.0);
-    for (int y = 0; y < kHeight; ++y) {
-        uchar *row = frame.scanLine(y);
-        for (int x = 0; x < kWidth; ++x) {
-            const bool window = (x / 240 + y / 180) % 3 == 0 && x % 240 > 20 && y % 180 > 20;
-            const double base[3] = {
-                window ? 230.0 : 40.0 + 150.0 * x / kWidth,
-                window ? 225.0 : 60.0 + 120.0 * y / kHeight,
-                window ? 210.0 : 90.0 + 60.0 * (x + y) / (kWidth + kHeight),
-            };
-            for (int c = 0; c < 3; ++c)
-                row[3 * x + c] = uchar(std::clamp(base[c] + noise(random), 0.0, 255.0));
-        }
-    }
-    return frame;
-}
-
-double median(std::vector<double> values)
-{
-    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-    return values[values.size() / 2];
-}
 
 double millisecondsOf(const std::function<void()> &run)
 {
@@ -185,7 +155,7 @@ StationSettings everythingOn(const QString &pictureFile)
     p.softFrame = true;
     p.softInner = true;
     p.softWidth = 10;
-    p.jpegQuality = kQuality;
+    p.jpegQuality = kJpegQuality;
     settings.text.on = true;
     settings.text.twoLines = true;
     settings.text.text = QStringLiteral("Wetterstation Nord");
@@ -196,42 +166,13 @@ StationSettings everythingOn(const QString &pictureFile)
 // so that the blur's window spans nearly the whole frame.
 Region privacyMasks()
 {
-    Region masks(QSize(kWidth, kHeight));
+    Region masks(QSize(kFrameWidth, kFrameHeight));
     masks.selectRect(QRect(160, 135, 640, 405));
     masks.addRect(QRect(1120, 540, 640, 405));
     featherMask(masks, 3);
     return masks;
 }
 
-struct TjDeleter {
-    void operator()(void *handle) const { tjDestroy(handle); }
-};
-struct TjBufferDeleter {
-    void operator()(unsigned char *buffer) const { tjFree(buffer); }
-};
-
-class BareJpeg {
-public:
-    BareJpeg()
-        : compressor_(tjInitCompress())
-        , capacity_(tjBufSize(kWidth, kHeight, TJSAMP_420))
-        , buffer_(tjAlloc(int(capacity_)))
-    {
-    }
-    bool compress(const QImage &frame)
-    {
-        unsigned char *output = buffer_.get();
-        unsigned long size = capacity_;
-        return tjCompress2(compressor_.get(), frame.constBits(), frame.width(), int(frame.bytesPerLine()),
-                           frame.height(), TJPF_RGB, &output, &size, TJSAMP_420, kQuality, TJFLAG_NOREALLOC)
-            == 0;
-    }
-
-private:
-    std::unique_ptr<void, TjDeleter> compressor_;
-    unsigned long capacity_;
-    std::unique_ptr<unsigned char, TjBufferDeleter> buffer_;
-};
 
 // CreatePicture for the capture timer against tjCompress2 of the same frame,
 // alternating so that other load on the machine falls on both alike. Returns
