@@ -10,6 +10,7 @@
 #include "app/clock.h"
 #include "app/station_settings.h"
 #include "support/recording_host.h"
+#include "support/gaussian_weights.h"
 #include "capture/capture_session.h"
 #include "capture/image_ops.h"
 #include "capture/picture_file.h"
@@ -84,12 +85,7 @@ struct BlurError {
 BlurError blurErrorAgainstExactGaussian(const QImage &frame, double sigma)
 {
     const int reach = int(std::ceil(4 * sigma));
-    std::vector<double> weights;
-    double sum = 0;
-    for (int k = -reach; k <= reach; ++k)
-        sum += weights.emplace_back(std::exp(-k * k / (2 * sigma * sigma)));
-    for (double &weight : weights)
-        weight /= sum;
+    const std::vector<double> weights = vorlinex::test::gaussianWeights(sigma);
 
     Region whole(frame.size());
     whole.selectRect(frame.rect());

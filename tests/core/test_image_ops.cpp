@@ -1,3 +1,4 @@
+#include "support/gaussian_weights.h"
 #include "capture/image_ops.h"
 #include "capture/region.h"
 
@@ -59,12 +60,7 @@ std::vector<double> exactGaussian(const QImage &picture, double sigma)
     const int channels = picture.depth() / 8;
     const int w = picture.width(), h = picture.height();
     const int reach = int(std::ceil(4 * sigma));
-    std::vector<double> weights;
-    double sum = 0;
-    for (int k = -reach; k <= reach; ++k)
-        sum += weights.emplace_back(std::exp(-k * k / (2 * sigma * sigma)));
-    for (double &weight : weights)
-        weight /= sum;
+    const std::vector<double> weights = vorlinex::test::gaussianWeights(sigma);
 
     std::vector<double> rows(size_t(w) * h * channels), result(rows.size());
     for (int y = 0; y < h; ++y)
