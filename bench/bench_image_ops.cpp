@@ -229,8 +229,10 @@ bool reportProduction(const QImage &frame, const QTemporaryDir &folder)
             colours = colours ? chainTables(*colours, *gamma) : *gamma;
         sharpen(picture, p.sharpWidth, colours ? &*colours : nullptr);
     }));
+    // As the production does it: the unchanged mask file is read once.
+    SelectionFileCache maskFile;
     std::printf("step_masks_ms: %.2f\n", medianMilliseconds(frame, [&](QImage &picture) {
-        auto loaded = loadSelectionFile(producer.maskRegionFile());
+        auto loaded = maskFile.load(producer.maskRegionFile());
         if (Region *masks = std::get_if<Region>(&loaded)) {
             masks->fitTo(picture.size());
             blurMasked(picture, *masks, p.maskBlur);

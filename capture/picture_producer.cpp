@@ -75,7 +75,8 @@ void PictureProducer::CreatePicture(Sender sender)
     processPendingMessages();
 
     QString error;
-    if (!grabAndCrop(error)) {
+    QImage picture = grabAndCrop(error);
+    if (picture.isNull()) {
         // The request ends here; the lamp keeps showing that the picture was not saved.
         host_.setBusyCursor(false);
         host_.reportError(error);
@@ -83,10 +84,10 @@ void PictureProducer::CreatePicture(Sender sender)
     }
     // The mask tool shows the raw crop, so that masks are drawn on what the camera sees.
     if (!host_.maskToolDown())
-        enhance(workPicture_);
+        enhance(picture);
     processPendingMessages();
 
-    previewPicture_ = workPicture_;
+    previewPicture_ = std::move(picture);
     host_.showPreviewPicture(previewPicture_);
 
     if (settings_.picture.maskInUse && !applyMasks(sender, error)) {
@@ -111,16 +112,16 @@ void PictureProducer::CreatePicture(Sender sender)
     processPendingMessages();
 }
 
-bool PictureProducer::grabAndCrop(QString &error)
+QImage PictureProducer::grabAndCrop(QString &error)
 {
     FrameSource *source = sources_[static_cast<std::size_t>(settings_.source)];
     if (!source) {
         error = QStringLiteral("Keine Bildquelle für diese Auswahl vorhanden");
-        return false;
+        return {};
     }
     QImage frame = source->grabFrame(error);
     if (frame.isNull())
-        return false;
+        return {};
 
     if (settings_.source == SourceKind::Desktop) {
         // The desktop frame passes through the temporary JPEG file, as the
@@ -128,31 +129,36 @@ bool PictureProducer::grabAndCrop(QString &error)
         host_.showLivePicture(frame);
         if (auto failed = writePictureFile(frame, desktopTempFile(), kDesktopTempQuality)) {
             error = *failed;
-            return false;
+            return {};
         }
         processPendingMessages();
         auto coded = readPictureFile(desktopTempFile(), &error);
         if (!coded)
-            return false;
+            return {};
         frame = std::move(*coded);
     }
+    const QString noMemory = QStringLiteral("Für das Bild ist nicht genug Speicher frei");
     frame = frame.convertToFormat(QImage::Format_RGB888);
+    if (frame.isNull()) {
+        error = noMemory;
+        return {};
+    }
 
     // Without a stored capture region the whole frame is the picture.
     const QString regionFile = captureRegionFile();
-    if (!QFileInfo::exists(regionFile)) {
-        workPicture_ = std::move(frame);
-        return true;
-    }
-    auto loaded = loadSelectionFile(regionFile);
+    if (!QFileInfo::exists(regionFile))
+        return frame;
+    auto loaded = captureRegionCache_.load(regionFile);
     if (auto *message = std::get_if<QString>(&loaded)) {
         error = *message;
-        return false;
+        return {};
     }
     Region region = std::get<Region>(std::move(loaded));
     region.fitTo(frame.size());
-    workPicture_ = cropToRegion(frame, region, kSilver);
-    return true;
+    QImage cropped = cropToRegion(frame, region, kSilver);
+    if (cropped.isNull())
+        error = noMemory;
+    return cropped;
 }
 
 void PictureProducer::enhance(QImage &picture) const
@@ -178,7 +184,7 @@ bool PictureProducer::applyMasks(Sender sender, QString &error)
 {
     const QString maskFile = maskRegionFile();
     if (QFileInfo::exists(maskFile)) {
-        auto loaded = loadSelectionFile(maskFile);
+        auto loaded = maskRegionCache_.load(maskFile);
         // A mask that cannot be read must not let a picture out unblurred.
         if (auto *message = std::get_if<QString>(&loaded)) {
             error = *message;

@@ -6,6 +6,7 @@
 #include "app/clock.h"
 #include "app/station_settings.h"
 #include "capture/region.h"
+#include "capture/selection_file.h"
 #include "capture/session_host.h"
 
 #include <QImage>
@@ -45,8 +46,9 @@ public:
     void Date_AdvGlowButtonClick();
 
 private:
+    // The cropped frame, or a null picture and the reason.
+    QImage grabAndCrop(QString &error);
     // Each returns false when the request has ended with a reported error.
-    bool grabAndCrop(QString &error);
     bool writeFiles(Sender sender, QString &error);
     void enhance(QImage &picture) const;
     bool applyMasks(Sender sender, QString &error);
@@ -58,9 +60,10 @@ private:
     const Clock &clock_;
     QString programPath_;
     std::array<FrameSource *, 3> sources_{};
-    QImage workPicture_;     // ImageEnView1
     QImage previewPicture_;  // Preview_ImageEnView
     Region previewRegion_;   // the mask regions, kept loaded between pictures
+    SelectionFileCache captureRegionCache_;
+    SelectionFileCache maskRegionCache_;
 };
 
 } // namespace vorlinex

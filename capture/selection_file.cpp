@@ -334,15 +334,21 @@ std::optional<QString> saveSelectionFile(const Region &region, const QString &pa
     return writeFileAtomically(path, bytes, Durability::Lasting);
 }
 
-std::variant<Region, QString> loadSelectionFile(const QString &path)
+namespace {
+
+// The file's bytes, or a message naming the path.
+std::variant<QByteArray, QString> readSelectionFile(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return loadFailure(path, file.errorString());
     if (file.size() > maxFileSize())
         return loadFailure(path, QStringLiteral("die Datei ist zu groß für eine Auswahldatei"));
-    const QByteArray bytes = file.readAll();
+    return file.readAll();
+}
 
+std::variant<Region, QString> decodeSelectionFile(const QByteArray &bytes, const QString &path)
+{
     StoredRegion stored;
     if (auto problem = parse(bytes, stored))
         return loadFailure(path, *problem);
@@ -352,6 +358,34 @@ std::variant<Region, QString> loadSelectionFile(const QString &path)
     if (auto *problem = std::get_if<QString>(&restored))
         return loadFailure(path, *problem);
     return restored;
+}
+
+} // namespace
+
+std::variant<Region, QString> loadSelectionFile(const QString &path)
+{
+    auto bytes = readSelectionFile(path);
+    if (auto *problem = std::get_if<QString>(&bytes))
+        return *problem;
+    return decodeSelectionFile(std::get<QByteArray>(bytes), path);
+}
+
+std::variant<Region, QString> SelectionFileCache::load(const QString &path)
+{
+    auto bytes = readSelectionFile(path);
+    if (auto *problem = std::get_if<QString>(&bytes))
+        return *problem;
+    QByteArray &stored = std::get<QByteArray>(bytes);
+    if (cached_ && stored == cachedBytes_)
+        return *cached_;
+
+    cached_.reset();
+    auto loaded = decodeSelectionFile(stored, path);
+    if (const Region *region = std::get_if<Region>(&loaded)) {
+        cached_ = *region;
+        cachedBytes_ = std::move(stored);
+    }
+    return loaded;
 }
 
 } // namespace vorlinex

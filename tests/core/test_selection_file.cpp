@@ -8,6 +8,10 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <fcntl.h>
+#include <functional>
+#include <optional>
+#include <sys/stat.h>
 
 using namespace vorlinex;
 using vorlinex::test::TempStation;
@@ -133,6 +137,61 @@ TEST(SelectionFile, LoadedRegionFitsTheNewPicture)
     fitted.fitTo(QSize(320, 240));
     EXPECT_EQ(fitted.boundingBox().right(), 319);
     EXPECT_EQ(fitted.boundingBox().width(), 231);
+}
+
+// Every picture loads the mask file; a cached region must never outlive a change of the file.
+TEST(SelectionFile, CacheReadsTheFileAgainAfterEveryChange)
+{
+    TempStation station;
+    const QString path = station.file(QStringLiteral("CaptureMask.sel"));
+    Region before(QSize(640, 480)), after(QSize(640, 480));
+    before.selectRect(edges(20, 15, 620, 465));
+    after.selectRect(edges(21, 15, 621, 465));
+    ASSERT_EQ(saveSelectionFile(after, path), std::nullopt);
+    const QByteArray afterBytes = station.read(QStringLiteral("CaptureMask.sel"));
+
+    // Rewritten in place with the same size, its modification time put back:
+    // a cache trusting the file's size and time would keep the old region.
+    const auto rewriteInPlace = [&] {
+        struct stat old {};
+        ASSERT_EQ(::stat(path.toLocal8Bit().constData(), &old), 0);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_EQ(file.write(afterBytes), afterBytes.size());
+        file.close();
+        const timespec times[2] = {old.st_atim, old.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.toLocal8Bit().constData(), times, 0), 0);
+    };
+    struct Case {
+        const char *name;
+        std::function<void()> change;
+        std::optional<Region> expected;   // else an error
+    };
+    const Case cases[] = {
+        {"saved anew", [&] { ASSERT_EQ(saveSelectionFile(after, path), std::nullopt); }, after},
+        {"rewritten in place", rewriteInPlace, after},
+        {"damaged", [&] { station.write(QStringLiteral("CaptureMask.sel"), afterBytes.left(20)); }, std::nullopt},
+        {"removed", [&] { ASSERT_TRUE(QFile::remove(path)); }, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(saveSelectionFile(before, path), std::nullopt);
+        ASSERT_EQ(station.read(QStringLiteral("CaptureMask.sel")).size(), afterBytes.size());
+        SelectionFileCache cache;
+        for (int read = 0; read < 2; ++read) {
+            const auto loaded = cache.load(path);
+            ASSERT_TRUE(std::holds_alternative<Region>(loaded));
+            EXPECT_EQ(std::get<Region>(loaded), before);
+        }
+        c.change();
+        const auto loaded = cache.load(path);
+        if (c.expected) {
+            ASSERT_TRUE(std::holds_alternative<Region>(loaded)) << std::get<QString>(loaded).toStdString();
+            EXPECT_EQ(std::get<Region>(loaded), *c.expected);
+        } else {
+            EXPECT_TRUE(std::holds_alternative<QString>(loaded));
+        }
+    }
 }
 
 TEST(SelectionFile, SaveFailureNamesThePath)
