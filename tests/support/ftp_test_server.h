@@ -4,7 +4,8 @@
 // server over a temporary root folder that records every command it gets,
 // or a stand-in that stalls at a chosen command or never speaks.
 
-#include <QProcess>
+#include "support/helper_process.h"
+
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -38,7 +39,7 @@ public:
 private:
     QTemporaryDir root_;
     QTemporaryDir work_;
-    QProcess process_;
+    HelperProcess process_;
     quint16 port_ = 0;
     QString error_;
 };

@@ -4,8 +4,9 @@
 // folder, and on it the stand-in logind of fake_logind.py, which records every
 // call. Both processes end with the object.
 
+#include "support/helper_process.h"
+
 #include <QDBusConnection>
-#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -41,8 +42,8 @@ private:
     bool waitForLogindName(bool owned);
 
     QTemporaryDir dir_;
-    QProcess daemon_;
-    QProcess logind_;
+    HelperProcess daemon_;
+    HelperProcess logind_;
     QString address_;
     // Name of the connection that watches the stand-in's name.
     QString control_;

@@ -7,7 +7,8 @@
 
 #include "support/private_bus.h"
 
-#include <QProcess>
+#include "support/helper_process.h"
+
 #include <QTemporaryDir>
 
 namespace vorlinex::test {
@@ -25,7 +26,7 @@ public:
 private:
     PrivateBus bus_;
     QTemporaryDir home_;
-    QProcess keyring_;
+    HelperProcess keyring_;
     QString error_;
 };
 
