@@ -1,6 +1,7 @@
 #include "support/gaussian_weights.h"
 #include "capture/image_ops.h"
 #include "capture/region.h"
+#include "support/regions.h"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +15,10 @@
 #include <vector>
 
 using namespace vorlinex;
+using vorlinex::test::edges;
+using vorlinex::test::regionOf;
 
 namespace {
-
-QRect edges(int left, int top, int right, int bottom)
-{
-    return QRect(QPoint(left, top), QPoint(right, bottom));
-}
 
 QImage filled(int width, int height, QRgb color)
 {
@@ -80,14 +78,6 @@ std::vector<double> exactGaussian(const QImage &picture, double sigma)
                 result[(size_t(y) * w + x) * channels + c] = value;
             }
     return result;
-}
-
-Region regionOf(QSize size, const QList<QRect> &rects)
-{
-    Region region(size);
-    for (const QRect &rect : rects)
-        region.addRect(rect);
-    return region;
 }
 
 } // namespace

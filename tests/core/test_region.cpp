@@ -1,8 +1,10 @@
 #include "capture/region.h"
+#include "support/regions.h"
 
 #include <gtest/gtest.h>
 
 using namespace vorlinex;
+using vorlinex::test::edges;
 
 namespace {
 
@@ -18,11 +20,6 @@ bool maskIsExactly(const Region &region, const QList<QRect> &rects)
                 return false;
         }
     return true;
-}
-
-QRect edges(int left, int top, int right, int bottom)
-{
-    return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
 } // namespace

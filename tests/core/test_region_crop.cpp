@@ -1,8 +1,10 @@
 #include "capture/region_crop.h"
+#include "support/regions.h"
 
 #include <gtest/gtest.h>
 
 using namespace vorlinex;
+using vorlinex::test::edges;
 
 namespace {
 
@@ -17,11 +19,6 @@ QImage samplePicture(int width, int height)
             pixel[0] = uchar(x * 7), pixel[1] = uchar(y * 5), pixel[2] = uchar((x + y) * 3);
         }
     return picture;
-}
-
-QRect edges(int left, int top, int right, int bottom)
-{
-    return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
 // The crop computed pixel by pixel, to hold the fast one against.

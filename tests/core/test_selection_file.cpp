@@ -1,5 +1,6 @@
 #include "capture/selection_file.h"
 #include "support/temp_station.h"
+#include "support/regions.h"
 
 #include <QDir>
 #include <QRandomGenerator>
@@ -14,14 +15,10 @@
 #include <sys/stat.h>
 
 using namespace vorlinex;
+using vorlinex::test::edges;
 using vorlinex::test::TempStation;
 
 namespace {
-
-QRect edges(int left, int top, int right, int bottom)
-{
-    return QRect(QPoint(left, top), QPoint(right, bottom));
-}
 
 // Two mask rectangles with a graded edge, as the mask tool leaves them.
 Region featheredRegion(QSize picture)

@@ -3,6 +3,7 @@
 // the mouse changes the region, and how the region is painted.
 
 #include "ui/picture_view.h"
+#include "support/regions.h"
 
 #include <gtest/gtest.h>
 
@@ -13,16 +14,13 @@
 #include <QTest>
 
 using namespace vorlinex;
+using vorlinex::test::edges;
+using vorlinex::test::regionOf;
 
 namespace {
 
 using Look = PictureView::RegionLook;
 using Interaction = PictureView::Interaction;
-
-QRect edges(int left, int top, int right, int bottom)
-{
-    return QRect(QPoint(left, top), QPoint(right, bottom));
-}
 
 QRect boxOf(const QList<QRect> &rects)
 {
@@ -37,14 +35,6 @@ QImage grey(QSize size)
     QImage picture(size, QImage::Format_RGB32);
     picture.fill(QColor(200, 200, 200));
     return picture;
-}
-
-Region regionOf(QSize picture, const QList<QRect> &rects)
-{
-    Region region(picture);
-    for (const QRect &rect : rects)
-        region.addRect(rect);
-    return region;
 }
 
 // Press, two moves with the button held, release: what a hand does.
