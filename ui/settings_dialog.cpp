@@ -48,6 +48,18 @@ QSpinBox *makeSpinBox(QWidget *parent, const QString &name, int minimum, int max
     return spin;
 }
 
+QDoubleSpinBox *makeDecimalSpinBox(QWidget *parent, const QString &name, double minimum, double maximum, double step,
+                                   int decimals, const QString &hint)
+{
+    auto *spin = new QDoubleSpinBox(parent);
+    spin->setObjectName(name);
+    spin->setDecimals(decimals);
+    spin->setRange(minimum, maximum);
+    spin->setSingleStep(step);
+    spin->setToolTip(hint);
+    return spin;
+}
+
 QTimeEdit *makeTimePicker(QWidget *parent, const QString &name)
 {
     auto *picker = new QTimeEdit(parent);
@@ -323,12 +335,8 @@ QGroupBox *TTool_Form::buildPictureGroup()
     SoftBorder_AdvSpinEdit->setValue(3);
     Gamma_CheckBox = makeCheckBox(group, QStringLiteral("Gamma_CheckBox"), QStringLiteral("Picture Gamma korr."),
                                   QStringLiteral("Helligkeit optimieren 1 = keine Änderung\n<1 = Bild dunkler,  >1 = Bild heller"));
-    Gamma_AdvSpinEdit = new QDoubleSpinBox(group);
-    Gamma_AdvSpinEdit->setObjectName(QStringLiteral("Gamma_AdvSpinEdit"));
-    Gamma_AdvSpinEdit->setRange(0.2, 5.0);
-    Gamma_AdvSpinEdit->setSingleStep(0.05);
-    Gamma_AdvSpinEdit->setDecimals(2);
-    Gamma_AdvSpinEdit->setToolTip(QStringLiteral("Gamma Faktor, < 1 Mitteltöne dunkler\n> 1 Mitteltöne heller"));
+    Gamma_AdvSpinEdit = makeDecimalSpinBox(group, QStringLiteral("Gamma_AdvSpinEdit"), 0.2, 5.0, 0.05, 2,
+                                           QStringLiteral("Gamma Faktor, < 1 Mitteltöne dunkler\n> 1 Mitteltöne heller"));
     AutoWhite_CheckBox = makeCheckBox(group, QStringLiteral("AutoWhite_CheckBox"), QStringLiteral("autom. weiß Balance"),
                                       QStringLiteral("autom. Weissabgleich\nHelligkeit wird optimiert"));
     ZweiZeilig_AdvOfficeCheckBox = makeCheckBox(group, QStringLiteral("ZweiZeilig_AdvOfficeCheckBox"),
@@ -399,14 +407,10 @@ QGroupBox *TTool_Form::buildVideoGroup()
                                               QStringLiteral("Datum/Zeit als Text ins Video einblenden"));
     Motion_AdvCheckBox = makeCheckBox(group, QStringLiteral("Motion_AdvCheckBox"), QStringLiteral("mit Bewegungssteuerung"),
                                       QStringLiteral("Capture nur bei Bewegung ausführen"));
-    Motion_AdvSpinEdit = new QDoubleSpinBox(group);
-    Motion_AdvSpinEdit->setObjectName(QStringLiteral("Motion_AdvSpinEdit"));
-    Motion_AdvSpinEdit->setRange(0.0, 90.0);
-    Motion_AdvSpinEdit->setSingleStep(0.5);
-    Motion_AdvSpinEdit->setDecimals(1);
-    Motion_AdvSpinEdit->setToolTip(QStringLiteral("Ansprechschwelle für AVI Aufzeichnung einstellen, 0 = immer "
-                                                  "aufzeichnen, \n1 = 1% Aufzeichnung bei geringer ... 90% bei großen "
-                                                  "Änderungen"));
+    Motion_AdvSpinEdit = makeDecimalSpinBox(group, QStringLiteral("Motion_AdvSpinEdit"), 0.0, 90.0, 0.5, 1,
+                                            QStringLiteral("Ansprechschwelle für AVI Aufzeichnung einstellen, 0 = immer "
+                                                           "aufzeichnen, \n1 = 1% Aufzeichnung bei geringer ... 90% "
+                                                           "bei großen Änderungen"));
     mintime_AdvSpinEdit = makeSpinBox(group, QStringLiteral("mintime_AdvSpinEdit"), 1, 600,
                                       QStringLiteral("mindest Speicherlänge nach Bewegung in sec."));
 
