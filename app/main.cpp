@@ -1,10 +1,10 @@
 // Vorlinex: start-up. Creates the five windows in their fixed order and runs
 // the event loop until the main window has closed.
 
-#include "app/main_window.h"
-#include "app/station_folder.h"
-#include "app/station_log.h"
-#include "app/termination_signals.h"
+#include "gui/main_window.h"
+#include "base/station_folder.h"
+#include "base/station_log.h"
+#include "base/termination_signals.h"
 #include "schedule/logind_power_actions.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 // against tjCompress2 alone into a ready buffer, on a full-HD frame.
 
 #include "bench_support.h"
-#include "capture/picture_file.h"
+#include "image/picture_file.h"
 
 #include <QImage>
 #include <QTemporaryDir>

@@ -4,8 +4,8 @@
 // the picture is replaced twice a second the way picture production does it,
 // with a sampling client that decodes what it gets.
 
-#include "app/clock.h"
-#include "capture/atomic_file.h"
+#include "base/clock.h"
+#include "base/atomic_file.h"
 #include "http/http_server_control.h"
 
 #include <QBuffer>

@@ -1,8 +1,8 @@
 #include "capture/capture_session.h"
 
-#include "app/locale_formats.h"
-#include "capture/event_pump.h"
-#include "capture/file_stamp.h"
+#include "base/locale_formats.h"
+#include "base/event_pump.h"
+#include "image/file_stamp.h"
 #include "schedule/time_window.h"
 
 #include <QLocale>

@@ -3,8 +3,8 @@
 // The station's main loop: start, tick and stop of a capture session, with
 // the flags the other parts of the station coordinate through.
 
-#include "app/clock.h"
-#include "app/station_settings.h"
+#include "base/clock.h"
+#include "settings/station_settings.h"
 #include "capture/session_host.h"
 #include "schedule/power_actions.h"
 #include "schedule/time_window.h"

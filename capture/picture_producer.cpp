@@ -1,13 +1,13 @@
 #include "capture/picture_producer.h"
 
 #include "capture/capture_session.h"
-#include "capture/event_pump.h"
-#include "capture/file_stamp.h"
-#include "capture/image_ops.h"
-#include "capture/picture_file.h"
-#include "capture/region_crop.h"
-#include "capture/selection_file.h"
-#include "capture/text_stamp.h"
+#include "base/event_pump.h"
+#include "image/file_stamp.h"
+#include "image/image_ops.h"
+#include "image/picture_file.h"
+#include "image/region_crop.h"
+#include "image/selection_file.h"
+#include "image/text_stamp.h"
 #include "sources/frame_source.h"
 
 #include <QFileInfo>

@@ -3,10 +3,10 @@
 // Turns the active source's frame into the finished picture of the moment and,
 // for a saving request, writes it to disk.
 
-#include "app/clock.h"
-#include "app/station_settings.h"
-#include "capture/region.h"
-#include "capture/selection_file.h"
+#include "base/clock.h"
+#include "settings/station_settings.h"
+#include "image/region.h"
+#include "image/selection_file.h"
 #include "capture/session_host.h"
 
 #include <QImage>

@@ -4,7 +4,8 @@
 // implements it; the session itself stays free of widgets so that its rules
 // can be driven headless.
 
-#include "app/station_settings.h"
+#include "base/lamp_colors.h"
+#include "settings/station_settings.h"
 
 #include <QImage>
 #include <QString>
@@ -29,9 +30,6 @@ enum class Sender {
     SettingsDialog,
     TextStampControl,
 };
-
-enum class Lamp { Capture = 1, Video = 2, Ftp = 3, Http = 4 };
-enum class LampColor { Rot, Blau, Gruen, Gelb, Mangenta, Grau, Cyan, Weiss };
 
 class SessionHost {
 public:

@@ -1,6 +1,6 @@
 #include "ftp/ftp_client.h"
 
-#include "capture/event_pump.h"
+#include "base/event_pump.h"
 
 #include <QCoreApplication>
 #include <QFile>

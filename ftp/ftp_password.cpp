@@ -1,6 +1,6 @@
 #include "ftp/ftp_password.h"
 
-#include "app/station_log.h"
+#include "base/station_log.h"
 
 #include <QFile>
 

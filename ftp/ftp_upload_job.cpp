@@ -1,9 +1,9 @@
 #include "ftp/ftp_upload_job.h"
 
-#include "app/ini_file.h"
-#include "app/station_log.h"
-#include "capture/atomic_file.h"
-#include "capture/event_pump.h"
+#include "base/ini_file.h"
+#include "base/station_log.h"
+#include "base/atomic_file.h"
+#include "base/event_pump.h"
 #include "ftp/internet_online.h"
 
 #include <QFile>

@@ -4,8 +4,8 @@
 // its two variants, the disconnect routine, the readiness check and the FTP
 // error list with its log file "FTP_Error.log".
 
-#include "app/station_settings.h"
-#include "capture/session_host.h"
+#include "settings/station_settings.h"
+#include "base/lamp_colors.h"
 #include "ftp/ftp_client.h"
 
 #include <QObject>

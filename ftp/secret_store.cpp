@@ -4,7 +4,7 @@
 
 #include "ftp/secret_store.h"
 
-#include "app/station_log.h"
+#include "base/station_log.h"
 
 #include <memory>
 

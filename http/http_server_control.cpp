@@ -1,9 +1,9 @@
 #include "http/http_server_control.h"
 
-#include "app/ini_file.h"
-#include "capture/atomic_file.h"
+#include "base/ini_file.h"
+#include "base/atomic_file.h"
 #include "http/echo_request.h"
-#include "sources/host_info.h"
+#include "http/host_info.h"
 
 #include <QFileInfo>
 #include <QMetaObject>

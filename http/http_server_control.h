@@ -6,9 +6,9 @@
 // of the log, the session list and the lamp happens on this object's thread
 // in the order it was made.
 
-#include "app/clock.h"
-#include "app/station_settings.h"
-#include "capture/session_host.h"
+#include "base/clock.h"
+#include "settings/station_settings.h"
+#include "base/lamp_colors.h"
 #include "http/http_server.h"
 #include "http/request_handler.h"
 

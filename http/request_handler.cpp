@@ -1,6 +1,6 @@
 #include "http/request_handler.h"
 
-#include "app/locale_formats.h"
+#include "base/locale_formats.h"
 #include "http/mime_types.h"
 
 #include <QDir>

@@ -5,8 +5,8 @@
 // visitor sessions and their small page, and a request-log line for each
 // request and session event.
 
-#include "app/clock.h"
-#include "capture/session_host.h"
+#include "base/clock.h"
+#include "base/lamp_colors.h"
 #include "http/http_exchange.h"
 
 #include <QString>

@@ -2,7 +2,7 @@
 
 // Restart, power-off and suspend through systemd-logind on the system bus.
 
-#include "app/station_log.h"
+#include "base/station_log.h"
 #include "schedule/power_actions.h"
 
 #include <QDBusConnection>

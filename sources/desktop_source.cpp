@@ -1,6 +1,6 @@
 #include "sources/desktop_source.h"
 
-#include "capture/event_pump.h"
+#include "base/event_pump.h"
 
 #include <QClipboard>
 #include <QCursor>

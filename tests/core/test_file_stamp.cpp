@@ -1,4 +1,4 @@
-#include "capture/file_stamp.h"
+#include "image/file_stamp.h"
 
 #include <gtest/gtest.h>
 

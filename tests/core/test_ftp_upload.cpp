@@ -2,7 +2,7 @@
 // server, in which commands, and what the station reports when it fails.
 
 #include "ftp/ftp_upload_job.h"
-#include "app/ini_file.h"
+#include "base/ini_file.h"
 #include "support/ftp_test_server.h"
 #include "support/temp_station.h"
 

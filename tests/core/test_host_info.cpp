@@ -1,4 +1,4 @@
-#include "sources/host_info.h"
+#include "http/host_info.h"
 
 #include <QRegularExpression>
 #include <QSysInfo>

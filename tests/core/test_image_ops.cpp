@@ -1,6 +1,6 @@
 #include "support/gaussian_weights.h"
-#include "capture/image_ops.h"
-#include "capture/region.h"
+#include "image/image_ops.h"
+#include "image/region.h"
 #include "support/regions.h"
 
 #include <gtest/gtest.h>

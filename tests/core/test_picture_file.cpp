@@ -1,4 +1,4 @@
-#include "capture/picture_file.h"
+#include "image/picture_file.h"
 #include "support/temp_station.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "capture/region.h"
+#include "image/region.h"
 #include "support/regions.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "capture/region_crop.h"
+#include "image/region_crop.h"
 #include "support/regions.h"
 
 #include <gtest/gtest.h>

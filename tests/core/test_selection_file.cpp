@@ -1,4 +1,4 @@
-#include "capture/selection_file.h"
+#include "image/selection_file.h"
 #include "support/temp_station.h"
 #include "support/regions.h"
 

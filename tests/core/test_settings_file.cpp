@@ -1,6 +1,6 @@
-#include "app/ini_file.h"
-#include "app/settings_file.h"
-#include "app/taskbar_layout.h"
+#include "base/ini_file.h"
+#include "settings/settings_file.h"
+#include "settings/taskbar_layout.h"
 #include "support/temp_station.h"
 
 #include <QDir>

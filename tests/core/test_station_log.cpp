@@ -1,4 +1,4 @@
-#include "app/station_log.h"
+#include "base/station_log.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The text stamp's layout rule and its drawing.
 
-#include "capture/text_stamp.h"
+#include "image/text_stamp.h"
 
 #include <gtest/gtest.h>
 

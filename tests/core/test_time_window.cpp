@@ -1,6 +1,6 @@
 #include "schedule/time_window.h"
 
-#include "app/locale_formats.h"
+#include "base/locale_formats.h"
 
 #include <gtest/gtest.h>
 

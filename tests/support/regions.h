@@ -3,7 +3,7 @@
 // Regions as the tests write them down: rectangles by their inclusive edges,
 // the way the region tools and the selection files count them.
 
-#include "capture/region.h"
+#include "image/region.h"
 
 #include <QList>
 #include <QRect>

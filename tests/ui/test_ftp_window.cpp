@@ -1,8 +1,8 @@
 // The FTP window's own rules: the order of its close steps, where the
 // password goes (or does not go) when it closes, and the "Clear" question.
 
-#include "ftp/ftp_window.h"
-#include "app/settings_file.h"
+#include "gui/ftp_window.h"
+#include "settings/settings_file.h"
 #include "support/ftp_test_server.h"
 #include "support/recording_host.h"
 #include "support/temp_station.h"

@@ -1,8 +1,8 @@
 // The FTP window with a desktop secret store: a kept password lives there,
 // not in the settings file.
 
-#include "ftp/ftp_window.h"
-#include "app/settings_file.h"
+#include "gui/ftp_window.h"
+#include "settings/settings_file.h"
 #include "ftp/secret_store.h"
 #include "support/secret_service.h"
 #include "support/temp_station.h"

@@ -4,7 +4,7 @@
 // tests/core/test_http_server.cpp.
 
 #include "http/http_server_control.h"
-#include "http/http_server_window.h"
+#include "gui/http_server_window.h"
 #include "support/temp_station.h"
 
 #include "support/recording_host.h"

@@ -2,8 +2,8 @@
 // a page served from 127.0.0.1 and of the desktop, the files it writes, the
 // close, and the one-shot restart.
 
-#include "app/main_window.h"
-#include "capture/picture_file.h"
+#include "gui/main_window.h"
+#include "image/picture_file.h"
 #include "support/page_server.h"
 #include "support/wait_until.h"
 #include "support/recording_power_actions.h"

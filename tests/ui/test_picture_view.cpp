@@ -2,7 +2,7 @@
 // view: drawing, adding, moving, resizing, what is reported while and after
 // the mouse changes the region, and how the region is painted.
 
-#include "ui/picture_view.h"
+#include "gui/picture_view.h"
 #include "support/regions.h"
 
 #include <gtest/gtest.h>

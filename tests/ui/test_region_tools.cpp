@@ -2,13 +2,13 @@
 // view crops the saved picture; mask regions drawn on the preview blur it
 // there and nowhere else.
 
-#include "app/main_window.h"
-#include "capture/picture_file.h"
+#include "gui/main_window.h"
+#include "image/picture_file.h"
 #include "support/page_server.h"
 #include "support/wait_until.h"
 #include "support/recording_power_actions.h"
 #include "support/temp_station.h"
-#include "ui/picture_view.h"
+#include "gui/picture_view.h"
 
 #include <gtest/gtest.h>
 

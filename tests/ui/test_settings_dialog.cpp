@@ -1,12 +1,12 @@
 // The Settings dialog with real widget events: its paired controls, the
 // time-window and power options, and what OK and the close box do.
 
-#include "app/main_window.h"
+#include "gui/main_window.h"
 #include "support/qt_printing.h"
 #include "support/recording_power_actions.h"
 #include "support/temp_station.h"
 #include "support/wait_until.h"
-#include "ui/settings_dialog.h"
+#include "gui/settings_dialog.h"
 
 #include <gtest/gtest.h>
 

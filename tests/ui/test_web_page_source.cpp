@@ -1,7 +1,7 @@
 // The web page source in a real window: the wait rule, the frame size, and
 // frames that stay current while the station's window is hidden.
 
-#include "sources/web_page_source.h"
+#include "gui/web_page_source.h"
 #include "support/page_server.h"
 #include "support/wait_until.h"
 

@@ -1,0 +1,343 @@
+#include "gui/ftp_window.h"
+
+#include "settings/settings_file.h"
+#include "ftp/ftp_password.h"
+#include "ftp/secret_store.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace vorlinex {
+
+namespace {
+
+QString folderOf(const QString &iniPath)
+{
+    return QFileInfo(iniPath).absolutePath() + QLatin1Char('/');
+}
+
+QLineEdit *makeEdit(QWidget *parent, const QString &name, const QString &hint = {})
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    edit->setToolTip(hint);
+    return edit;
+}
+
+QCheckBox *makeCheckBox(QWidget *parent, const QString &name, const QString &caption, const QString &hint,
+                        bool &setting)
+{
+    auto *box = new QCheckBox(caption, parent);
+    box->setObjectName(name);
+    box->setToolTip(hint);
+    QObject::connect(box, &QCheckBox::toggled, parent, [&setting](bool on) { setting = on; });
+    return box;
+}
+
+QPushButton *makeButton(QWidget *parent, const QString &name, const QString &caption, const QString &hint)
+{
+    auto *button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    button->setToolTip(hint);
+    button->setAutoDefault(false);
+    return button;
+}
+
+} // namespace
+
+TFtp_Form::TFtp_Form(FtpSettings &settings, QString iniPath, CaptureSession &session, SessionHost &host,
+                     QWidget *parent)
+    : QDialog(parent), settings_(settings), iniPath_(std::move(iniPath)), session_(session), host_(host),
+      job_(settings_,
+           FtpStationState{session.FtpBusy, session.CaptureCount, session.timeTexts.stampText, session.FtpOK_Timer},
+           *this, folderOf(iniPath_), this),
+      question_([this](const QString &text) {
+          return QMessageBox::question(this, windowTitle(), text, QMessageBox::Yes | QMessageBox::No)
+                 == QMessageBox::Yes;
+      }),
+      messageBox_([this](const QString &text, const QString &caption) {
+          QMessageBox::information(this, caption, text);
+      })
+{
+    setObjectName(QStringLiteral("Ftp_Form"));
+    setWindowTitle(QStringLiteral("FTP-Transfer"));
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+    setModal(true);
+    buildControls();
+
+    // FormCreate: the section, the password, the error list, the thread holder (inside the job).
+    if (auto failed = RW_Ini(settings_, iniPath_, true))
+        readError_ = *failed;
+    filePassword_ = settings_.password;
+    if (settings_.keepPassword) {
+        if (const SecretLookup kept = lookupFtpPassword(); kept.password)
+            settings_.password = *kept.password;
+    }
+    outsidePassword_ = ftpPasswordFromEnvironment();
+    if (outsidePassword_)
+        settings_.password = *outsidePassword_;
+    job_.FtpPassword = settings_.password;
+    if (settings_.errorLoad)
+        job_.loadErrorList();
+    showSettings();
+    showErrorList();
+
+    connect(&job_, &FtpUploadJob::errorListChanged, this, &TFtp_Form::showErrorList);
+    connect(&session_.FtpOK_Timer, &QTimer::timeout, this, &TFtp_Form::FtpOK_TimerTimer);
+    // However the window is left (OK, close box, Esc), the close steps run.
+    connect(this, &QDialog::finished, this, &TFtp_Form::FormClose);
+}
+
+TFtp_Form::~TFtp_Form() = default;
+
+void TFtp_Form::buildControls()
+{
+    auto *form = new QFormLayout;
+    FTPServer_AdvEdit = makeEdit(this, QStringLiteral("FTPServer_AdvEdit"),
+                                 QStringLiteral("Host, IP-Adresse oder URL; ein anderer Port als 21 mit \"Host:Port\""));
+    Username_AdvEdit = makeEdit(this, QStringLiteral("Username_AdvEdit"));
+    Password_AdvEdit = makeEdit(this, QStringLiteral("Password_AdvEdit"));
+    Password_AdvEdit->setEchoMode(QLineEdit::Password);
+    CurrentDir_AdvEdit = makeEdit(this, QStringLiteral("CurrentDir_AdvEdit"));
+    AdvFileNameEdit1 = makeEdit(this, QStringLiteral("AdvFileNameEdit1"),
+                                QStringLiteral("festlegen des Dateinamens für den Upload"));
+    AdvFileNameEdit2 = makeEdit(this, QStringLiteral("AdvFileNameEdit2"),
+                                QStringLiteral("festlegen eines 2ten Dateinamens für den Upload"));
+    form->addRow(QStringLiteral("Host,IP oder URL"), FTPServer_AdvEdit);
+    form->addRow(QStringLiteral("Username"), Username_AdvEdit);
+    form->addRow(QStringLiteral("Password"), Password_AdvEdit);
+    form->addRow(QStringLiteral("remote Directory"), CurrentDir_AdvEdit);
+    for (auto [edit, label] : {std::pair{AdvFileNameEdit1, QStringLiteral("Dateiname1")},
+                               std::pair{AdvFileNameEdit2, QStringLiteral("Dateiname2")}}) {
+        auto *row = new QHBoxLayout;
+        row->addWidget(edit);
+        auto *browse = new QToolButton(this);
+        browse->setText(QStringLiteral("…"));
+        browse->setToolTip(edit->toolTip());
+        connect(browse, &QToolButton::clicked, this, [this, edit = edit] {
+            QFileDialog dialog(this, QString(), edit->text());
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
+            dialog.setDefaultSuffix(QStringLiteral("jpg"));
+            if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+                edit->setText(dialog.selectedFiles().first());
+                emit edit->textEdited(edit->text());
+                emit edit->editingFinished();
+            }
+        });
+        row->addWidget(browse);
+        form->addRow(label, row);
+    }
+
+    connect(FTPServer_AdvEdit, &QLineEdit::textEdited, this, [this](const QString &t) { settings_.server = t; });
+    connect(Username_AdvEdit, &QLineEdit::textEdited, this, [this](const QString &t) { settings_.user = t; });
+    connect(Password_AdvEdit, &QLineEdit::textEdited, this, [this](const QString &t) { settings_.password = t; });
+    connect(CurrentDir_AdvEdit, &QLineEdit::textEdited, this, [this](const QString &t) { settings_.directory = t; });
+    connect(AdvFileNameEdit1, &QLineEdit::textEdited, this, [this](const QString &t) { settings_.fileName1 = t; });
+    connect(AdvFileNameEdit2, &QLineEdit::textEdited, this, [this](const QString &t) { settings_.fileName2 = t; });
+    // Leaving a field closes the connection, so that the next job uses the new values.
+    for (QLineEdit *edit : {FTPServer_AdvEdit, Username_AdvEdit, AdvFileNameEdit1, AdvFileNameEdit2, CurrentDir_AdvEdit})
+        connect(edit, &QLineEdit::editingFinished, &job_, &FtpUploadJob::FTPServer_AdvEditExit);
+    connect(Password_AdvEdit, &QLineEdit::editingFinished, this, &TFtp_Form::Password_AdvEditExit);
+
+    Thread_AdvCheckBox = makeCheckBox(this, QStringLiteral("Thread_AdvCheckBox"), QStringLiteral("als Thread"), {},
+                                      settings_.thread);
+    FTP_Ok_AdvCheckBox = makeCheckBox(this, QStringLiteral("FTP_Ok_AdvCheckBox"), QStringLiteral("Check Internet"),
+                                      QStringLiteral("Prüfung ob Internetverbindung \nvorhanden ist, Anzeige mit LED !"),
+                                      settings_.internetCheck);
+    PW_AdvCheckBox = makeCheckBox(this, QStringLiteral("PW_AdvCheckBox"), QStringLiteral("Password On"),
+                                  QStringLiteral("Password speichern,\nwichtig bei Autostart."), settings_.keepPassword);
+    AutoQuit_AdvCheckBox = makeCheckBox(this, QStringLiteral("AutoQuit_AdvCheckBox"), QStringLiteral("auto Quit"),
+                                        QStringLiteral("Nach jedem FTP-Transfer wieder abmelden."), settings_.autoQuit);
+    FTP_Passiv_AdvCheckBox = makeCheckBox(this, QStringLiteral("FTP_Passiv_AdvCheckBox"), QStringLiteral("passiv Mode"),
+                                          QStringLiteral("FTP im passiv Mode ausführen"), settings_.passive);
+    ErrorLoad_AdvCheckBox = makeCheckBox(this, QStringLiteral("ErrorLoad_AdvCheckBox"), QStringLiteral("Last Error load"),
+                                         QStringLiteral("Letzte Error Liste bei Programmstart laden."), settings_.errorLoad);
+    LastPicUpload_AdvOfficeCheckBox =
+        makeCheckBox(this, QStringLiteral("LastPicUpload_AdvOfficeCheckBox"), QStringLiteral("Upload last Pic."),
+                     QStringLiteral("Upload bei letztes Bild Upload ausführen."), settings_.lastPicUpload);
+    Upload_AdvOfficeCheckBox =
+        makeCheckBox(this, QStringLiteral("Upload_AdvOfficeCheckBox"), QStringLiteral("autom. Upload"),
+                     QStringLiteral("Nach jedem aufgenommenen Bild automatisch per FTP hochladen."), settings_.autoUpload);
+    for (QCheckBox *box : {FTP_Ok_AdvCheckBox, Thread_AdvCheckBox})
+        connect(box, &QCheckBox::clicked, &job_, &FtpUploadJob::FTP_Ok_AdvCheckBoxClick);
+
+    auto *checks = new QGridLayout;
+    const QList<QCheckBox *> boxes{Upload_AdvOfficeCheckBox, LastPicUpload_AdvOfficeCheckBox, FTP_Passiv_AdvCheckBox,
+                                   AutoQuit_AdvCheckBox, Thread_AdvCheckBox, FTP_Ok_AdvCheckBox, PW_AdvCheckBox,
+                                   ErrorLoad_AdvCheckBox};
+    for (int i = 0; i < boxes.size(); ++i)
+        checks->addWidget(boxes[i], i / 2, i % 2);
+
+    Error_Memo = new QPlainTextEdit(this);
+    Error_Memo->setObjectName(QStringLiteral("Error_Memo"));
+    Error_Memo->setToolTip(QStringLiteral("FTP-Error Liste"));
+    Error_Memo->setReadOnly(true);
+    Error_Memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Error_Memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Error_Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    Connect_Button = makeButton(this, QStringLiteral("Connect_Button"), QStringLiteral("Upload"),
+                                QStringLiteral("Upload jetzt einmal durchführen"));
+    AdvGlassButton2 = makeButton(this, QStringLiteral("AdvGlassButton2"), QStringLiteral("Clear"),
+                                 QStringLiteral("Error Logs löschen"));
+    AdvGlassButton1 = makeButton(this, QStringLiteral("AdvGlassButton1"), QStringLiteral("OK"),
+                                 QStringLiteral("Einstellungen übernehmen"));
+    connect(Connect_Button, &QPushButton::clicked, this, &TFtp_Form::Connect_ButtonClick);
+    connect(AdvGlassButton2, &QPushButton::clicked, this, &TFtp_Form::AdvGlassButton2Click);
+    connect(AdvGlassButton1, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(Connect_Button);
+    buttons->addStretch();
+    buttons->addWidget(AdvGlassButton2);
+    buttons->addWidget(AdvGlassButton1);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(checks);
+    layout->addWidget(Error_Memo, 1);
+    layout->addLayout(buttons);
+}
+
+void TFtp_Form::showSettings()
+{
+    FTPServer_AdvEdit->setText(settings_.server);
+    Username_AdvEdit->setText(settings_.user);
+    Password_AdvEdit->setText(settings_.password);
+    CurrentDir_AdvEdit->setText(settings_.directory);
+    AdvFileNameEdit1->setText(settings_.fileName1);
+    AdvFileNameEdit2->setText(settings_.fileName2);
+    const std::pair<QCheckBox *, bool> checks[] = {
+        {Thread_AdvCheckBox, settings_.thread},         {FTP_Ok_AdvCheckBox, settings_.internetCheck},
+        {PW_AdvCheckBox, settings_.keepPassword},       {AutoQuit_AdvCheckBox, settings_.autoQuit},
+        {FTP_Passiv_AdvCheckBox, settings_.passive},    {ErrorLoad_AdvCheckBox, settings_.errorLoad},
+        {LastPicUpload_AdvOfficeCheckBox, settings_.lastPicUpload}, {Upload_AdvOfficeCheckBox, settings_.autoUpload},
+    };
+    for (auto [box, on] : checks)
+        box->setChecked(on);
+}
+
+void TFtp_Form::showErrorList()
+{
+    Error_Memo->setPlainText(job_.errorList().join(u'\n'));
+}
+
+void TFtp_Form::FormClose()
+{
+    job_.FTPServer_AdvEditExit();
+    job_.saveErrorList();
+    job_.FtpPassword = settings_.password;
+    if (!settings_.keepPassword) {
+        settings_.password.clear();
+        Password_AdvEdit->clear();
+    }
+    if (auto failed = writeSettings())
+        emit settingsWriteFailed(*failed);
+    job_.FtpPassword = settings_.password;
+}
+
+std::optional<QString> TFtp_Form::writeSettings()
+{
+    FtpSettings toWrite = settings_;
+    if (outsidePassword_ && toWrite.password == *outsidePassword_) {
+        // A password from the environment goes nowhere; file and store keep theirs.
+        toWrite.password = filePassword_;
+    } else if (!toWrite.keepPassword || toWrite.password.isEmpty()) {
+        clearFtpPassword();
+    } else if (storeFtpPassword(toWrite.password)) {
+        // Kept in the desktop's secret store, so the file holds none.
+        toWrite.password.clear();
+    }
+    if (auto failed = RW_Ini(toWrite, iniPath_, false))
+        return failed;
+    // A stored password, however scrambled, is for the owner's eyes only.
+    if (toWrite.keepPassword && !toWrite.password.isEmpty())
+        QFile::setPermissions(iniPath_, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return std::nullopt;
+}
+
+void TFtp_Form::Connect_ButtonClick()
+{
+    if (job_.jobRunning())
+        job_.abortUpload();
+    else
+        job_.Connect_ButtonClick();
+}
+
+void TFtp_Form::Password_AdvEditExit()
+{
+    job_.FTPServer_AdvEditExit();
+    job_.FtpPassword = settings_.password;
+}
+
+void TFtp_Form::AdvGlassButton2Click()
+{
+    if (question_(QStringLiteral("FTP-Error Liste jetzt löschen ?")))
+        job_.clearErrorList();
+}
+
+bool TFtp_Form::FtpOK_TimerTimer()
+{
+    return job_.FtpOK_TimerTimer(isVisible());
+}
+
+void TFtp_Form::uploadAfterCapture()
+{
+    job_.Connect_ButtonClick();
+}
+
+void TFtp_Form::disconnectAndSaveErrors()
+{
+    job_.disconnectAndSaveErrors();
+}
+
+void TFtp_Form::fillFirstUploadName(const QString &pictureName)
+{
+    // Mended: the name is handed over at every keystroke, so "empty" alone
+    // would keep only the first typed letter. A name filled in here keeps
+    // following the picture name; one the user typed is left alone.
+    if (!settings_.fileName1.isEmpty() && settings_.fileName1 != filledInName_)
+        return;
+    settings_.fileName1 = pictureName;
+    filledInName_ = pictureName;
+    AdvFileNameEdit1->setText(pictureName);
+}
+
+void TFtp_Form::setStatusPanel2(const QString &text)
+{
+    host_.setStatus(2, text);
+}
+
+void TFtp_Form::setFtpLamp(LampColor color)
+{
+    host_.setLamp(Lamp::Ftp, color);
+}
+
+void TFtp_Form::showMessageBox(const QString &text, const QString &caption)
+{
+    messageBox_(text, caption);
+}
+
+void TFtp_Form::setUploadButton(const QString &caption, bool enabled)
+{
+    Connect_Button->setText(caption);
+    Connect_Button->setEnabled(enabled);
+}
+
+void TFtp_Form::remoteDirectoryChanged()
+{
+    CurrentDir_AdvEdit->setText(settings_.directory);
+}
+
+} // namespace vorlinex

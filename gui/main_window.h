@@ -1,0 +1,249 @@
+#pragma once
+
+// The station's main window: tool bars, views, status bar, lamps and tray
+// icon around the capture session. It forwards events to the core and shows
+// what the core reports; the rules live in the core.
+
+#include "base/clock.h"
+#include "settings/station_settings.h"
+#include "capture/capture_session.h"
+#include "capture/picture_producer.h"
+#include "capture/session_host.h"
+#include "schedule/power_actions.h"
+#include "sources/desktop_source.h"
+
+#include <QMainWindow>
+#include <QStringList>
+#include <array>
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QFontComboBox;
+class QLabel;
+class QLineEdit;
+class QMessageBox;
+class QSpinBox;
+class QSystemTrayIcon;
+class QToolBar;
+class QToolButton;
+class QMenu;
+
+namespace vorlinex {
+
+class PictureView;
+class StatusLamp;
+class TFtp_Form;
+class THTTPServer_Form;
+class TPicture_Form;
+class TTool_Form;
+class WebPageSource;
+
+struct StationOptions {
+    QString programPath;          // the station folder, with a trailing separator
+    QStringList arguments;        // "START" and the delay in minutes
+};
+
+class TForm1 final : public QMainWindow, public SessionHost {
+    Q_OBJECT
+public:
+    TForm1(StationOptions options, PowerActions &power, const Clock &clock);
+    ~TForm1() override;
+
+    // The other windows, created after the main window in the station's order.
+    void createOtherWindows();
+
+    // Tests answer message boxes instead of a person.
+    using MessagePresenter = std::function<void(const QString &text)>;
+    void setMessagePresenter(MessagePresenter presenter) { presentMessage_ = std::move(presenter); }
+
+    StationSettings &settings() { return settings_; }
+    FtpSettings &ftpSettings() { return ftpSettings_; }
+    CaptureSession &session() { return *session_; }
+    PictureProducer &producer() { return *producer_; }
+    const PowerRequests &powerRequests() const { return powerRequests_; }
+    bool preparationDone() const { return preparationDone_; }
+    QString statusText(int panel) const;
+    LampColor lampColor(Lamp lamp) const;
+    QString settingsFile() const;
+    // The newest error shown in the error box, with its repeat count.
+    QString errorBoxText() const;
+
+    // Handlers of the main window's controls.
+    void Save_AdvGlowButtonClick(Sender sender);
+    void Preview_AdvGlowButtonClick(Sender sender);
+    void Refresh_AdvGlowButtonClick(Sender sender);
+    void file1Click(int styleNumber);
+    void Capturebeenden1Click();
+    // Esc: a quick stop.
+    void FormKeyPress();
+    // The text-stamp controls' handler: a visible preview is produced again.
+    void Bold_AdvGlowButtonClick();
+    void AdvOfficeFontSizeSelectorChange(const QString &size);
+    void Font_ColorSelectorSelect(const QColor &color);
+    // The Settings dialog's picture name, filled into an empty first upload name.
+    void AdvFileNameEdit1Change(const QString &name);
+    // OK of the Settings dialog: the source is applied and the settings file written.
+    void settingsDialogOk(bool sourceTouched);
+
+    // The region tools.
+    void Selection_AdvGlowButtonClick();
+    void Mask_AdvGlowButtonClick();
+    void MotionSelection_AdvGlowButtonClick();
+    void Autofit_AdvGlowButtonClick();
+    void Cap_ImageEnViewSelectionChange();
+    void Cap_ImageEnViewDblClick();
+    void Preview_ImageEnViewSelectionChange();
+
+    // SessionHost
+    void setStatus(int panel, const QString &text) override;
+    void setLamp(Lamp lamp, LampColor color) override;
+    void showMessage(const QString &text) override;
+    void setCaptureButtonDown(bool down) override;
+    void resetButtonsAfterStop() override;
+    void releaseRegionTools(Sender except) override;
+    void closeRegionTool() override;
+    void setSaveButtonEnabled(bool enabled) override;
+    void hidePreview() override;
+    void showMainWindow() override;
+    void closeMainWindow() override;
+    void hideMainWindow() override;
+    void setStayOnTop(bool onTop) override;
+    void addTrayIcon(const QString &tooltip) override;
+    void removeTrayIcon() override;
+    void prepareSourceForCapture(SourceKind source) override;
+    void arrangeViewsAfterStop(SourceKind source) override;
+    void loadMotionRegionIntoLiveView() override;
+    bool httpServerRunning() const override;
+    void switchHttpServer(bool on) override;
+    bool ftpReadyForUpload() override;
+    void runFtpUpload() override;
+    QString ftpFirstUploadName() const override;
+    void disconnectFtp() override;
+    void createPicture(Sender sender) override;
+    void setBusyCursor(bool busy) override;
+    void showLivePicture(const QImage &picture) override;
+    void showPreviewPicture(const QImage &picture) override;
+    bool maskToolDown() const override;
+    void reportError(const QString &text) override;
+
+signals:
+    // The first activation has run to its end (or was cut short).
+    void preparationFinished();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildCaptureToolBar();
+    void buildTextToolBar();
+    void buildWebToolBar();
+    void buildViews();
+    void buildStatusBar();
+    void buildTray();
+
+    void FormActivate();
+    void prepareSource();
+    void commandLineStart();
+    void placeLoadingPanel();
+    void loadToolbarLayoutFile();
+    void saveToolbarLayoutFile();
+    void applySettingsToControls();
+    void showView(QWidget *view, bool visible);
+    bool canHide() const;
+    void connectRegionTools();
+    QString stationFile(const QString &name) const;
+    // Loads a selection file into a view with the fitting rule; false when there is none.
+    bool loadRegionInto(PictureView *view, const QString &fileName);
+    void saveRegionOf(PictureView *view, const QString &fileName);
+    void showBrowserInLiveView();
+    void writeSettings(bool &ok);
+
+    StationOptions options_;
+    PowerActions &power_;
+    const Clock &clock_;
+    StationSettings settings_;
+    FtpSettings ftpSettings_;
+    PowerRequests powerRequests_;
+    std::unique_ptr<CaptureSession> session_;
+    std::unique_ptr<PictureProducer> producer_;
+    std::unique_ptr<DesktopSource> desktopSource_;
+    MessagePresenter presentMessage_;
+
+    bool FirstActivation = true;
+    bool preparationDone_ = false;
+    bool closing_ = false;
+    int busyCursorDepth_ = 0;
+
+    // Capture tool bar
+    QToolBar *Capture_AdvToolBar = nullptr;
+    QToolButton *Capture_AdvGlowButton = nullptr;
+    QSpinBox *CapIntervall_AdvSpinEdit = nullptr;
+    StatusLamp *LED1 = nullptr;
+    QToolButton *Stop_AdvGlowButton = nullptr;
+    QToolButton *Save_AdvGlowButton = nullptr;
+    QToolButton *Autofit_AdvGlowButton = nullptr;
+    QToolButton *Preview_AdvGlowButton = nullptr;
+    QToolButton *Selection_AdvGlowButton = nullptr;
+    QToolButton *Mask_AdvGlowButton = nullptr;
+    QToolButton *MotionSelection_AdvGlowButton = nullptr;
+    QCheckBox *Motion_CheckBox = nullptr;
+    QDoubleSpinBox *Motion_AdvSpinEdit = nullptr;
+    QLineEdit *Edit1 = nullptr;
+    StatusLamp *LED2 = nullptr;
+    QCheckBox *Video_AdvCheckBox = nullptr;
+    QLineEdit *Edit2 = nullptr;
+    QLineEdit *Edit3 = nullptr;
+    QToolButton *Tool_AdvGlowButton = nullptr;
+    QToolButton *Ftp_AdvGlowButton = nullptr;
+    StatusLamp *LED3 = nullptr;
+    QToolButton *HTTP_AdvGlowButton = nullptr;
+    StatusLamp *LED4 = nullptr;
+
+    // Text tool bar
+    QToolBar *Text_AdvToolBar = nullptr;
+    QLineEdit *Zusatztext_AdvEdit = nullptr;
+    QFontComboBox *AdvOfficeFontSelector = nullptr;
+    QComboBox *AdvOfficeFontSizeSelector = nullptr;
+    QToolButton *Bold_AdvGlowButton = nullptr;
+    QToolButton *Italic_AdvGlowButton = nullptr;
+    QToolButton *Underline_AdvGlowButton = nullptr;
+    QToolButton *Font_ColorSelector = nullptr;
+    QCheckBox *TopDown_AdvOfficeCheckBox = nullptr;
+    QCheckBox *Date_AdvOfficeCheckBox = nullptr;
+
+    // Web tool bar
+    QToolBar *Web_AdvToolBar = nullptr;
+    QLineEdit *Addr_Edit = nullptr;
+    QToolButton *Refresh_AdvGlowButton = nullptr;
+    QDoubleSpinBox *AdvSpinEdit1 = nullptr;
+    QToolButton *Style_AdvGlowMenuButton = nullptr;
+    QMenu *styleMenu_ = nullptr;
+    QToolButton *PicturePreview_AdvGlowButton = nullptr;
+
+    // Views and status
+    QWidget *viewArea_ = nullptr;
+    std::unique_ptr<WebPageSource> webSource_;
+    PictureView *Cap_ImageEnView = nullptr;
+    PictureView *Preview_ImageEnView = nullptr;
+    QLabel *Panel1 = nullptr;
+    std::array<QLabel *, 3> statusPanels_{};
+    QSystemTrayIcon *trayIcon_ = nullptr;
+    QMenu *trayMenu_ = nullptr;
+    QMessageBox *errorBox_ = nullptr;
+    QString lastError_;
+    int lastErrorRepeats_ = 0;
+
+    // The other four windows
+    TTool_Form *Tool_Form = nullptr;
+    TFtp_Form *Ftp_Form = nullptr;
+    THTTPServer_Form *HTTPServer_Form = nullptr;
+    TPicture_Form *Picture_Form = nullptr;
+};
+
+} // namespace vorlinex

@@ -1,0 +1,357 @@
+#include "image/picture_file.h"
+
+#include "base/atomic_file.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+
+#include <png.h>
+#include <turbojpeg.h>
+
+#include <algorithm>
+#include <climits>
+#include <csetjmp>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <variant>
+
+namespace vorlinex {
+
+namespace {
+
+enum class Coder { Jpeg, Png, Qt };
+
+struct FileFormat {
+    Coder coder;
+    QByteArray qtFormat; // only for Coder::Qt
+};
+
+// The encoded file: JPEG bytes stay in the per-thread compressor's buffer
+// (valid until its next use), other formats own their bytes.
+struct EncodedPicture {
+    QByteArray owned;
+    QByteArrayView borrowed;
+    QByteArrayView bytes() const { return owned.isNull() ? borrowed : QByteArrayView(owned); }
+};
+
+QString nativePath(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+QString encodeFailure(const QString &path, const QString &reason)
+{
+    return QStringLiteral("Bild \"%1\" konnte nicht kodiert werden: %2").arg(nativePath(path), reason);
+}
+
+std::variant<FileFormat, QString> formatForPath(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    static const QStringList jpegSuffixes{QStringLiteral("jpg"), QStringLiteral("jpeg"),
+                                          QStringLiteral("jpe"), QStringLiteral("jif")};
+    if (jpegSuffixes.contains(suffix))
+        return FileFormat{Coder::Jpeg, {}};
+    if (suffix == QLatin1String("png"))
+        return FileFormat{Coder::Png, {}};
+    const QByteArray qtFormat = suffix.toLatin1();
+    if (!suffix.isEmpty() && QImageWriter::supportedImageFormats().contains(qtFormat))
+        return FileFormat{Coder::Qt, qtFormat};
+    return QStringLiteral("Bild \"%1\" konnte nicht geschrieben werden: Dateiformat \"%2\" wird nicht unterstützt")
+        .arg(nativePath(path), suffix.isEmpty() ? QStringLiteral("(ohne Endung)") : QLatin1Char('.') + suffix);
+}
+
+// ---------------------------------------------------------------- JPEG
+
+struct TjHandleDeleter {
+    void operator()(void *handle) const { tjDestroy(handle); }
+};
+using TjHandle = std::unique_ptr<void, TjHandleDeleter>;
+
+struct TjBufferDeleter {
+    void operator()(unsigned char *buffer) const { tjFree(buffer); }
+};
+
+QString turboJpegError(tjhandle handle)
+{
+    return QString::fromLocal8Bit(tjGetErrorStr2(handle));
+}
+
+// One compressor per thread, kept for the thread's life: a capture every few
+// seconds should not pay for setting up the coder and its output buffer.
+class JpegCompressor {
+public:
+    std::variant<QByteArrayView, QString> compress(const QImage &picture, int quality)
+    {
+        if (!handle_)
+            return turboJpegError(nullptr);
+
+        QImage converted;
+        const QImage *source = &picture;
+        int pixelFormat = turboJpegPixelFormat(picture.format());
+        if (pixelFormat < 0) {
+            converted = picture.convertToFormat(QImage::Format_RGB888);
+            source = &converted;
+            pixelFormat = TJPF_RGB;
+        }
+
+        const unsigned long needed = tjBufSize(source->width(), source->height(), TJSAMP_420);
+        if (needed == static_cast<unsigned long>(-1) || needed > static_cast<unsigned long>(INT_MAX))
+            return QStringLiteral("Bild zu groß für JPEG (%1 x %2)").arg(source->width()).arg(source->height());
+        if (needed > capacity_) {
+            buffer_.reset(tjAlloc(static_cast<int>(needed)));
+            capacity_ = buffer_ ? needed : 0;
+            if (!buffer_)
+                return QStringLiteral("kein Speicher für den JPEG-Puffer");
+        }
+
+        unsigned char *output = buffer_.get();
+        unsigned long size = capacity_;
+        if (tjCompress2(handle_.get(), source->constBits(), source->width(),
+                        static_cast<int>(source->bytesPerLine()), source->height(), pixelFormat,
+                        &output, &size, TJSAMP_420, std::clamp(quality, 1, 100), TJFLAG_NOREALLOC)
+            != 0)
+            return turboJpegError(handle_.get());
+        return QByteArrayView(reinterpret_cast<const char *>(output), static_cast<qsizetype>(size));
+    }
+
+private:
+    // The 24- and 32-bit layouts a grab or the picture chain produces go to
+    // the coder as they are; anything else is converted first.
+    static int turboJpegPixelFormat(QImage::Format format)
+    {
+        switch (format) {
+        case QImage::Format_RGB888:
+            return TJPF_RGB;
+        case QImage::Format_BGR888:
+            return TJPF_BGR;
+        case QImage::Format_RGB32:
+        case QImage::Format_ARGB32:
+            return Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? TJPF_BGRX : TJPF_XRGB;
+        default:
+            return -1;
+        }
+    }
+
+    TjHandle handle_{tjInitCompress()};
+    std::unique_ptr<unsigned char, TjBufferDeleter> buffer_;
+    unsigned long capacity_ = 0;
+};
+
+JpegCompressor &threadJpegCompressor()
+{
+    thread_local JpegCompressor compressor;
+    return compressor;
+}
+
+class JpegDecompressor {
+public:
+    std::variant<QImage, QString> decompress(const uchar *data, qsizetype size)
+    {
+        if (!handle_)
+            return turboJpegError(nullptr);
+        const auto length = static_cast<unsigned long>(size);
+        int width = 0, height = 0, subsampling = 0, colorspace = 0;
+        if (tjDecompressHeader3(handle_.get(), data, length, &width, &height, &subsampling, &colorspace) != 0)
+            return turboJpegError(handle_.get());
+
+        // The same ceiling Qt's readers apply, so no file can ask for more memory than they would.
+        const qint64 limitBytes = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
+        if (width <= 0 || height <= 0 || (limitBytes > 0 && qint64(width) * height * 3 > limitBytes))
+            return QStringLiteral("Bildgröße %1 x %2 wird nicht unterstützt").arg(width).arg(height);
+
+        QImage picture(width, height, QImage::Format_RGB888);
+        if (picture.isNull())
+            return QStringLiteral("kein Speicher für ein Bild von %1 x %2").arg(width).arg(height);
+        if (tjDecompress2(handle_.get(), data, length, picture.bits(), width,
+                          static_cast<int>(picture.bytesPerLine()), height, TJPF_RGB, TJFLAG_LIMITSCANS)
+                != 0
+            // A warning (e.g. a few stray bytes after the data) still yields the
+            // whole picture; other decoders show such files too.
+            && tjGetErrorCode(handle_.get()) != TJERR_WARNING)
+            return turboJpegError(handle_.get());
+        return picture;
+    }
+
+private:
+    TjHandle handle_{tjInitDecompress()};
+};
+
+JpegDecompressor &threadJpegDecompressor()
+{
+    thread_local JpegDecompressor decompressor;
+    return decompressor;
+}
+
+// ---------------------------------------------------------------- PNG
+
+struct PngOutput {
+    QByteArray bytes;
+    char message[200] = {};
+};
+
+[[noreturn]] void pngFail(png_structp png, png_const_charp message)
+{
+    auto *output = static_cast<PngOutput *>(png_get_error_ptr(png));
+    std::strncpy(output->message, message ? message : "", sizeof output->message - 1);
+    png_longjmp(png, 1);
+}
+
+void pngIgnoreWarning(png_structp, png_const_charp) {}
+
+void pngAppend(png_structp png, png_bytep data, size_t length)
+{
+    auto *output = static_cast<PngOutput *>(png_get_io_ptr(png));
+    bool appended = true;
+    try {
+        output->bytes.append(reinterpret_cast<const char *>(data), static_cast<qsizetype>(length));
+    } catch (const std::bad_alloc &) {
+        appended = false;
+    }
+    // Outside the catch block: leaving a handler by longjmp is undefined.
+    if (!appended)
+        png_error(png, "out of memory");
+}
+
+class PngWriteStruct {
+public:
+    explicit PngWriteStruct(PngOutput &output)
+        : png_(png_create_write_struct(PNG_LIBPNG_VER_STRING, &output, pngFail, pngIgnoreWarning))
+        , info_(png_ ? png_create_info_struct(png_) : nullptr)
+    {
+    }
+    ~PngWriteStruct() { png_destroy_write_struct(&png_, &info_); }
+    PngWriteStruct(const PngWriteStruct &) = delete;
+    PngWriteStruct &operator=(const PngWriteStruct &) = delete;
+
+    bool isValid() const { return png_ && info_; }
+    png_structp png() const { return png_; }
+    png_infop info() const { return info_; }
+
+private:
+    png_structp png_;
+    png_infop info_;
+};
+
+// Everything libpng may longjmp out of happens in this frame, which holds
+// no object with a destructor, so the jump skips no cleanup.
+bool writePngRows(png_structp png, png_infop info, PngOutput *output, const QImage *rgb)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_set_write_fn(png, output, pngAppend, nullptr);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(rgb->width()), static_cast<png_uint_32>(rgb->height()),
+                 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < rgb->height(); ++y)
+        png_write_row(png, rgb->constScanLine(y));
+    png_write_end(png, nullptr);
+    return true;
+}
+
+std::variant<QByteArray, QString> encodePng(const QImage &picture)
+{
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    PngOutput output;
+    PngWriteStruct writer(output);
+    if (!writer.isValid())
+        return QStringLiteral("libpng konnte nicht initialisiert werden");
+    if (!writePngRows(writer.png(), writer.info(), &output, &rgb))
+        return QStringLiteral("libpng: %1").arg(QString::fromUtf8(output.message));
+    return std::move(output.bytes);
+}
+
+// ---------------------------------------------------------------- other formats
+
+std::variant<QByteArray, QString> encodeWithQt(const QImage &picture, const QByteArray &format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (!writer.write(picture.convertToFormat(QImage::Format_RGB888)))
+        return writer.errorString();
+    return bytes;
+}
+
+std::variant<EncodedPicture, QString> encodePicture(const QImage &picture, const QString &path, int jpegQuality)
+{
+    auto format = formatForPath(path);
+    if (auto *problem = std::get_if<QString>(&format))
+        return *problem;
+    if (picture.isNull())
+        return encodeFailure(path, QStringLiteral("kein Bild vorhanden"));
+
+    const FileFormat &chosen = std::get<FileFormat>(format);
+    if (chosen.coder == Coder::Jpeg) {
+        auto jpeg = threadJpegCompressor().compress(picture, jpegQuality);
+        if (auto *problem = std::get_if<QString>(&jpeg))
+            return encodeFailure(path, *problem);
+        return EncodedPicture{{}, std::get<QByteArrayView>(jpeg)};
+    }
+    auto bytes = chosen.coder == Coder::Png ? encodePng(picture) : encodeWithQt(picture, chosen.qtFormat);
+    if (auto *problem = std::get_if<QString>(&bytes))
+        return encodeFailure(path, *problem);
+    return EncodedPicture{std::get<QByteArray>(std::move(bytes)), {}};
+}
+
+} // namespace
+
+std::optional<QString> writePictureFile(const QImage &picture, const QString &path, int jpegQuality)
+{
+    auto encoded = encodePicture(picture, path, jpegQuality);
+    if (auto *problem = std::get_if<QString>(&encoded))
+        return *problem;
+    return writeFileAtomically(path, std::get<EncodedPicture>(encoded).bytes(), Durability::Transient);
+}
+
+std::optional<QString> writePictureFileVia(const QImage &picture, const QString &tempPath,
+                                           const QString &finalPath, int jpegQuality)
+{
+    auto encoded = encodePicture(picture, finalPath, jpegQuality);
+    if (auto *problem = std::get_if<QString>(&encoded))
+        return *problem;
+    return writeFileVia(tempPath, finalPath, std::get<EncodedPicture>(encoded).bytes());
+}
+
+std::optional<QImage> readPictureFile(const QString &path, QString *error)
+{
+    auto fail = [&](const QString &reason) -> std::optional<QImage> {
+        if (error)
+            *error = QStringLiteral("Bild \"%1\" konnte nicht gelesen werden: %2").arg(nativePath(path), reason);
+        return std::nullopt;
+    };
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(file.errorString());
+
+    // Decided by content, not by name: a JPEG is recognised by its start-of-image marker.
+    if (file.peek(3) == QByteArrayView("\xFF\xD8\xFF")) {
+        qsizetype size = file.size();
+        const uchar *data = file.map(0, size);
+        QByteArray copy;
+        if (!data) {
+            copy = file.readAll();
+            data = reinterpret_cast<const uchar *>(copy.constData());
+            size = copy.size();
+        }
+        auto decoded = threadJpegDecompressor().decompress(data, size);
+        if (auto *problem = std::get_if<QString>(&decoded))
+            return fail(*problem);
+        return std::get<QImage>(std::move(decoded));
+    }
+
+    QImageReader reader(&file);
+    QImage picture = reader.read();
+    if (picture.isNull())
+        return fail(reader.errorString());
+    return picture.convertToFormat(QImage::Format_RGB888);
+}
+
+} // namespace vorlinex

@@ -1,0 +1,41 @@
+#pragma once
+
+// The settings file beside the station: the main window's block (every
+// section but "FTP") and the FTP window's block. Each call loads the file,
+// reads or writes its keys and, when writing, saves the whole file again, so
+// keys of the other block and keys the station does not know survive.
+
+#include "settings/station_settings.h"
+
+#include <QString>
+#include <optional>
+
+namespace vorlinex {
+
+// programPath ends with a separator, as the station keeps it.
+QString settingsFilePath(const QString &programPath);
+
+// read == true: every key of the main block into s, in the order the main
+// window reads them; a missing file, section or key gives that key's
+// default ("HTTP" "Root" defaults to programPath). A malformed value of a
+// strictly converted key stops the reading there and returns the German
+// conversion message; the keys after it keep what s held before.
+// read == false: writes the main block; returns "In <file> kann nicht
+// geschrieben werden" when the file cannot be written, the old file intact.
+// std::nullopt means success.
+std::optional<QString> RW_Ini(StationSettings &s, const QString &iniPath, const QString &programPath, bool read);
+
+// The FTP window's block, section "FTP". The password is unscrambled right
+// after reading and scrambled right before writing; with "PW_On" off it is
+// written empty.
+std::optional<QString> RW_Ini(FtpSettings &f, const QString &iniPath, bool read);
+
+// The password scrambling: every character as its Windows-1252 code, moved
+// by one of two fixed amounts chosen by the parity of its position, forwards
+// to scramble and backwards (unscramble == true) to undo it, modulo 256.
+// Characters outside Windows-1252 become '?' (the file cannot hold them).
+// Scrambled codes may be CR, LF, blanks or quotes; IniFile stores such
+// values quoted, so every code survives the file.
+void pw(QString &s, bool unscramble);
+
+} // namespace vorlinex
