@@ -13,23 +13,14 @@ namespace {
 
 QString bytesOf(const QByteArray &bytes) { return QString::fromLatin1(bytes.toHex(' ')); }
 
-// What the codec must give back for a file it only reads and rewrites: the
-// same lines, each ended by CRLF.
-QByteArray withCrlfLineEnds(const QByteArray &bytes)
+// What the codec must give back for a file it only reads and rewrites, put
+// another way than the codec's line loop: an unfinished last line is
+// finished, then every LF becomes CRLF, one CR already in front of it kept.
+QByteArray withCrlfLineEnds(QByteArray bytes)
 {
-    QByteArray out;
-    qsizetype start = 0;
-    while (start < bytes.size()) {
-        qsizetype end = bytes.indexOf('\n', start);
-        if (end < 0)
-            end = bytes.size();
-        QByteArray line = bytes.mid(start, end - start);
-        if (line.endsWith('\r'))
-            line.chop(1);
-        out += line + "\r\n";
-        start = end + 1;
-    }
-    return out;
+    if (!bytes.isEmpty() && !bytes.endsWith('\n'))
+        bytes += '\n';
+    return bytes.replace("\r\n", "\n").replace("\n", "\r\n");
 }
 
 } // namespace
@@ -186,6 +177,32 @@ TEST(IniFileWrite, OrdinaryValuesAreStoredAsTheyStand)
     EXPECT_EQ(ini.toBytes(), QByteArray("[Picture]\r\nDirectory=C:\\Bilder\\\"x\"\r\n[Text]\r\nText=Hallo Welt\r\n"));
 }
 
+TEST(IniFileBytes, LineEndsBecomeCrlfAndEverythingElseStays)
+{
+    const std::vector<std::pair<QByteArray, QByteArray>> cases = {
+        {"", ""},
+        {"a", "a\r\n"},
+        {"a\n", "a\r\n"},
+        {"a\r\n", "a\r\n"},
+        {"\n", "\r\n"},
+        {"\n\n", "\r\n\r\n"},
+        {"a\nb", "a\r\nb\r\n"},
+        {"a\rb", "a\rb\r\n"},             // a lone CR inside a line is no line end
+        {"a\r\r\n", "a\r\r\n"},         // only the one CR before the LF belongs to the line end
+        {"a\n\rb\n", "a\r\n\rb\r\n"},
+        {"a\r", "a\r\n"},                 // a CR ending the file ends the last line
+        {"\r", "\r\n"},
+        {"\r\r", "\r\r\n"},
+        {"a\n\r", "a\r\n\r\n"},
+        {"\x00\n\x00"_ba, "\x00\r\n\x00\r\n"_ba},
+    };
+    for (const auto &[in, out] : cases) {
+        const QByteArray once = IniFile::fromBytes(in).toBytes();
+        EXPECT_EQ(bytesOf(once), bytesOf(out)) << bytesOf(in).toStdString();
+        EXPECT_EQ(bytesOf(IniFile::fromBytes(once).toBytes()), bytesOf(once)) << bytesOf(in).toStdString();
+    }
+}
+
 TEST(IniFileBytes, ArbitraryBytesSurviveAndStayWritable)
 {
     QRandomGenerator random(20240611);
@@ -198,10 +215,13 @@ TEST(IniFileBytes, ArbitraryBytesSurviveAndStayWritable)
             b = pick == 0 ? structural[random.bounded(quint32(sizeof structural - 1))] : char(random.bounded(256u));
         }
         IniFile ini = IniFile::fromBytes(bytes);
-        ASSERT_EQ(ini.toBytes(), withCrlfLineEnds(bytes)) << round;
+        const QByteArray once = ini.toBytes();
+        ASSERT_EQ(bytesOf(once), bytesOf(withCrlfLineEnds(bytes))) << round;
+        ASSERT_EQ(bytesOf(IniFile::fromBytes(once).toBytes()), bytesOf(once)) << "a second pass changes nothing, " << round;
         ASSERT_TRUE(ini.writeString(u"Neu"_s, u"Schlüssel"_s, u" wert\r\n"_s));
         const IniFile reread = IniFile::fromBytes(ini.toBytes());
         EXPECT_EQ(reread.readString(u"Neu"_s, u"Schlüssel"_s, {}), u" wert\r\n"_s) << round;
+        EXPECT_EQ(bytesOf(reread.toBytes()), bytesOf(ini.toBytes())) << round;
     }
 }
 
