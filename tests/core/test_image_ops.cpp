@@ -27,6 +27,12 @@ QImage filled(int width, int height, QRgb color)
     return picture;
 }
 
+// A colour as readable text, for comparisons that show both sides.
+std::string rgbOf(QRgb colour)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(qRed(colour)).arg(qGreen(colour)).arg(qBlue(colour)).arg(qAlpha(colour)).toStdString();
+}
+
 int sample(const QImage &picture, int x, int y, int channel)
 {
     return picture.constScanLine(y)[x * (picture.depth() / 8) + channel];
@@ -128,6 +134,36 @@ QImage randomPicture(int width, int height, unsigned seed)
 }
 
 // ---- White balance -------------------------------------------------------
+
+// Small pictures worked out by hand. The first: the two pixels with a channel
+// at 255 stay out of the sums (R 40, G 20, B 30, grey 30), so the gains are
+// exactly 0.75, 1.5 and 1; every product then ends in .5 and rounds away from
+// zero, and 200 x 1.5 stops at 255. The second: the gains of 0.46 and 3.67 are
+// held at 0.5 and 2.
+TEST(AutoWhiteBalance, WorkedOutPictures)
+{
+    struct Case {
+        const char *what;
+        std::vector<QRgb> before, after;
+    };
+    const Case cases[] = {
+        {"clipped pixels left out, halves rounded up",
+         {qRgb(2, 3, 10), qRgb(38, 17, 20), qRgb(255, 200, 3), qRgb(100, 120, 255)},
+         {qRgb(2, 5, 10), qRgb(29, 26, 20), qRgb(191, 255, 3), qRgb(75, 180, 255)}},
+        {"gains held within 0.5 and 2", {qRgb(240, 60, 30)}, {qRgb(120, 110, 60)}},
+        {"a channel without light: nothing to measure", {qRgb(100, 0, 50), qRgb(10, 0, 90)},
+         {qRgb(100, 0, 50), qRgb(10, 0, 90)}},
+        {"every pixel clipped", {qRgb(255, 0, 0), qRgb(0, 0, 255)}, {qRgb(255, 0, 0), qRgb(0, 0, 255)}},
+    };
+    for (const Case &c : cases) {
+        QImage picture(int(c.before.size()), 1, QImage::Format_RGB888);
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, 0, c.before[size_t(x)]);
+        autoWhiteBalance(picture);
+        for (int x = 0; x < picture.width(); ++x)
+            EXPECT_EQ(rgbOf(picture.pixel(x, 0)), rgbOf(c.after[size_t(x)])) << c.what << ", pixel " << x;
+    }
+}
 
 // The gains computed here from plain per-pixel sums: the picture must come
 // out exactly as with them, whatever the width (whole blocks of pixels or not,
@@ -533,26 +569,37 @@ TEST(InnerShadow, ShadesTheEdgesInwardsAndLeavesTheMiddle)
     ASSERT_EQ(shaded.size(), white.size());
     ASSERT_EQ(shaded.format(), QImage::Format_RGB888);
     const auto grey = [&shaded](int x, int y) { return sample(shaded, x, y, 1); };
+    // On white under black a pixel keeps 255 Fx Fy, rounded; sigma is 5.
+    // Mid-row, Fy is 1 and Fx(0) = Phi(0.1) = 0.5398: about one half on the edge.
+    const int row[] = {138, 158, 176, 193, 208, 220, 230, 238, 244, 248, 250, 252, 253, 254};
+    for (int x = 0; x < int(std::size(row)); ++x)
+        EXPECT_EQ(grey(x, 30), row[x]) << x;
     EXPECT_EQ(grey(40, 30), 255);
-    EXPECT_GT(grey(0, 30), 100); // about one half on the edge
-    EXPECT_LT(grey(0, 30), 150);
-    EXPECT_LT(grey(0, 0), grey(0, 30)); // darker in the corner
-    EXPECT_GE(grey(10, 30), 245); // faded within the radius
-    for (int x = 0; x < 12; ++x)
-        EXPECT_LT(grey(x, 30), grey(x + 1, 30)) << x;
-    EXPECT_EQ(grey(40, 0), grey(40, 59)); // symmetric without an offset
+    EXPECT_EQ(grey(0, 0), 74); // darker in the corner: 0.5398 squared
+    for (const QPoint edge : {QPoint(40, 0), QPoint(40, 59), QPoint(79, 30)}) // symmetric without an offset
+        EXPECT_EQ(grey(edge.x(), edge.y()), 138) << edge.x() << "," << edge.y();
+    for (int ch = 0; ch < 3; ++ch)
+        EXPECT_EQ(sample(shaded, 0, 30, ch), 138) << ch;
 
-    // An offset moves the shadow: full over its width on the left and top, lighter on the right.
+    // An offset moves the shadow: full over its width on the left and top, gone on the right.
+    // With sigma 1, column 6 is the shifted picture's edge (Fx = Phi(0.5)), column 7 one further in.
     QImage shifted = white;
     innerShadow(shifted, 2, 6, 6, qRgb(0, 0, 255));
-    EXPECT_EQ(shifted.pixel(2, 30) & 0xffffff, 0x0000ffu);
-    EXPECT_EQ(shifted.pixel(40, 2) & 0xffffff, 0x0000ffu);
-    EXPECT_GT(sample(shifted, 79, 30, 1), grey(79, 30));
+    const std::pair<QPoint, QRgb> shiftedPixels[] = {
+        {QPoint(2, 30), qRgb(0, 0, 255)},     {QPoint(40, 2), qRgb(0, 0, 255)},
+        {QPoint(6, 30), qRgb(176, 176, 255)}, {QPoint(7, 30), qRgb(238, 238, 255)},
+        {QPoint(79, 30), qRgb(255, 255, 255)}, {QPoint(79, 59), qRgb(255, 255, 255)},
+    };
+    for (const auto &[at, colour] : shiftedPixels)
+        EXPECT_EQ(rgbOf(shifted.pixel(at)), rgbOf(colour)) << at.x() << "," << at.y();
 }
 
 // Worked out pixel by pixel: opacity round(255 - 255 Fx Fy), Fx the share of a
 // Gaussian of standard deviation radius / 2 around the column's centre that
-// falls on the shifted width, Fy likewise, mixed with rounding by 255.
+// falls on the shifted width, Fy likewise, mixed with rounding by 255. The
+// shares come from integrating the Gaussian's density numerically, not from
+// its closed form. Where the opacity lies a hair from a half, the code's single
+// precision may round either way, so both are accepted there.
 TEST(InnerShadow, EqualsThePixelByPixelFormulaOnARandomPicture)
 {
     struct Case {
@@ -565,24 +612,47 @@ TEST(InnerShadow, EqualsThePixelByPixelFormulaOnARandomPicture)
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "radius " << c.radius << " offset " << c.offsetX << "," << c.offsetY);
         const double sigma = c.radius / 2.0;
+        // Simpson's rule over the part of [begin, end] within 12 sigma of the centre.
         const auto share = [sigma](int pixel, double begin, double end) {
-            const auto below = [sigma](double t) { return 0.5 * std::erfc(-t / (sigma * std::sqrt(2.0))); };
-            return float(below(pixel + 0.5 - begin) - below(pixel + 0.5 - end));
+            const double centre = pixel + 0.5;
+            const double from = std::max(begin, centre - 12 * sigma), to = std::min(end, centre + 12 * sigma);
+            if (from >= to)
+                return 0.0;
+            const auto density = [&](double t) {
+                return std::exp(-(t - centre) * (t - centre) / (2 * sigma * sigma)) / (sigma * std::sqrt(2 * M_PI));
+            };
+            const int steps = 4000;
+            const double step = (to - from) / steps;
+            double sum = density(from) + density(to);
+            for (int i = 1; i < steps; ++i)
+                sum += density(from + i * step) * (i % 2 == 1 ? 4 : 2);
+            return sum * step / 3;
         };
-        const int shade[3] = {qRed(c.color), qGreen(c.color), qBlue(c.color)};
-        QImage expected = original;
+        std::vector<double> fx(static_cast<size_t>(w)), fy(static_cast<size_t>(h));
+        for (int x = 0; x < w; ++x)
+            fx[size_t(x)] = share(x, c.offsetX, c.offsetX + w);
         for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const float fx = share(x, c.offsetX, c.offsetX + w), fy = share(y, c.offsetY, c.offsetY + h);
-                const int opacity = std::max(int(255.0f - 255.0f * fx * fy + 0.5f), 0);
-                for (int ch = 0; ch < 3; ++ch) {
-                    uchar &v = expected.scanLine(y)[3 * x + ch];
-                    v = uchar((v * (255 - opacity) + shade[ch] * opacity + 127) / 255);
-                }
-            }
+            fy[size_t(y)] = share(y, c.offsetY, c.offsetY + h);
+        const int shade[3] = {qRed(c.color), qGreen(c.color), qBlue(c.color)};
         QImage shaded = original;
         innerShadow(shaded, c.radius, c.offsetX, c.offsetY, c.color);
-        EXPECT_EQ(shaded, expected);
+        int wrong = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const double exact = 255 - 255 * fx[size_t(x)] * fy[size_t(y)];
+                const int rounded = std::max(int(std::floor(exact + 0.5)), 0);
+                const bool nearHalf = std::abs(exact - std::floor(exact) - 0.5) < 1e-3;
+                const int other = std::max(exact - std::floor(exact) < 0.5 ? rounded + 1 : rounded - 1, 0);
+                for (int ch = 0; ch < 3; ++ch) {
+                    const int v = sample(original, x, y, ch);
+                    const auto mixed = [&](int opacity) { return (v * (255 - opacity) + shade[ch] * opacity + 127) / 255; };
+                    const int got = sample(shaded, x, y, ch);
+                    if (got != mixed(rounded) && !(nearHalf && got == mixed(other)) && wrong++ < 5)
+                        ADD_FAILURE() << x << "," << y << " channel " << ch << ": " << got << ", expected "
+                                      << mixed(rounded) << " (opacity " << exact << ")";
+                }
+            }
+        EXPECT_EQ(wrong, 0);
     }
 }
 
@@ -646,15 +716,23 @@ TEST(BlendColor, MixesEveryByte)
 
 TEST(ImageOps, AcceptOtherFormatsAndNullPictures)
 {
-    const QList<std::pair<const char *, std::function<void(QImage &)>>> operations = {
-        {"white balance", [](QImage &p) { autoWhiteBalance(p); }},
-        {"gamma", [](QImage &p) { gammaCorrect(p, 2.0); }},
-        {"sharpen", [](QImage &p) { sharpen(p, 50); }},
-        {"inner shadow", [](QImage &p) { innerShadow(p, 5, 1, 1, qRgb(0, 0, 0)); }},
-        {"soft shadow", [](QImage &p) { p = softShadow(p, 5, 1, 1, qRgb(0, 0, 0)); }},
-        {"flatten", [](QImage &p) { flattenOntoWhite(p); }},
+    // What each makes of the colour (40, 90, 140) in the middle of 16 x 12:
+    // white balance gains 2, 1 and 9/14; gamma 255 sqrt(v / 255); the inner
+    // shadow's opacity there round(255 - 255 x 0.9983 x 0.9814) = 5.
+    struct Operation {
+        const char *what;
+        std::function<void(QImage &)> run;
+        QRgb expectedMiddle;
     };
-    for (const auto &[what, operation] : operations) {
+    const QList<Operation> operations = {
+        {"white balance", [](QImage &p) { autoWhiteBalance(p); }, qRgb(80, 90, 90)},
+        {"gamma", [](QImage &p) { gammaCorrect(p, 2.0); }, qRgb(101, 151, 189)},
+        {"sharpen", [](QImage &p) { sharpen(p, 50); }, qRgb(40, 90, 140)},
+        {"inner shadow", [](QImage &p) { innerShadow(p, 5, 1, 1, qRgb(0, 0, 0)); }, qRgb(39, 88, 137)},
+        {"soft shadow", [](QImage &p) { p = softShadow(p, 5, 1, 1, qRgb(0, 0, 0)); }, qRgb(40, 90, 140)},
+        {"flatten", [](QImage &p) { flattenOntoWhite(p); }, qRgb(40, 90, 140)},
+    };
+    for (const auto &[what, operation, expectedMiddle] : operations) {
         QImage null;
         operation(null);
         EXPECT_TRUE(null.isNull()) << what;
@@ -664,5 +742,9 @@ TEST(ImageOps, AcceptOtherFormatsAndNullPictures)
         operation(screen);
         EXPECT_TRUE(screen.format() == QImage::Format_RGB888 || screen.format() == QImage::Format_RGBA8888) << what;
         EXPECT_GE(screen.width(), 16) << what;
+        // Red, green and blue kept apart: the middle pixel, found where the
+        // soft shadow's margin of 13 puts it.
+        const int margin = (screen.width() - 16) / 2;
+        EXPECT_EQ(rgbOf(screen.pixel(8 + margin, 6 + margin)), rgbOf(expectedMiddle)) << what;
     }
 }
