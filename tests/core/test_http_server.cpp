@@ -2,10 +2,12 @@
 // ordinary requests, raw sockets for what no well-behaved client sends.
 
 #include "http/echo_request.h"
+#include "http/host_info.h"
 #include "http/http_server_control.h"
 #include "http/mime_types.h"
 #include "http/request_handler.h"
 #include "support/temp_station.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -29,6 +31,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <thread>
 
 // curl is started while server threads run; the child only execs, so the
@@ -172,7 +176,7 @@ protected:
     void start(HttpServerLimits limits = {}, SessionTiming timing = {})
     {
         control = std::make_unique<HttpServerControl>(settings, station.programPath(), clock, limits, std::move(timing));
-        control->setEchoRequest([](const QString &, std::chrono::milliseconds) { return QStringLiteral("0.0.0.0"); });
+        control->setEchoRequest(echo);
         control->setManageSessions(manageSessions);
         control->acActivateExecute();
         ASSERT_TRUE(control->isActive()) << logText().toStdString();
@@ -200,13 +204,12 @@ protected:
         return false;
     }
 
-    // Whether the connection threads are still busy: the lamp ends green.
-    void settle() { waitForLog(QStringLiteral("^$"), 50ms); }
-
     test::TempStation station;
     SystemClock clock;
     HttpSettings settings;
     bool manageSessions = false;
+    // No answer in time: the station's own address is not asked for real.
+    HttpServerControl::EchoRequest echo = [](const QString &, std::chrono::milliseconds) { return QStringLiteral("0.0.0.0"); };
     QString root;
     std::unique_ptr<HttpServerControl> control;
     quint16 port = 0;
@@ -482,10 +485,16 @@ TEST_F(HttpServerTest, TheLampIsRedWhileAnyClientIsConnected)
     std::thread slow([this] { exchangeRaw(port, "GET / HTTP/1.1\r\n", "127.0.0.1", 3s); });
     QThread::msleep(100);
     EXPECT_EQ(request(port, "GET", "/").status, 200);
-    waitForLog(QStringLiteral("^never$"), 100ms);
+    // Lamp changes and log lines come through one event queue in order: once
+    // the served request's line is in, the slow client's red is too.
+    ASSERT_TRUE(waitForLog(QStringLiteral("^Command GET / received from")));
+    // Meanwhile a green for the served client's end would have come through,
+    // and the slow client, within its read time, is not cut yet.
+    EXPECT_FALSE(waitForLog(QStringLiteral("^Status: Read time-out"), 100ms));
     EXPECT_EQ(lamps, (std::vector<LampColor>{LampColor::Gruen, LampColor::Rot})) << "still red: one client is left";
     slow.join();
-    waitForLog(QStringLiteral("^never$"), 200ms);
+    ASSERT_TRUE(waitForLog(QStringLiteral("^Status: Read time-out, closing the connection of 127\\.0\\.0\\.1:\\d+\\.$")));
+    ASSERT_TRUE(test::waitUntil([&lamps] { return lamps.size() >= 3; }, 3000));
     EXPECT_EQ(lamps, (std::vector<LampColor>{LampColor::Gruen, LampColor::Rot, LampColor::Gruen}));
 }
 
@@ -623,7 +632,7 @@ TEST_F(HttpServerTest, AMissingRootKeepsTheServerOff)
 TEST_F(HttpServerTest, TheLogKeepsTheNewestHundredLines)
 {
     start();
-    waitForLog(QStringLiteral("^Listening for HTTP connections on 0\\.0\\.0\\.0:%1\\.$").arg(port));
+    ASSERT_TRUE(waitForLog(QStringLiteral("^Listening for HTTP connections on 0\\.0\\.0\\.0:%1\\.$").arg(port)));
     const qsizetype before = logLines().size();
     for (int i = 1; i <= 101; ++i)
         control->AddLogLine(QStringLiteral("Zeile %1").arg(i));
@@ -640,23 +649,56 @@ TEST_F(HttpServerTest, TheLogKeepsTheNewestHundredLines)
 
 TEST_F(HttpServerTest, WithVisibleLogsOffNothingIsLoggedButUnreachability)
 {
+    // The echo goes to the station's first address; without one, nothing is reachable.
+    ASSERT_FALSE(LocalIPList().isEmpty()) << "this test needs an IPv4 address besides the loopback";
+    struct Case {
+        const char *what;
+        HttpServerControl::EchoRequest echo;
+        QStringList log;
+    } cases[] = {
+        {"echo answers", [](const QString &host, std::chrono::milliseconds) { return host; }, {}},
+        {"echo fails", [](const QString &, std::chrono::milliseconds) -> QString { throw std::runtime_error("no"); },
+         {QStringLiteral("Host not reachable !")}},
+    };
     settings.enableLog = false;
-    start();
-    request(port, "GET", "/");
-    control->AddLogLine(QStringLiteral("Zeile"));
-    EXPECT_FALSE(waitForLog(QStringLiteral("."), 200ms));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        echo = c.echo;
+        start();
+        EXPECT_EQ(request(port, "GET", "/").status, 200);
+        control->AddLogLine(QStringLiteral("Zeile"));
+        EXPECT_FALSE(waitForLog(QStringLiteral("^Zeile$"), 200ms));
+        EXPECT_EQ(logLines(), c.log);
+    }
 }
 
 TEST(EchoRequest, AnswersFromTheAddressOrFailsWithinItsTime)
 {
-    EXPECT_THROW(sendEchoRequest(QStringLiteral("kein Rechner"), 800ms), std::runtime_error);
+    try {
+        sendEchoRequest(QStringLiteral("kein Rechner"), 800ms);
+        ADD_FAILURE() << "a name that is no IPv4 address was sent to";
+    } catch (const std::runtime_error &e) {
+        EXPECT_STREQ(e.what(), "not an IPv4 address: kein Rechner");
+    }
+
     // Whether the system admits unprivileged echo sockets differs between
-    // machines: either the loopback address answers, or the request fails.
+    // machines (net.ipv4.ping_group_range): the request must do what the
+    // system allows.
+    const int probe = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_ICMP);
+    const int probeError = errno;
+    if (probe >= 0)
+        ::close(probe);
     QElapsedTimer timer;
     timer.start();
-    try {
+    if (probe >= 0) {
         EXPECT_EQ(sendEchoRequest(QStringLiteral("127.0.0.1"), 800ms), QStringLiteral("127.0.0.1"));
-    } catch (const std::runtime_error &) {
+    } else {
+        try {
+            sendEchoRequest(QStringLiteral("127.0.0.1"), 800ms);
+            ADD_FAILURE() << "the system refuses echo sockets, yet the request went out";
+        } catch (const std::runtime_error &e) {
+            EXPECT_EQ(std::string(e.what()), std::string("ICMP socket: ") + std::strerror(probeError));
+        }
     }
     EXPECT_LT(timer.elapsed(), 1500);
 }
