@@ -146,14 +146,37 @@ TEST(SettingsFile, MissingFileGivesEveryDefault)
     EXPECT_FALSE(s.rebootOncePending);
     EXPECT_FALSE(QFileInfo::exists(settingsFilePath(station.programPath())));
 
+    // Every field at once: what was read writes the same file as the
+    // defaults of the settings themselves, the HTTP root being the station.
+    StationSettings defaults;
+    defaults.http.root = station.programPath();
+    test::TempStation fromRead, fromDefaults;
+    ASSERT_EQ(writeMain(s, fromRead), std::nullopt);
+    ASSERT_EQ(writeMain(defaults, fromDefaults), std::nullopt);
+    EXPECT_EQ(bytesOf(settingsBytes(fromRead)), bytesOf(settingsBytes(fromDefaults)));
+    ASSERT_NE(bytesOf(settingsBytes(fromRead)), bytesOf(kEveryKeyChangedFile));
+
     FtpSettings f;
-    f.passive = f.errorLoad = false;
+    f.server = u"ftp.wetter.example"_s;
+    f.user = u"kamera"_s;
     f.password = u"alt"_s;
+    f.keepPassword = true;
+    f.directory = u"/web"_s;
+    f.fileName1 = u"a.jpg"_s;
+    f.fileName2 = u"b.jpg"_s;
+    f.autoUpload = f.lastPicUpload = f.thread = f.internetCheck = f.autoQuit = true;
+    f.passive = f.errorLoad = false;
     ASSERT_EQ(RW_Ini(f, settingsFilePath(station.programPath()), true), std::nullopt);
     EXPECT_TRUE(f.passive);
     EXPECT_TRUE(f.errorLoad);
     EXPECT_EQ(f.password, QString());
     EXPECT_EQ(f.directory, u"/"_s);
+    ASSERT_EQ(RW_Ini(f, settingsFilePath(fromRead.programPath()), false), std::nullopt);
+    EXPECT_TRUE(settingsBytes(fromRead).endsWith(
+        "\r\n[FTP]\r\nServer=ftp.example.org\r\nUser=Name\r\nPW=\r\nPW_On=0\r\nDirectory=/\r\nFilename=\r\n"
+        "Filename1=\r\nUpload=0\r\nLastPicUpload=0\r\nThread=0\r\nInternetCheck=0\r\nAutoQuit=0\r\nPassiv=1\r\n"
+        "ErrorLoad=1\r\n"))
+        << settingsBytes(fromRead).toStdString();
 }
 
 TEST(SettingsFile, WriteFromScratchFollowsTheWriteOrderAndReadsBack)
@@ -458,11 +481,13 @@ TEST(ToolbarLayoutFile, SavesEachBarAfterItsNameAndLoadsItBack)
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->rowCount, 2);
     ASSERT_EQ(loaded->bars.size(), 2u);
-    const ToolbarPlacement &text = loaded->bars[1];
-    EXPECT_EQ(text.name, u"Text_AdvToolBar"_s);
-    EXPECT_EQ(std::tie(text.row, text.left, text.top, text.width, text.height, text.visible),
-              std::tie(layout.bars[1].row, layout.bars[1].left, layout.bars[1].top, layout.bars[1].width,
-                       layout.bars[1].height, layout.bars[1].visible));
+    for (size_t i = 0; i < 2; ++i) {
+        const ToolbarPlacement &bar = loaded->bars[i], &saved = layout.bars[i];
+        EXPECT_EQ(bar.name, saved.name) << i;
+        EXPECT_EQ(std::tie(bar.row, bar.left, bar.top, bar.width, bar.height, bar.visible),
+                  std::tie(saved.row, saved.left, saved.top, saved.width, saved.height, saved.visible))
+            << bar.name.toStdString();
+    }
 }
 
 TEST(ToolbarLayoutFile, DamagedEntriesAreLeftOut)
@@ -478,8 +503,11 @@ TEST(ToolbarLayoutFile, DamagedEntriesAreLeftOut)
     const std::optional<ToolbarLayout> loaded = loadToolbarLayout(path);
     ASSERT_TRUE(loaded);
     ASSERT_EQ(loaded->bars.size(), 1u);
-    EXPECT_EQ(loaded->bars[0].name, u"Gut"_s);
-    EXPECT_TRUE(loaded->bars[0].visible);
+    const ToolbarPlacement &bar = loaded->bars[0];
+    EXPECT_EQ(bar.name, u"Gut"_s);
+    // Without a visibility key the bar is shown.
+    EXPECT_EQ(std::make_tuple(bar.row, bar.left, bar.top, bar.width, bar.height, bar.visible),
+              std::make_tuple(3, 5, 6, 7, 8, true));
     EXPECT_EQ(loaded->rowCount, 4);   // widened to hold row 3
 
     station.write(u"Taskbar.ini"_s, "[Top]\r\nToolBarCount=1\r\nName1=Leer\r\n");
