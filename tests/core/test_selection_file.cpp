@@ -121,6 +121,55 @@ TEST(SelectionFile, RoundTripIsExact)
     EXPECT_EQ(QDir(station.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Vorlix.sel")});
 }
 
+// The bytes of a small region written down by hand, all integers
+// little-endian, so that a fault made alike in saving and loading shows: the
+// mask stream is checked by what it inflates to, as compressors may differ.
+TEST(SelectionFile, ASmallRegionIsStoredByteForByte)
+{
+    Region region(QSize(4, 3));
+    region.selectRect(edges(1, 0, 2, 1));
+    region.addRect(edges(3, 2, 3, 2));
+    region.setMaskDepth(8);
+    const QByteArray mask("\x00\xFF\x80\x00" "\x10\xFF\xFF\x00" "\x00\x00\x00\x40", 12);
+    ASSERT_TRUE(region.setMask(QImage(reinterpret_cast<const uchar *>(mask.constData()), 4, 3, 4,
+                                      QImage::Format_Grayscale8).copy()));
+    const QByteArray head("VLNXSEL\n"
+                          "\x01\x00" "\x08\x00"                          // version 1, mask depth 8
+                          "\x04\x00\x00\x00" "\x03\x00\x00\x00"          // picture 4 x 3
+                          "\x02\x00\x00\x00"                              // two rectangles
+                          "\x01\x00\x00\x00\x00\x00\x00\x00\x02\x00\x00\x00\x01\x00\x00\x00"  // 1,0 - 2,1
+                          "\x03\x00\x00\x00\x02\x00\x00\x00\x03\x00\x00\x00\x02\x00\x00\x00"  // 3,2 - 3,2
+                          "\x01\x00\x00\x00\x00\x00\x00\x00\x03\x00\x00\x00\x02\x00\x00\x00", // box 1,0 - 3,2
+                          8 + 2 + 2 + 8 + 4 + 3 * 16);
+
+    TempStation station;
+    const QString path = station.file(QStringLiteral("Vorlix.sel"));
+    ASSERT_EQ(saveSelectionFile(region, path), std::nullopt);
+    const QByteArray saved = station.read(QStringLiteral("Vorlix.sel"));
+    ASSERT_GT(saved.size(), head.size() + 8);
+    EXPECT_EQ(saved.left(head.size()).toHex(' '), head.toHex(' '));
+    const quint32 streamLength = qFromLittleEndian<quint32>(saved.constData() + head.size());
+    ASSERT_EQ(qsizetype(streamLength), saved.size() - head.size() - 8);
+    QByteArray inflated(64, '\0');
+    uLongf inflatedLength = uLongf(inflated.size());
+    ASSERT_EQ(uncompress(reinterpret_cast<Bytef *>(inflated.data()), &inflatedLength,
+                         reinterpret_cast<const Bytef *>(saved.constData() + head.size() + 4), streamLength), Z_OK);
+    EXPECT_EQ(inflated.left(qsizetype(inflatedLength)).toHex(' '), mask.toHex(' '));
+    EXPECT_EQ(saved, withFreshChecksum(saved)) << "the CRC-32 of every byte before it closes the file";
+
+    // The same layout, with a stream of this test's own making, loads as the region.
+    QByteArray stream(64, '\0');
+    uLongf streamSize = uLongf(stream.size());
+    ASSERT_EQ(compress(reinterpret_cast<Bytef *>(stream.data()), &streamSize,
+                       reinterpret_cast<const Bytef *>(mask.constData()), uLong(mask.size())), Z_OK);
+    stream.truncate(qsizetype(streamSize));
+    QByteArray file = head + QByteArray(4, '\0') + stream + QByteArray(4, '\0');
+    putU32(file, head.size(), quint32(stream.size()));
+    const auto loaded = loadBytes(station, withFreshChecksum(file));
+    ASSERT_TRUE(std::holds_alternative<Region>(loaded)) << std::get<QString>(loaded).toStdString();
+    EXPECT_EQ(std::get<Region>(loaded), region);
+}
+
 TEST(SelectionFile, LoadedRegionFitsTheNewPicture)
 {
     TempStation station;
