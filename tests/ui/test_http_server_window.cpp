@@ -8,6 +8,7 @@
 #include "support/temp_station.h"
 
 #include "support/recording_host.h"
+#include "support/wait_until.h"
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -23,6 +24,7 @@
 #include <map>
 
 using namespace vorlinex;
+using vorlinex::test::waitUntil;
 
 namespace {
 
@@ -86,14 +88,14 @@ TEST_F(HttpWindowTest, FieldsAreLockedWhileTheServerRunsAndTheLampFollows)
     EXPECT_TRUE(window->windowTitle().startsWith(QLatin1String("HTTP-Server active IP:")));
     for (const char *name : fields)
         EXPECT_FALSE(control<QWidget>(name)->isEnabled()) << name;
-    QTRY_COMPARE(host.lamps[Lamp::Http], LampColor::Gruen);
+    ASSERT_TRUE(waitUntil([this] { return host.lamps[Lamp::Http] == LampColor::Gruen; }, 5000));
 
     window->setActive(false);
     EXPECT_FALSE(active->isChecked());
     EXPECT_TRUE(window->windowTitle().startsWith(QLatin1String("HTTP-Server inactive IP:")));
     for (const char *name : fields)
         EXPECT_TRUE(control<QWidget>(name)->isEnabled()) << name;
-    QTRY_COMPARE(host.lamps[Lamp::Http], LampColor::Grau);
+    ASSERT_TRUE(waitUntil([this] { return host.lamps[Lamp::Http] == LampColor::Grau; }, 5000));
 }
 
 TEST_F(HttpWindowTest, OkKeepsTheServerRunningClosingSwitchesItOff)
@@ -125,14 +127,15 @@ TEST_F(HttpWindowTest, DoubleClicksSaveTheLogAndEndASession)
     client.waitForDisconnected(3000);
 
     auto *sessions = control<QListWidget>("lbSessionList");
-    QTRY_COMPARE(sessions->count(), 1);
+    ASSERT_TRUE(waitUntil([sessions] { return sessions->count() == 1; }, 5000)) << sessions->count();
     const QString id = sessions->item(0)->text();
     sessions->setCurrentRow(0);
     emit sessions->itemDoubleClicked(sessions->item(0));
-    QTRY_COMPARE(sessions->count(), 0);
+    ASSERT_TRUE(waitUntil([sessions] { return sessions->count() == 0; }, 5000)) << sessions->count();
 
     auto *log = control<QListWidget>("lbLog");
-    QTRY_VERIFY(!log->findItems(QStringLiteral("Ending session ") + id, Qt::MatchStartsWith).isEmpty());
+    ASSERT_TRUE(waitUntil([log, &id] { return !log->findItems(QStringLiteral("Ending session ") + id, Qt::MatchStartsWith).isEmpty(); },
+                          5000));
     EXPECT_EQ(log->currentRow(), log->count() - 1);
     emit log->itemDoubleClicked(log->item(0));
     EXPECT_EQ(host.messages, QStringList{QStringLiteral("Logfile wird in ") + station.programPath()
