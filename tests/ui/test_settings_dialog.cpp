@@ -110,32 +110,41 @@ TEST(FileFilters, StationFiltersInQtForm)
 // The dialog as the main window opens it.
 class SettingsDialogInStationTest : public ::testing::Test {
 protected:
-    SettingsDialogInStationTest()
+    void SetUp() override
     {
         QDir::setCurrent(station.path());
         station.write(QStringLiteral("vorlinex.ini"), "[Kamera]\r\nAddr=about:blank\r\n[Zeit]\r\nWert=5\r\n");
         window.setMessagePresenter([](const QString &) {});
         window.createOtherWindows();
         window.show();
-        waitUntil([this] { return window.preparationDone(); }, 30000);
+        ASSERT_TRUE(waitUntil([this] { return window.preparationDone(); }, 30000)) << "the main window never got ready";
         dialog = window.findChild<TTool_Form *>();
+        ASSERT_NE(dialog, nullptr);
+        button = window.findChild<QToolButton *>(QStringLiteral("Tool_AdvGlowButton"));
+        ASSERT_NE(button, nullptr);
     }
 
-    // Opens the dialog as the main window's button does and runs `act` inside it.
-    void withDialogOpen(const std::function<void()> &act)
+    // Opens the dialog as the main window's button does and runs `act` inside
+    // it; fails when the dialog never opened, so `act` never ran.
+    ::testing::AssertionResult withDialogOpen(const std::function<void()> &act)
     {
         // The button runs pending events before the dialog opens: wait until it is up.
+        bool ran = false;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
             if (!dialog->isVisible())
                 return;
             poll.stop();
             act();
+            ran = true;
             if (dialog->isVisible())
                 dialog->reject();
         });
         poll.start(20);
-        window.findChild<QToolButton *>(QStringLiteral("Tool_AdvGlowButton"))->click();
+        button->click();
+        if (!ran)
+            return ::testing::AssertionFailure() << "the settings dialog never opened";
+        return ::testing::AssertionSuccess();
     }
 
     TempStation station;
@@ -143,31 +152,33 @@ protected:
     SystemClock clock;
     TForm1 window{{station.programPath(), {}}, power, clock};
     TTool_Form *dialog = nullptr;
+    QToolButton *button = nullptr;
 };
 
 TEST_F(SettingsDialogInStationTest, UnitSwitchChangesThePeriodAndTheMainWindowsField)
 {
-    ASSERT_TRUE(window.preparationDone());
     auto *mainInterval = window.findChild<QSpinBox *>(QStringLiteral("CapIntervall_AdvSpinEdit"));
+    ASSERT_NE(mainInterval, nullptr);
     EXPECT_EQ(window.session().Capture_Timer.interval(), 300000);
     EXPECT_EQ(mainInterval->toolTip(), QStringLiteral("capture Intervall\rin Minuten"));
-    withDialogOpen([&] {
+    ASSERT_TRUE(withDialogOpen([&] {
         QTest::mouseClick(dialog->SecMin_CheckBox, Qt::LeftButton);
         EXPECT_EQ(window.session().Capture_Timer.interval(), 5000);
         EXPECT_EQ(mainInterval->value(), 5);
         EXPECT_EQ(mainInterval->toolTip(), QStringLiteral("capture Intervall\rin Sekunden"));
         QTest::mouseClick(dialog->SecMin_CheckBox, Qt::LeftButton);
         EXPECT_EQ(window.session().Capture_Timer.interval(), 300000);
-    });
+    }));
     mainInterval->setValue(7);
     EXPECT_EQ(window.session().Capture_Timer.interval(), 7 * 60000);
-    withDialogOpen([&] { EXPECT_EQ(dialog->Intervall_AdvSpinEdit->value(), 7) << "both fields show one interval"; });
+    ASSERT_TRUE(withDialogOpen([&] { EXPECT_EQ(dialog->Intervall_AdvSpinEdit->value(), 7) << "both fields show one interval"; }));
 }
 
 TEST_F(SettingsDialogInStationTest, MotionThresholdAndSwitchKeepEachOtherAndTheMainWindowInStep)
 {
     auto *mainSwitch = window.findChild<QCheckBox *>(QStringLiteral("Motion_CheckBox"));
-    withDialogOpen([&] {
+    ASSERT_NE(mainSwitch, nullptr);
+    ASSERT_TRUE(withDialogOpen([&] {
         dialog->Motion_AdvSpinEdit->setValue(3.0);
         EXPECT_TRUE(dialog->Motion_AdvCheckBox->isChecked());
         dialog->Motion_AdvSpinEdit->setValue(0.0);
@@ -175,50 +186,52 @@ TEST_F(SettingsDialogInStationTest, MotionThresholdAndSwitchKeepEachOtherAndTheM
         QTest::mouseClick(dialog->Motion_AdvCheckBox, Qt::LeftButton);
         EXPECT_DOUBLE_EQ(dialog->Motion_AdvSpinEdit->value(), 0.5);
         EXPECT_TRUE(mainSwitch->isChecked());
-    });
+    }));
     EXPECT_DOUBLE_EQ(window.settings().interval.motionTolerance, 0.5);
 }
 
 TEST_F(SettingsDialogInStationTest, PictureNameFillsAnEmptyUploadNameOnly)
 {
-    withDialogOpen([&] {
+    ASSERT_TRUE(withDialogOpen([&] {
         QLineEdit *field = dialog->AdvFileNameEdit1->edit();
         field->clear();
         QTest::keyClicks(field, QStringLiteral("cam.jpg"));
-    });
+    }));
     EXPECT_EQ(window.settings().picture.pictureName, QStringLiteral("cam.jpg"));
     EXPECT_EQ(window.ftpSettings().fileName1, QStringLiteral("cam.jpg")) << "follows the name while it is typed";
 
     window.ftpSettings().fileName1 = QStringLiteral("/srv/upload.jpg");
-    withDialogOpen([&] { QTest::keyClicks(dialog->AdvFileNameEdit1->edit(), QStringLiteral("x")); });
+    ASSERT_TRUE(withDialogOpen([&] { QTest::keyClicks(dialog->AdvFileNameEdit1->edit(), QStringLiteral("x")); }));
     EXPECT_EQ(window.ftpSettings().fileName1, QStringLiteral("/srv/upload.jpg"));
 }
 
 TEST_F(SettingsDialogInStationTest, SecondNameFieldFollowsItsSwitchButKeepsItsText)
 {
-    withDialogOpen([&] {
+    ASSERT_TRUE(withDialogOpen([&] {
         QTest::mouseClick(dialog->ZusCounter_CheckBox, Qt::LeftButton);
         EXPECT_TRUE(dialog->AdvFileNameEdit2->isEnabled());
         QTest::keyClicks(dialog->AdvFileNameEdit2->edit(), QStringLiteral("copy.jpg"));
         QTest::mouseClick(dialog->ZusCounter_CheckBox, Qt::LeftButton);
         EXPECT_FALSE(dialog->AdvFileNameEdit2->isEnabled());
         EXPECT_EQ(dialog->AdvFileNameEdit2->text(), QStringLiteral("copy.jpg"));
-    });
+    }));
 }
 
 TEST_F(SettingsDialogInStationTest, OkWritesTheSettingsTheCloseBoxDoesNot)
 {
     const QByteArray before = station.read(QStringLiteral("vorlinex.ini"));
-    const QUrl page = window.findChild<QWebEngineView *>()->url();
+    const auto *view = window.findChild<QWebEngineView *>();
+    ASSERT_NE(view, nullptr);
+    const QUrl page = view->url();
     const QString status = window.statusText(2);
 
-    withDialogOpen([&] { dialog->Quality_AdvSpinEdit->setValue(55); });
+    ASSERT_TRUE(withDialogOpen([&] { dialog->Quality_AdvSpinEdit->setValue(55); }));
     EXPECT_EQ(station.read(QStringLiteral("vorlinex.ini")), before) << "the close box keeps changes but writes nothing";
     EXPECT_EQ(window.settings().picture.jpegQuality, 55);
 
-    withDialogOpen([&] { QTest::mouseClick(dialog->OK_AdvGlassButton, Qt::LeftButton); });
+    ASSERT_TRUE(withDialogOpen([&] { QTest::mouseClick(dialog->OK_AdvGlassButton, Qt::LeftButton); }));
     EXPECT_TRUE(station.read(QStringLiteral("vorlinex.ini")).contains("JPG_Quality=55\r\n"));
-    EXPECT_EQ(window.findChild<QWebEngineView *>()->url(), page) << "the untouched web source is not reloaded";
+    EXPECT_EQ(view->url(), page) << "the untouched web source is not reloaded";
     EXPECT_EQ(window.statusText(2), status);
 }
 
