@@ -70,12 +70,17 @@ TEST_F(WebPageSourceTest, FrameIsThePageAtTheViewsSize)
     const QImage frame = source->grabFrame(error);
     ASSERT_FALSE(frame.isNull()) << error.toStdString();
     EXPECT_EQ(frame.format(), QImage::Format_RGB888);
-    EXPECT_EQ(frame.size(), source->WebBrowser1()->size());
+    // The view fills the window, which has no margins.
+    EXPECT_EQ(frame.size(), QSize(640, 400));
     EXPECT_EQ(centre(frame), qRgb(0, 255, 0));
 
     window.resize(500, 300);
-    waitUntil([&] { return source->WebBrowser1()->width() == 500; }, 5000);
-    EXPECT_EQ(source->grabFrame(error).size(), source->WebBrowser1()->size()) << "the frame follows the view";
+    ASSERT_TRUE(waitUntil([&] { return source->WebBrowser1()->size() == QSize(500, 300); }, 5000))
+        << source->WebBrowser1()->width() << " x " << source->WebBrowser1()->height();
+    const QImage smaller = source->grabFrame(error);
+    ASSERT_FALSE(smaller.isNull()) << error.toStdString();
+    EXPECT_EQ(smaller.size(), QSize(500, 300)) << "the frame follows the view";
+    EXPECT_EQ(centre(smaller), qRgb(0, 255, 0));
 }
 
 TEST_F(WebPageSourceTest, FramesStayCurrentWhileTheWindowIsHidden)
