@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTime>
 #include <csignal>
 
@@ -114,7 +115,14 @@ TEST(ProgramPower, WithoutLogindTheProgramStillEndsNormally)
     int exitCode = 0;
     const QByteArray log = runUntilItEnds(station, {}, bus.address(), exitCode);
     EXPECT_EQ(exitCode, 0) << log.toStdString();
-    EXPECT_TRUE(log.contains("Reboot")) << "the refused restart is in the station's log: " << log.toStdString();
+    // No one owns logind's name on this bus: the bus refuses the call.
+    const QRegularExpression refused(QStringLiteral(
+        "^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} Fehler: logind Reboot fehlgeschlagen: "
+        "The name org\\.freedesktop\\.login1 was not provided by any \\.service files "
+        "\\(org\\.freedesktop\\.DBus\\.Error\\.ServiceUnknown\\)$"),
+        QRegularExpression::MultilineOption);
+    EXPECT_TRUE(refused.match(QString::fromUtf8(log)).hasMatch())
+        << "the refused restart is in the station's log: " << log.toStdString();
     EXPECT_TRUE(station.read(QStringLiteral("vorlinex.ini")).contains("[RebootbyStart1]\r\nAuto=0\r\n"));
 }
 
