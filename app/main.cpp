@@ -1,7 +1,7 @@
-// Vorlinex: start-up. Creates the five windows in their fixed order and runs
-// the event loop until the main window has closed.
+// Vorlinex: start-up. Makes the station and its five windows in their fixed
+// order and runs the event loop until the main window has closed.
 
-#include "gui/main_window.h"
+#include "app/station_window.h"
 #include "base/station_folder.h"
 #include "base/station_log.h"
 #include "base/termination_signals.h"
@@ -51,8 +51,9 @@ int main(int argc, char **argv)
 
     vorlinex::LogindPowerActions power;
     vorlinex::SystemClock clock;
-    vorlinex::TForm1 mainWindow({*programPath, line.arguments}, power, clock);
-    mainWindow.createOtherWindows();
+    vorlinex::StationWindow running(*programPath, line.arguments, power, clock);
+    running.createOtherWindows();
+    vorlinex::TForm1 &mainWindow = running.window;
 
     vorlinex::TerminationSignals terminationSignals;
     QObject::connect(&terminationSignals, &vorlinex::TerminationSignals::terminationRequested, &mainWindow, [&mainWindow](int number) {

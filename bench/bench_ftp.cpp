@@ -22,13 +22,12 @@ using vorlinex::test::FtpTestServer;
 
 namespace {
 
-class SilentView final : public FtpJobView {
+// No session around the job: nothing counted, nothing stamped.
+class NoSession final : public FtpSessionLink {
 public:
-    void setStatusPanel2(const QString &) override {}
-    void setFtpLamp(LampColor) override {}
-    void showMessageBox(const QString &, const QString &) override {}
-    void setUploadButton(const QString &, bool) override {}
-    void remoteDirectoryChanged() override {}
+    std::int32_t captureCount() const override { return 0; }
+    QString stampText() const override { return {}; }
+    void setUploadRunning(bool) override {}
 };
 
 bool writeFile(const QString &path, qsizetype size)
@@ -94,12 +93,8 @@ int main(int argc, char **argv)
     settings.password = QStringLiteral("x");
     settings.directory = QStringLiteral("/");
     settings.fileName1 = picture;
-    bool busy = false;
-    std::int32_t count = 0;
-    QString stamp;
-    QTimer readiness;
-    SilentView view;
-    FtpUploadJob job(settings, FtpStationState{busy, count, stamp, readiness}, view, work.path() + u'/');
+    NoSession session;
+    FtpUploadJob job(settings, session, work.path() + u'/');
     job.FtpPassword = QString::fromLatin1(FtpTestServer::kPassword);
 
     // The machine is shared: each side's best of a few rounds.

@@ -9,7 +9,7 @@
 #include "bench_support.h"
 #include "base/clock.h"
 #include "settings/station_settings.h"
-#include "support/recording_host.h"
+#include "support/recording_ports.h"
 #include "support/gaussian_weights.h"
 #include "capture/capture_session.h"
 #include "image/image_ops.h"
@@ -17,7 +17,6 @@
 #include "capture/picture_producer.h"
 #include "image/region.h"
 #include "image/selection_file.h"
-#include "capture/session_host.h"
 #include "image/text_stamp.h"
 #include "schedule/power_actions.h"
 #include "sources/frame_source.h"
@@ -122,8 +121,6 @@ BlurError blurErrorAgainstExactGaussian(const QImage &frame, double sigma)
 
 // ---- Whole production ---------------------------------------------------
 
-// The windows around the session do nothing here: the benchmark times the picture work only.
-using SilentHost = vorlinex::test::RecordingHost;
 
 class PreparedFrame final : public FrameSource {
 public:
@@ -179,10 +176,11 @@ bool reportProduction(const QImage &frame, const QTemporaryDir &folder)
     StationSettings settings = everythingOn(pictureFile);
     FtpSettings ftp;
     PowerRequests power;
-    SilentHost host;
+    // The windows around the session only record here: the benchmark times the picture work.
+    vorlinex::test::RecordingPorts host;
     SystemClock clock;
-    CaptureSession session(settings, ftp, power, host, clock);
-    PictureProducer producer(settings, session, host, clock, folder.path() + QLatin1Char('/'));
+    CaptureSession session(settings, ftp, power, host.ports(), clock);
+    PictureProducer producer(settings, session, host.ports(), clock, folder.path() + QLatin1Char('/'));
     PreparedFrame source(frame);
     producer.setSource(SourceKind::WebPage, &source);
     if (auto failed = saveSelectionFile(privacyMasks(), producer.maskRegionFile())) {
@@ -196,8 +194,7 @@ bool reportProduction(const QImage &frame, const QTemporaryDir &folder)
     for (int run = 0; run < kWarmUpRuns + kProductionRuns; ++run) {
         QFile::remove(pictureFile);
         const double productionMs = millisecondsOf([&] {
-            session.CaptureStopped = false;
-            producer.CreatePicture(Sender::CaptureTimer);
+            session.requestPictureNow(Sender::CaptureTimer);
         });
         const double jpegMs = millisecondsOf([&] { jpegFailed |= !jpeg.compress(frame); });
         if (!host.errors.empty() || jpegFailed || QFileInfo(pictureFile).size() == 0) {

@@ -15,7 +15,6 @@ constexpr int kMotionTimerMs = 500;
 constexpr int kLimitTimerMs = 6000;
 constexpr int kRebootTimerInitialMs = 1080000;
 constexpr int kVideoTimersMs = 1000;
-constexpr int kFtpCheckFirstMs = 1000;
 constexpr int kMaxPicturesPerCaptureVideo = 600;
 constexpr int kHiddenRepaintWaitMs = 250;
 
@@ -24,8 +23,8 @@ const QString kStatusActive = QStringLiteral("Capture aktiv !");
 } // namespace
 
 CaptureSession::CaptureSession(StationSettings &settings, const FtpSettings &ftp, PowerRequests &power,
-                               SessionHost &host, const Clock &clock, QObject *parent)
-    : QObject(parent), settings_(settings), ftp_(ftp), power_(power), host_(host), clock_(clock)
+                               SessionPorts ports, const Clock &clock, QObject *parent)
+    : QObject(parent), settings_(settings), ftp_(ftp), power_(power), ports_(ports), clock_(clock)
 {
     Capture_Timer.setInterval(kCaptureTimerInitialMs);
     Motion_Timer.setInterval(kMotionTimerMs);
@@ -33,7 +32,6 @@ CaptureSession::CaptureSession(StationSettings &settings, const FtpSettings &ftp
     Reboot_Timer.setInterval(kRebootTimerInitialMs);
     VideoTime_Timer.setInterval(kVideoTimersMs);
     AVI_Timer.setInterval(kVideoTimersMs);
-    FtpOK_Timer.setInterval(kFtpCheckFirstMs);
     connect(&Capture_Timer, &QTimer::timeout, this, [this] { Capture_TimerTimer(Sender::CaptureTimer); });
     connect(&Limit_Timer, &QTimer::timeout, this, &CaptureSession::Limit_TimerTimer);
     connect(&Reboot_Timer, &QTimer::timeout, this, &CaptureSession::Reboot_TimerTimer);
@@ -42,6 +40,47 @@ CaptureSession::CaptureSession(StationSettings &settings, const FtpSettings &ftp
 void CaptureSession::applyCaptureInterval()
 {
     Capture_Timer.setInterval(settings_.captureIntervalMs());
+}
+
+void CaptureSession::applyRebootMinutes()
+{
+    Reboot_Timer.setInterval(settings_.schedule.rebootMinutes * 60000);
+}
+
+void CaptureSession::pauseCaptureTimer()
+{
+    Capture_Timer.stop();
+}
+
+void CaptureSession::disarmRecording()
+{
+    RecordingArmed = false;
+}
+
+void CaptureSession::applyClipLength()
+{
+    ClipSeconds = settings_.video.clipMinutes * 60;
+}
+
+void CaptureSession::setUploadRunning(bool running)
+{
+    FtpBusy = running;
+}
+
+void CaptureSession::requestPictureNow(Sender sender)
+{
+    CaptureStopped = false;
+    requestPicture(sender);
+}
+
+void CaptureSession::requestPicture(Sender sender)
+{
+    // A stop that came during the tick's waits ends the request before it begins.
+    if (CaptureStopped)
+        return;
+    // Picture production switches the timer off; the tick or a start arms it again.
+    Capture_Timer.stop();
+    emit pictureRequested(sender);
 }
 
 QString CaptureSession::trayToolTip() const
@@ -53,9 +92,9 @@ QString CaptureSession::trayToolTip() const
 void CaptureSession::takeTimeTexts()
 {
     const QLocale locale = QLocale::system();
-    timeTexts.nowText = timeOfDayText(clock_.now().time(), locale);
-    timeTexts.fromText = timeOfDayText(settings_.schedule.from, locale);
-    timeTexts.toText = timeOfDayText(settings_.schedule.to, locale);
+    timeTexts_.nowText = timeOfDayText(clock_.now().time(), locale);
+    timeTexts_.fromText = timeOfDayText(settings_.schedule.from, locale);
+    timeTexts_.toText = timeOfDayText(settings_.schedule.to, locale);
 }
 
 bool CaptureSession::outsideTimeWindow() const
@@ -68,8 +107,8 @@ bool CaptureSession::outsideTimeWindow() const
 
 QString CaptureSession::refreshStampText()
 {
-    timeTexts.stampText = makeStampText(clock_.now(), QLocale::system());
-    return timeTexts.stampText;
+    timeTexts_.stampText = makeStampText(clock_.now(), QLocale::system());
+    return timeTexts_.stampText;
 }
 
 void CaptureSession::Capture_AdvGlowButtonClick(Sender caller, bool buttonDown)
@@ -83,70 +122,72 @@ void CaptureSession::Capture_AdvGlowButtonClick(Sender caller, bool buttonDown)
 void CaptureSession::start(Sender caller)
 {
     if (settings_.picture.pictureName.isEmpty()) {
-        host_.showMessage(QStringLiteral("Speicherort für CaptureBild fehlt, kein Capture möglich !"));
+        ports_.status.showMessage(QStringLiteral("Speicherort für CaptureBild fehlt, kein Capture möglich !"));
         Stop_AdvGlowButtonClick(caller);
         return;
     }
     // Releasing the capture-region tool begins with a stop of the start's own kind.
     Stop_AdvGlowButtonClick(caller);
     Capture_Timer.stop();
-    host_.closeRegionTool();
+    ports_.regions.closeRegionTool();
 
     if (settings_.schedule.autoReboot) {
-        Reboot_Timer.setInterval(settings_.schedule.rebootMinutes * 60000);
+        applyRebootMinutes();
         Reboot_Timer.start();
     }
 
-    host_.setCaptureButtonDown(true);
+    ports_.window.setCaptureButtonDown(true);
     CaptureCount = 0;
     FtpBusy = false;
-    ClipSeconds = settings_.video.clipMinutes * 60;
+    applyClipLength();
 
     takeTimeTexts();
     if (outsideTimeWindow()) {
         Stop_AdvGlowButtonClick(caller);
-        host_.setStatus(0, QStringLiteral("Zeitlimit prüfen, z.Zt. keine Ausgabe möglich !"));
+        ports_.status.setStatus(0, QStringLiteral("Zeitlimit prüfen, z.Zt. keine Ausgabe möglich !"));
         Limit_Timer.start();
-        host_.setLamp(Lamp::Capture, LampColor::Gelb);
+        ports_.status.setLamp(Lamp::Capture, LampColor::Gelb);
         return;
     }
 
     if (settings_.interval.hideWhileCapturing)
-        host_.hideMainWindow();
+        ports_.window.hideMainWindow();
 
-    motionFrameCounter = -1;
-    host_.setLamp(Lamp::Capture, LampColor::Gruen);
-    host_.addTrayIcon(trayToolTip());
-    host_.setStatus(0, kStatusActive);
-    host_.setStayOnTop(true);
+    motionFrameCounter_ = -1;
+    ports_.status.setLamp(Lamp::Capture, LampColor::Gruen);
+    ports_.window.addTrayIcon(trayToolTip());
+    ports_.status.setStatus(0, kStatusActive);
+    ports_.window.setStayOnTop(true);
     CaptureStopped = false;
+    // The window repaints hidden or on top; a stop clicked now is seen by the tick's CaptureStopped checks.
     processPendingMessages();
 
-    host_.prepareSourceForCapture(settings_.source);
+    ports_.views.prepareSourceForCapture(settings_.source);
     if (settings_.source == SourceKind::WebPage) {
         Capture_Timer.start();
         Motion_Timer.start();
     }
-    host_.loadMotionRegionIntoLiveView();
+    ports_.regions.loadMotionRegionIntoLiveView();
 
-    host_.setSaveButtonEnabled(false);
+    ports_.window.setSaveButtonEnabled(false);
+    // Only repaints and clicks: the capture timer's first tick is run directly below, not by the timer.
     processPendingMessages();
-    host_.hidePreview();
+    ports_.window.hidePreview();
 
     refreshStampText();
 
     if (settings_.capVideo) {
         if (settings_.picture.capVideoName.isEmpty()) {
-            host_.showMessage(QStringLiteral("Speicherort für CapVideo fehlt, kein Capture möglich !"));
+            ports_.status.showMessage(QStringLiteral("Speicherort für CapVideo fehlt, kein Capture möglich !"));
             Stop_AdvGlowButtonClick(caller);
             return;
         }
-        CapVideoFile = capVideoFileName(settings_.picture.capVideoName, timeTexts.stampText);
+        CapVideoFile = capVideoFileName(settings_.picture.capVideoName, timeTexts_.stampText);
     }
 
     if (settings_.video.avi) {
         if (settings_.picture.videoName.isEmpty()) {
-            host_.showMessage(QStringLiteral("Speicherort für Video fehlt, kein Capture möglich !"));
+            ports_.status.showMessage(QStringLiteral("Speicherort für Video fehlt, kein Capture möglich !"));
             Stop_AdvGlowButtonClick(caller);
             return;
         }
@@ -157,8 +198,8 @@ void CaptureSession::start(Sender caller)
         }
     }
 
-    if (settings_.http.activateByStart && !host_.httpServerRunning())
-        host_.switchHttpServer(true);
+    if (settings_.http.activateByStart && !ports_.http.httpServerRunning())
+        ports_.http.switchHttpServer(true);
 
     applyCaptureInterval();
     Capture_Timer.start();
@@ -168,78 +209,83 @@ void CaptureSession::start(Sender caller)
 void CaptureSession::Capture_TimerTimer(Sender caller)
 {
     Capture_Timer.stop();
-    host_.setStatus(0, QStringLiteral("Capture läuft !"));
+    ports_.status.setStatus(0, QStringLiteral("Capture läuft !"));
     RecordingArmed = false;
+    // The capture timer is off, so no second tick can start; a stop is caught before the picture.
     processPendingMessages();
 
     takeTimeTexts();
     if (outsideTimeWindow()) {
         if (!ftp_.autoUpload && ftp_.lastPicUpload)
-            host_.runFtpUpload();
+            ports_.uploads.upload();
         Stop_AdvGlowButtonClick(caller);
-        host_.setStatus(0, QStringLiteral("Zur Zeit keine Ausgabe von Bildern, da nicht im Zeitlimit !"));
+        ports_.status.setStatus(0, QStringLiteral("Zur Zeit keine Ausgabe von Bildern, da nicht im Zeitlimit !"));
+        // The stop above has switched every timer off: only repaints and clicks run.
         processPendingMessages();
         if (settings_.schedule.autoShutdown) {
             power_.ShutdownOnClose = true;
-            host_.closeMainWindow();
+            ports_.window.closeMainWindow();
         } else if (settings_.schedule.autoStandby) {
             power_.StandbyOnClose = true;
-            host_.closeMainWindow();
+            ports_.window.closeMainWindow();
         }
         return;
     }
 
     const bool webOrDevice = settings_.source != SourceKind::Desktop;
     if (settings_.interval.hideWhileCapturing && webOrDevice) {
+        // The hidden window and the source repaint before the grab; a stop ends the request before it begins.
         processPendingMessages();
         waitProcessing(kHiddenRepaintWaitMs);
     }
 
+    // A recording frame or a hand-started upload finishes first; a stop clears both flags and so ends the waits.
     waitWhile([this] { return FrameWriting; });
     waitWhile([this] { return FtpBusy; });
 
-    host_.createPicture(caller);
+    requestPicture(caller);
 
     ++CaptureCount;
-    host_.setStatus(1, QStringLiteral("Capture-Count: ") + QString::number(CaptureCount));
+    ports_.status.setStatus(1, QStringLiteral("Capture-Count: ") + QString::number(CaptureCount));
 
     if (settings_.capVideo && CaptureCount > kMaxPicturesPerCaptureVideo) {
         refreshStampText();
-        CapVideoFile = capVideoFileName(settings_.picture.capVideoName, timeTexts.stampText);
+        CapVideoFile = capVideoFileName(settings_.picture.capVideoName, timeTexts_.stampText);
         CaptureCount = 0;
     }
 
     if (CaptureStopped) {
-        host_.setStatus(0, kStatusStopped);
+        ports_.status.setStatus(0, kStatusStopped);
         return;
     }
 
-    motionFrameCounter = -1;
+    motionFrameCounter_ = -1;
     if (settings_.interval.hideWhileCapturing)
-        host_.hideMainWindow();
+        ports_.window.hideMainWindow();
 
-    if (ftp_.autoUpload && host_.ftpReadyForUpload()) {
-        host_.setLamp(Lamp::Ftp, LampColor::Rot);
-        host_.setStatus(0, host_.ftpFirstUploadName() + QStringLiteral(" -> FTP-Transfer läuft!"));
+    if (ftp_.autoUpload && ports_.uploads.readyForUpload()) {
+        ports_.status.setLamp(Lamp::Ftp, LampColor::Rot);
+        ports_.status.setStatus(0, ports_.uploads.firstUploadName() + QStringLiteral(" -> FTP-Transfer läuft!"));
+        // Shows the status before the transfer; the capture timer is still off.
         processPendingMessages();
         FtpBusy = true;
-        host_.runFtpUpload();
-        host_.setStatus(1, QStringLiteral("FTP-Count: ") + QString::number(CaptureCount));
+        ports_.uploads.upload();
+        ports_.status.setStatus(1, QStringLiteral("FTP-Count: ") + QString::number(CaptureCount));
         FtpBusy = false;
-        host_.setLamp(Lamp::Ftp, LampColor::Gruen);
+        ports_.status.setLamp(Lamp::Ftp, LampColor::Gruen);
     }
 
+    // A stop that came while the picture was made or uploaded, or during this last look, ends the session here.
     processPendingMessages();
-    // A stop that came while the picture was made or uploaded ends the session here.
     if (CaptureStopped) {
-        host_.setStatus(0, kStatusStopped);
+        ports_.status.setStatus(0, kStatusStopped);
         return;
     }
     if (settings_.video.avi && webOrDevice)
         RecordingArmed = true;
 
     Capture_Timer.start();
-    host_.setStatus(0, kStatusActive);
+    ports_.status.setStatus(0, kStatusActive);
 }
 
 void CaptureSession::Stop_AdvGlowButtonClick(Sender caller)
@@ -250,40 +296,42 @@ void CaptureSession::Stop_AdvGlowButtonClick(Sender caller)
     FtpBusy = false;
 
     const bool quick = caller == Sender::MainWindow;
-    if (!quick && host_.httpServerRunning())
-        host_.switchHttpServer(false);
+    if (!quick && ports_.http.httpServerRunning())
+        ports_.http.switchHttpServer(false);
 
     Motion_Timer.stop();
     Reboot_Timer.stop();
-    host_.hidePreview();
+    ports_.window.hidePreview();
     Capture_Timer.stop();
-    host_.setLamp(Lamp::Capture, LampColor::Grau);
-    host_.setLamp(Lamp::Video, LampColor::Grau);
-    host_.resetButtonsAfterStop();
+    ports_.status.setLamp(Lamp::Capture, LampColor::Grau);
+    ports_.status.setLamp(Lamp::Video, LampColor::Grau);
+    ports_.window.resetButtonsAfterStop();
     VideoTime_Timer.stop();
     AVI_Timer.stop();
-    FtpOK_Timer.stop();
+    ports_.uploads.stopReadinessCheck();
+    // Every timer of the session is off now: a click or a close may run, no tick can.
     processPendingMessages();
     if (quick)
         return;
 
-    host_.disconnectFtp();
-    host_.releaseRegionTools(caller);
+    ports_.uploads.disconnect();
+    ports_.regions.releaseRegionTools(caller);
     if (caller != Sender::CaptureButton)
-        host_.setStatus(0, kStatusStopped);
-    host_.setStayOnTop(false);
+        ports_.status.setStatus(0, kStatusStopped);
+    ports_.window.setStayOnTop(false);
+    // Repaints of the changed window while every timer of the session is off.
     processPendingMessages();
-    host_.arrangeViewsAfterStop(settings_.source);
-    host_.removeTrayIcon();
+    ports_.views.arrangeViewsAfterStop(settings_.source);
+    ports_.window.removeTrayIcon();
     processPendingMessages();
 }
 
 void CaptureSession::Reboot_TimerTimer()
 {
     Stop_AdvGlowButtonClick(Sender::RebootTimer);
-    host_.setStatus(0, QStringLiteral("Stop und Reboot !"));
+    ports_.status.setStatus(0, QStringLiteral("Stop und Reboot !"));
     power_.RebootOnClose = true;
-    host_.closeMainWindow();
+    ports_.window.closeMainWindow();
 }
 
 void CaptureSession::Limit_TimerTimer()
@@ -292,10 +340,11 @@ void CaptureSession::Limit_TimerTimer()
     if (!settings_.interval.limit || outsideTimeWindow())
         return;
     Limit_Timer.stop();
-    host_.setCaptureButtonDown(true);
+    ports_.window.setCaptureButtonDown(true);
+    // The limit timer is off now, so the start below runs once.
     processPendingMessages();
     start(Sender::MainWindow);
-    host_.setStatus(0, QStringLiteral("Ausgabe von Bildern im Zeitlimit !"));
+    ports_.status.setStatus(0, QStringLiteral("Ausgabe von Bildern im Zeitlimit !"));
 }
 
 } // namespace vorlinex

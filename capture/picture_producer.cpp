@@ -37,10 +37,17 @@ QString quoted(const QString &text)
 }
 } // namespace
 
-PictureProducer::PictureProducer(const StationSettings &settings, CaptureSession &session, SessionHost &host,
+PictureProducer::PictureProducer(const StationSettings &settings, CaptureSession &session, SessionPorts ports,
                                  const Clock &clock, const QString &programPath)
-    : settings_(settings), session_(session), host_(host), clock_(clock), programPath_(programPath)
+    : settings_(settings), session_(session), ports_(ports), clock_(clock), programPath_(programPath)
 {
+    requests_ = QObject::connect(&session_, &CaptureSession::pictureRequested, &session_,
+                                 [this](Sender sender) { CreatePicture(sender); });
+}
+
+PictureProducer::~PictureProducer()
+{
+    QObject::disconnect(requests_);
 }
 
 void PictureProducer::setSource(SourceKind kind, FrameSource *source)
@@ -48,9 +55,9 @@ void PictureProducer::setSource(SourceKind kind, FrameSource *source)
     sources_[static_cast<std::size_t>(kind)] = source;
 }
 
-QString PictureProducer::desktopTempFile() const
+QString desktopTempFile(const QString &programPath)
 {
-    return programPath_ + QStringLiteral("Vorlixtmp.jpg");
+    return programPath + QStringLiteral("Vorlixtmp.jpg");
 }
 
 QString PictureProducer::captureRegionFile() const
@@ -65,50 +72,53 @@ QString PictureProducer::maskRegionFile() const
 
 void PictureProducer::CreatePicture(Sender sender)
 {
-    if (session_.CaptureStopped)
-        return;
-    host_.setBusyCursor(true);
-    host_.setStatus(0, QStringLiteral("Bild wird erzeugt und bearbeitet !"));
+    ports_.status.setBusyCursor(true);
+    ports_.status.setStatus(0, QStringLiteral("Bild wird erzeugt und bearbeitet !"));
     if (isSavingRequest(sender))
-        host_.setLamp(Lamp::Capture, LampColor::Rot);
-    session_.Capture_Timer.stop();
+        ports_.status.setLamp(Lamp::Capture, LampColor::Rot);
+    // The capture timer is off (the session stopped it before asking): clicks, repaints and the
+    // motion timer run; a stop clicked now takes effect after this picture.
     processPendingMessages();
 
     QString error;
     QImage picture = grabAndCrop(error);
     if (picture.isNull()) {
         // The request ends here; the lamp keeps showing that the picture was not saved.
-        host_.setBusyCursor(false);
-        host_.reportError(error);
+        ports_.status.setBusyCursor(false);
+        ports_.status.reportError(error);
         return;
     }
     // The mask tool shows the raw crop, so that masks are drawn on what the camera sees.
-    if (!host_.maskToolDown())
+    if (!ports_.regions.maskToolDown())
         enhance(picture);
+    // Clicks and repaints; previewPicture_ is not taken over until after the wait, so nothing sees it half-made.
     processPendingMessages();
 
     previewPicture_ = std::move(picture);
-    host_.showPreviewPicture(previewPicture_);
+    ports_.views.showPreviewPicture(previewPicture_);
 
     if (settings_.picture.maskInUse && !applyMasks(sender, error)) {
-        host_.setBusyCursor(false);
-        host_.reportError(error);
+        ports_.status.setBusyCursor(false);
+        ports_.status.reportError(error);
         return;
     }
+    // Clicks and repaints; the mask tool edits a copy of the regions, not this picture.
     processPendingMessages();
 
     addFrameAndText();
-    host_.showPreviewPicture(previewPicture_);
+    ports_.views.showPreviewPicture(previewPicture_);
+    // The finished preview is painted before the files are written; the capture timer is still off.
     processPendingMessages();
 
     if (isSavingRequest(sender) && !writeFiles(sender, error)) {
-        host_.setBusyCursor(false);
-        host_.reportError(error);
+        ports_.status.setBusyCursor(false);
+        ports_.status.reportError(error);
         return;
     }
 
-    host_.setBusyCursor(false);
-    host_.setLamp(Lamp::Capture, LampColor::Gruen);
+    ports_.status.setBusyCursor(false);
+    ports_.status.setLamp(Lamp::Capture, LampColor::Gruen);
+    // The green lamp is painted before the tick goes on.
     processPendingMessages();
 }
 
@@ -126,13 +136,14 @@ QImage PictureProducer::grabAndCrop(QString &error)
     if (settings_.source == SourceKind::Desktop) {
         // The desktop frame passes through the temporary JPEG file, as the
         // stored region and every later step expect the coded picture.
-        host_.showLivePicture(frame);
-        if (auto failed = writePictureFile(frame, desktopTempFile(), kDesktopTempQuality)) {
+        ports_.views.showLivePicture(frame);
+        if (auto failed = writePictureFile(frame, desktopTempFile(programPath_), kDesktopTempQuality)) {
             error = *failed;
             return {};
         }
+        // The window the desktop grab hid comes back; the temporary file is read only after the wait.
         processPendingMessages();
-        auto coded = readPictureFile(desktopTempFile(), &error);
+        auto coded = readPictureFile(desktopTempFile(programPath_), &error);
         if (!coded)
             return {};
         frame = std::move(*coded);
@@ -246,7 +257,7 @@ bool PictureProducer::writeFiles(Sender sender, QString &error)
 
     if (!picture.pictureName.isEmpty()) {
         std::optional<QString> failed;
-        if (host_.httpServerRunning())
+        if (ports_.http.httpServerRunning())
             failed = writePictureFileVia(previewPicture_, PictureSwapName, picture.pictureName, quality);
         else if (sender == Sender::SaveButton)
             failed = writePictureFile(previewPicture_, StampedPictureName, quality);
@@ -257,6 +268,7 @@ bool PictureProducer::writeFiles(Sender sender, QString &error)
             return false;
         }
     }
+    // The picture is on disk; a stop or an HTTP request now sees the new file.
     processPendingMessages();
 
     if (picture.zusCounter) {
@@ -266,10 +278,10 @@ bool PictureProducer::writeFiles(Sender sender, QString &error)
                 return false;
             }
         }
-        host_.setStatus(0, QStringLiteral("Bild wurde zus. nach ") + quoted(StampedPictureName2)
+        ports_.status.setStatus(0, QStringLiteral("Bild wurde zus. nach ") + quoted(StampedPictureName2)
                                + QStringLiteral(" gespeichert !"));
     }
-    host_.setStatus(0, QStringLiteral("Bild wurde nach ") + quoted(picture.pictureName) + QStringLiteral(" gespeichert !"));
+    ports_.status.setStatus(0, QStringLiteral("Bild wurde nach ") + quoted(picture.pictureName) + QStringLiteral(" gespeichert !"));
     return true;
 }
 

@@ -7,9 +7,10 @@
 #include "settings/station_settings.h"
 #include "image/region.h"
 #include "image/selection_file.h"
-#include "capture/session_host.h"
+#include "capture/session_ports.h"
 
 #include <QImage>
+#include <QMetaObject>
 #include <QString>
 #include <array>
 
@@ -18,14 +19,22 @@ namespace vorlinex {
 class CaptureSession;
 class FrameSource;
 
+// The desktop grab's temporary picture in the station folder (programPath ends with a separator).
+QString desktopTempFile(const QString &programPath);
+
 class PictureProducer {
 public:
-    PictureProducer(const StationSettings &settings, CaptureSession &session, SessionHost &host,
+    // Answers the session's picture requests for as long as it lives.
+    PictureProducer(const StationSettings &settings, CaptureSession &session, SessionPorts ports,
                     const Clock &clock, const QString &programPath);
+    ~PictureProducer();
+    PictureProducer(const PictureProducer &) = delete;
+    PictureProducer &operator=(const PictureProducer &) = delete;
 
     void setSource(SourceKind kind, FrameSource *source);
 
     // One request; files are written only for the capture timer and the Save button.
+    // The session decides whether a request runs at all and stops its timer first.
     void CreatePicture(Sender sender);
 
     // The mask regions loaded into the preview; the mask tool edits them there.
@@ -38,7 +47,6 @@ public:
     QString StampedPictureName2;
 
     // The fixed files in the station folder.
-    QString desktopTempFile() const;
     QString captureRegionFile() const;
     QString maskRegionFile() const;
 
@@ -56,10 +64,11 @@ private:
 
     const StationSettings &settings_;
     CaptureSession &session_;
-    SessionHost &host_;
+    SessionPorts ports_;
     const Clock &clock_;
     QString programPath_;
     std::array<FrameSource *, 3> sources_{};
+    QMetaObject::Connection requests_;
     QImage previewPicture_;  // Preview_ImageEnView
     Region previewRegion_;   // the mask regions, kept loaded between pictures
     SelectionFileCache captureRegionCache_;

@@ -177,6 +177,7 @@ void FtpClient::quit()
 
 void FtpClient::waitUntilIdle()
 {
+    // Ticks, clicks and an abort run meanwhile; busy_ turns false only when the worker has let go of the handle.
     waitWhile([this] { return busy_; });
 }
 
@@ -193,6 +194,7 @@ void FtpClient::closeConnection()
         done = true;
         QMetaObject::invokeMethod(QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
     });
+    // The station keeps running while QUIT is answered; busy_ makes every other use of the client wait.
     waitWhile([&] { return !done; });
     worker.join();
     busy_ = false;
@@ -272,6 +274,8 @@ std::optional<QString> FtpClient::perform(Request request, const QString &remote
         // Wakes the waiting event loop at once instead of at its next heartbeat.
         QMetaObject::invokeMethod(QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
     });
+    // Ticks, clicks and "Abort Upload" run during the transfer; busy_ holds every other use of the
+    // handle back, and the session's FtpBusy holds its tick.
     waitWhile([&] { return !done; });
     worker.join();
     busy_ = false;

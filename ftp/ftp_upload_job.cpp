@@ -13,6 +13,7 @@ namespace vorlinex {
 
 namespace {
 
+constexpr int kReadinessFirstMs = 1000;
 constexpr int kReadinessRetryMs = 10000;
 constexpr int kReadinessAfterClickMs = 3000;
 
@@ -21,12 +22,14 @@ const QString kAbortUpload = QStringLiteral("Abort Upload");
 
 } // namespace
 
-FtpUploadJob::FtpUploadJob(FtpSettings &settings, FtpStationState station, FtpJobView &view,
-                           const QString &programPath, QObject *parent)
-    : QObject(parent), settings_(settings), station_(station), view_(view),
+FtpUploadJob::FtpUploadJob(FtpSettings &settings, FtpSessionLink &session, const QString &programPath,
+                           QObject *parent)
+    : QObject(parent), settings_(settings), session_(session),
       errorLogPath_(programPath + QStringLiteral("FTP_Error.log")), internetOnline_(InternetOnline),
       thread_(std::make_unique<TMyOwnThread>(*this))
 {
+    FtpOK_Timer.setInterval(kReadinessFirstMs);
+    connect(&FtpOK_Timer, &QTimer::timeout, this, &FtpUploadJob::FtpOK_TimerTimer);
 }
 
 FtpUploadJob::~FtpUploadJob() = default;
@@ -52,14 +55,14 @@ void FtpUploadJob::FTP_Execute()
 void FtpUploadJob::runJob(Variant variant)
 {
     if (settings_.password.isEmpty()) {
-        view_.showMessageBox(QStringLiteral("It`s Emty !"), QStringLiteral("Password Error!"));
+        emit messageBoxRequested(QStringLiteral("It`s Emty !"), QStringLiteral("Password Error!"));
         return;
     }
     const bool foreground = variant == Variant::Foreground;
     if (foreground)
-        station_.FtpBusy = true;
+        session_.setUploadRunning(true);
     jobRunning_ = true;
-    view_.setUploadButton(kUpload, false);
+    emit uploadButtonChanged(kUpload, false);
 
     if (!foreground)
         IdFTP1.setLogin(loginValues());
@@ -69,14 +72,14 @@ void FtpUploadJob::runJob(Variant variant)
             IdFTP1.setLogin(loginValues());
         } else if (!settings_.directory.startsWith(QLatin1Char('/'))) {
             settings_.directory.prepend(QLatin1Char('/'));
-            view_.remoteDirectoryChanged();
+            emit remoteDirectoryChanged();
         }
         connectionError = IdFTP1.connectTo(settings_.directory);
     }
 
     if (IdFTP1.Connected()) {
         // While the files go, the button stops them.
-        view_.setUploadButton(kAbortUpload, true);
+        emit uploadButtonChanged(kAbortUpload, true);
         transferFiles();
         if (settings_.autoQuit && IdFTP1.Connected()) {
             if (IdFTP1.Transferring())
@@ -85,13 +88,14 @@ void FtpUploadJob::runJob(Variant variant)
         }
     }
 
-    view_.setUploadButton(kUpload, true);
+    emit uploadButtonChanged(kUpload, true);
+    // The button is painted before the error is logged; a click on it while jobRunning_ is set aborts, not starts.
     processPendingMessages();
     if (connectionError)
         logConnectionError(variant, *connectionError);
     jobRunning_ = false;
     if (foreground)
-        station_.FtpBusy = false;
+        session_.setUploadRunning(false);
 }
 
 void FtpUploadJob::transferFiles()
@@ -125,20 +129,20 @@ void FtpUploadJob::transferFiles()
 
 void FtpUploadJob::logStepError(const QString &reason)
 {
-    const QString count = QString::number(station_.CaptureCount);
-    view_.setStatusPanel2(QStringLiteral("FTP ") + FtpStep + QStringLiteral(" error ! ") + count);
+    const QString count = QString::number(session_.captureCount());
+    emit statusChanged(QStringLiteral("FTP ") + FtpStep + QStringLiteral(" error ! ") + count);
     const QString line =
-        QStringLiteral("FTP ") + FtpStep + QStringLiteral(" error ") + station_.StampText + u' ' + count + QStringLiteral(" !");
+        QStringLiteral("FTP ") + FtpStep + QStringLiteral(" error ") + session_.stampText() + u' ' + count + QStringLiteral(" !");
     stationLog().error(line + QStringLiteral(" (") + reason + u')');
     addErrorLine(line);
 }
 
 void FtpUploadJob::logConnectionError(Variant variant, const QString &reason)
 {
-    const QString count = QString::number(station_.CaptureCount);
-    view_.setStatusPanel2(variant == Variant::Foreground ? QStringLiteral("FTP connection error ! ") + count
+    const QString count = QString::number(session_.captureCount());
+    emit statusChanged(variant == Variant::Foreground ? QStringLiteral("FTP connection error ! ") + count
                                                          : QStringLiteral("FTP connection error !"));
-    const QString line = QStringLiteral("FTP connection error ") + station_.StampText + u' ' + count + QStringLiteral(" !");
+    const QString line = QStringLiteral("FTP connection error ") + session_.stampText() + u' ' + count + QStringLiteral(" !");
     stationLog().error(line + QStringLiteral(" (") + reason + u')');
     addErrorLine(line);
     FTPServer_AdvEditExit();
@@ -161,25 +165,26 @@ void FtpUploadJob::disconnectAndSaveErrors()
     saveErrorList();
 }
 
-bool FtpUploadJob::FtpOK_TimerTimer(bool ftpWindowVisible)
+bool FtpUploadJob::FtpOK_TimerTimer()
 {
     FtpReady = settings_.internetCheck ? internetOnline_() : true;
-    if (ftpWindowVisible)
+    if (windowOpen_)
         FtpReady = false;
-    station_.FtpOK_Timer.setInterval(kReadinessRetryMs);
+    FtpOK_Timer.setInterval(kReadinessRetryMs);
     if (FtpReady) {
-        station_.FtpOK_Timer.stop();
-        view_.setFtpLamp(settings_.internetCheck ? LampColor::Gruen : LampColor::Gelb);
+        FtpOK_Timer.stop();
+        emit lampChanged(settings_.internetCheck ? LampColor::Gruen : LampColor::Gelb);
     }
+    // The lamp is painted; the check keeps no state a click could change halfway.
     processPendingMessages();
     return FtpReady;
 }
 
 void FtpUploadJob::FTP_Ok_AdvCheckBoxClick()
 {
-    view_.setFtpLamp(LampColor::Grau);
-    station_.FtpOK_Timer.setInterval(kReadinessAfterClickMs);
-    station_.FtpOK_Timer.start();
+    emit lampChanged(LampColor::Grau);
+    FtpOK_Timer.setInterval(kReadinessAfterClickMs);
+    FtpOK_Timer.start();
 }
 
 void FtpUploadJob::addErrorLine(const QString &line)

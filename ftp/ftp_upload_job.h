@@ -19,28 +19,15 @@
 
 namespace vorlinex {
 
-// The main window's state that the job reads and writes.
-struct FtpStationState {
-    bool &FtpBusy;
-    const std::int32_t &CaptureCount;
-    // The file-name time stamp of the last picture, empty before the first.
-    const QString &StampText;
-    // Runs the readiness check; started and stopped by others too.
-    QTimer &FtpOK_Timer;
-};
-
-// What the job shows around it: the FTP window's controls and the main
-// window's status panel 2 and lamp LED3.
-class FtpJobView {
+// What the job reads of the capture session for its error lines, and tells it.
+class FtpSessionLink {
 public:
-    virtual ~FtpJobView() = default;
-    virtual void setStatusPanel2(const QString &text) = 0;
-    virtual void setFtpLamp(LampColor color) = 0;
-    // A modal box with one OK button.
-    virtual void showMessageBox(const QString &text, const QString &caption) = 0;
-    virtual void setUploadButton(const QString &caption, bool enabled) = 0;
-    // The thread variant put a leading "/" in front of the remote folder.
-    virtual void remoteDirectoryChanged() = 0;
+    virtual ~FtpSessionLink() = default;
+    virtual std::int32_t captureCount() const = 0;
+    // The file-name time stamp of the last picture, empty before the first.
+    virtual QString stampText() const = 0;
+    // The foreground variant holds the capture tick while it runs.
+    virtual void setUploadRunning(bool running) = 0;
 };
 
 class TMyOwnThread;
@@ -49,7 +36,7 @@ class FtpUploadJob final : public QObject {
     Q_OBJECT
 public:
     // programPath ends with a separator; the error log lives there.
-    FtpUploadJob(FtpSettings &settings, FtpStationState station, FtpJobView &view, const QString &programPath,
+    FtpUploadJob(FtpSettings &settings, FtpSessionLink &session, const QString &programPath,
                  QObject *parent = nullptr);
     ~FtpUploadJob() override;
 
@@ -67,8 +54,14 @@ public:
     // A full capture stop: when connected, disconnect and save the error list.
     void disconnectAndSaveErrors();
 
-    // The readiness check: may an automatic upload start now?
-    bool FtpOK_TimerTimer(bool ftpWindowVisible);
+    // The readiness check: may an automatic upload start now? Never while
+    // the FTP window is open. The check repeats on its own timer until it
+    // first succeeds.
+    bool FtpOK_TimerTimer();
+    void setWindowOpen(bool open) { windowOpen_ = open; }
+    void startReadinessCheck() { FtpOK_Timer.start(); }
+    void stopReadinessCheck() { FtpOK_Timer.stop(); }
+    const QTimer &readinessTimer() const { return FtpOK_Timer; }
     // "Check Internet" or "als Thread" clicked: a fresh check in 3 seconds.
     void FTP_Ok_AdvCheckBoxClick();
     // How the readiness check learns whether the computer is online.
@@ -92,6 +85,15 @@ public:
 
 signals:
     void errorListChanged();
+    // What the job shows around it: the main window's status panel 2 and
+    // lamp LED3, a modal box with one OK button, the FTP window's upload
+    // button, and the remote folder after the thread variant put a leading
+    // "/" in front of it.
+    void statusChanged(const QString &text);
+    void lampChanged(LampColor color);
+    void messageBoxRequested(const QString &text, const QString &caption);
+    void uploadButtonChanged(const QString &caption, bool enabled);
+    void remoteDirectoryChanged();
 
 private:
     friend class TMyOwnThread;
@@ -105,8 +107,9 @@ private:
     FtpLogin loginValues() const;
 
     FtpSettings &settings_;
-    FtpStationState station_;
-    FtpJobView &view_;
+    FtpSessionLink &session_;
+    QTimer FtpOK_Timer;
+    bool windowOpen_ = false;
     QString errorLogPath_;
     QStringList errorList_;
     std::function<bool()> internetOnline_;

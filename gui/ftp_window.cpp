@@ -1,11 +1,8 @@
 #include "gui/ftp_window.h"
 
-#include "settings/settings_file.h"
-#include "ftp/ftp_password.h"
-#include "ftp/secret_store.h"
+#include "ftp/ftp_settings_store.h"
 
 #include <QCheckBox>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -21,11 +18,6 @@
 namespace vorlinex {
 
 namespace {
-
-QString folderOf(const QString &iniPath)
-{
-    return QFileInfo(iniPath).absolutePath() + QLatin1Char('/');
-}
 
 QLineEdit *makeEdit(QWidget *parent, const QString &name, const QString &hint = {})
 {
@@ -56,12 +48,8 @@ QPushButton *makeButton(QWidget *parent, const QString &name, const QString &cap
 
 } // namespace
 
-TFtp_Form::TFtp_Form(FtpSettings &settings, QString iniPath, CaptureSession &session, SessionHost &host,
-                     QWidget *parent)
-    : QDialog(parent), settings_(settings), iniPath_(std::move(iniPath)), session_(session), host_(host),
-      job_(settings_,
-           FtpStationState{session.FtpBusy, session.CaptureCount, session.timeTexts.stampText, session.FtpOK_Timer},
-           *this, folderOf(iniPath_), this),
+TFtp_Form::TFtp_Form(FtpSettings &settings, FtpSettingsStore &store, FtpUploadJob &job, QWidget *parent)
+    : QDialog(parent), settings_(settings), store_(store), job_(job),
       question_([this](const QString &text) {
           return QMessageBox::question(this, windowTitle(), text, QMessageBox::Yes | QMessageBox::No)
                  == QMessageBox::Yes;
@@ -75,26 +63,18 @@ TFtp_Form::TFtp_Form(FtpSettings &settings, QString iniPath, CaptureSession &ses
     setWindowFlag(Qt::WindowStaysOnTopHint);
     setModal(true);
     buildControls();
-
-    // FormCreate: the section, the password, the error list, the thread holder (inside the job).
-    if (auto failed = RW_Ini(settings_, iniPath_, true))
-        readError_ = *failed;
-    filePassword_ = settings_.password;
-    if (settings_.keepPassword) {
-        if (const SecretLookup kept = lookupFtpPassword(); kept.password)
-            settings_.password = *kept.password;
-    }
-    outsidePassword_ = ftpPasswordFromEnvironment();
-    if (outsidePassword_)
-        settings_.password = *outsidePassword_;
-    job_.FtpPassword = settings_.password;
-    if (settings_.errorLoad)
-        job_.loadErrorList();
     showSettings();
     showErrorList();
 
     connect(&job_, &FtpUploadJob::errorListChanged, this, &TFtp_Form::showErrorList);
-    connect(&session_.FtpOK_Timer, &QTimer::timeout, this, &TFtp_Form::FtpOK_TimerTimer);
+    connect(&job_, &FtpUploadJob::messageBoxRequested, this,
+            [this](const QString &text, const QString &caption) { messageBox_(text, caption); });
+    connect(&job_, &FtpUploadJob::uploadButtonChanged, this, [this](const QString &caption, bool enabled) {
+        Connect_Button->setText(caption);
+        Connect_Button->setEnabled(enabled);
+    });
+    connect(&job_, &FtpUploadJob::remoteDirectoryChanged, this,
+            [this] { CurrentDir_AdvEdit->setText(settings_.directory); });
     // However the window is left (OK, close box, Esc), the close steps run.
     connect(this, &QDialog::finished, this, &TFtp_Form::FormClose);
 }
@@ -242,29 +222,9 @@ void TFtp_Form::FormClose()
         settings_.password.clear();
         Password_AdvEdit->clear();
     }
-    if (auto failed = writeSettings())
+    if (auto failed = store_.write())
         emit settingsWriteFailed(*failed);
     job_.FtpPassword = settings_.password;
-}
-
-std::optional<QString> TFtp_Form::writeSettings()
-{
-    FtpSettings toWrite = settings_;
-    if (outsidePassword_ && toWrite.password == *outsidePassword_) {
-        // A password from the environment goes nowhere; file and store keep theirs.
-        toWrite.password = filePassword_;
-    } else if (!toWrite.keepPassword || toWrite.password.isEmpty()) {
-        clearFtpPassword();
-    } else if (storeFtpPassword(toWrite.password)) {
-        // Kept in the desktop's secret store, so the file holds none.
-        toWrite.password.clear();
-    }
-    if (auto failed = RW_Ini(toWrite, iniPath_, false))
-        return failed;
-    // A stored password, however scrambled, is for the owner's eyes only.
-    if (toWrite.keepPassword && !toWrite.password.isEmpty())
-        QFile::setPermissions(iniPath_, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return std::nullopt;
 }
 
 void TFtp_Form::Connect_ButtonClick()
@@ -287,19 +247,16 @@ void TFtp_Form::AdvGlassButton2Click()
         job_.clearErrorList();
 }
 
-bool TFtp_Form::FtpOK_TimerTimer()
+void TFtp_Form::showEvent(QShowEvent *event)
 {
-    return job_.FtpOK_TimerTimer(isVisible());
+    job_.setWindowOpen(true);
+    QDialog::showEvent(event);
 }
 
-void TFtp_Form::uploadAfterCapture()
+void TFtp_Form::hideEvent(QHideEvent *event)
 {
-    job_.Connect_ButtonClick();
-}
-
-void TFtp_Form::disconnectAndSaveErrors()
-{
-    job_.disconnectAndSaveErrors();
+    job_.setWindowOpen(false);
+    QDialog::hideEvent(event);
 }
 
 void TFtp_Form::fillFirstUploadName(const QString &pictureName)
@@ -312,32 +269,6 @@ void TFtp_Form::fillFirstUploadName(const QString &pictureName)
     settings_.fileName1 = pictureName;
     filledInName_ = pictureName;
     AdvFileNameEdit1->setText(pictureName);
-}
-
-void TFtp_Form::setStatusPanel2(const QString &text)
-{
-    host_.setStatus(2, text);
-}
-
-void TFtp_Form::setFtpLamp(LampColor color)
-{
-    host_.setLamp(Lamp::Ftp, color);
-}
-
-void TFtp_Form::showMessageBox(const QString &text, const QString &caption)
-{
-    messageBox_(text, caption);
-}
-
-void TFtp_Form::setUploadButton(const QString &caption, bool enabled)
-{
-    Connect_Button->setText(caption);
-    Connect_Button->setEnabled(enabled);
-}
-
-void TFtp_Form::remoteDirectoryChanged()
-{
-    CurrentDir_AdvEdit->setText(settings_.directory);
 }
 
 } // namespace vorlinex

@@ -40,9 +40,9 @@ QCheckBox *checkBox(const QString &name, const QString &caption, const QString &
 
 } // namespace
 
-THTTPServer_Form::THTTPServer_Form(HttpSettings &settings, QString programPath, SessionHost &host, QWidget *parent)
-    : QDialog(parent), settings_(settings), programPath_(std::move(programPath)), host_(host),
-      control_(std::make_unique<HttpServerControl>(settings, programPath_, clock_))
+THTTPServer_Form::THTTPServer_Form(HttpSettings &settings, HttpServerControl &control, QString programPath,
+                                   StatusDisplay &status, QWidget *parent)
+    : QDialog(parent), settings_(settings), control_(control), programPath_(std::move(programPath)), status_(status)
 {
     setObjectName(QStringLiteral("HTTPServer_Form"));
     // FormCreate: the root defaults to the program's folder until the settings file says otherwise.
@@ -51,11 +51,10 @@ THTTPServer_Form::THTTPServer_Form(HttpSettings &settings, QString programPath, 
     buildControls();
     loadSettings();
     indexDialogFolder_ = settings_.root;
-    setWindowTitle(control_->caption());
+    setWindowTitle(control_.caption());
 
-    HttpServerControl *c = control_.get();
+    HttpServerControl *c = &control_;
     connect(c, &HttpServerControl::captionChanged, this, &QWidget::setWindowTitle);
-    connect(c, &HttpServerControl::lampChanged, this, [this](LampColor color) { host_.setLamp(Lamp::Http, color); });
     connect(c, &HttpServerControl::activeChanged, this, [this] { enableFieldsForState(); });
     connect(c, &HttpServerControl::logLineAppended, this, [this](const QString &line) {
         lbLog->addItem(line);
@@ -145,15 +144,15 @@ void THTTPServer_Form::buildControls()
     connect(Activate_CheckBox, &QCheckBox::toggled, this, [this](bool on) { settings_.activateByStart = on; });
     connect(cbAuthentication, &QCheckBox::toggled, this, [this](bool on) { settings_.authentication = on; });
     connect(cbEnableLog, &QCheckBox::toggled, this, [this](bool on) { settings_.enableLog = on; });
-    connect(cbManageSessions, &QCheckBox::toggled, this, [this](bool on) { control_->setManageSessions(on); });
+    connect(cbManageSessions, &QCheckBox::toggled, this, [this](bool on) { control_.setManageSessions(on); });
     connect(edPort, &QLineEdit::textChanged, this, [this](const QString &text) { settings_.port = text; });
     connect(edPort, &QLineEdit::editingFinished, this, &THTTPServer_Form::edPortExit);
     connect(edRoot_Directory, &QLineEdit::textChanged, this, &THTTPServer_Form::edRoot_DirectoryChange);
     connect(rootBrowseButton_, &QToolButton::clicked, this, &THTTPServer_Form::pickRootFolder);
     connect(Index_AdvFileNameEdit, &QLineEdit::textChanged, this, &THTTPServer_Form::Index_AdvFileNameEditChange);
     connect(indexBrowse, &QToolButton::clicked, this, &THTTPServer_Form::pickIndexFile);
-    connect(Username_AdvEdit, &QLineEdit::textChanged, this, [this](const QString &text) { control_->setUserName(text); });
-    connect(Password_AdvEdit, &QLineEdit::textChanged, this, [this](const QString &text) { control_->setPassword(text); });
+    connect(Username_AdvEdit, &QLineEdit::textChanged, this, [this](const QString &text) { control_.setUserName(text); });
+    connect(Password_AdvEdit, &QLineEdit::textChanged, this, [this](const QString &text) { control_.setPassword(text); });
     connect(lbLog, &QListWidget::itemDoubleClicked, this, &THTTPServer_Form::lbLogDblClick);
     connect(lbSessionList, &QListWidget::itemDoubleClicked, this, &THTTPServer_Form::lbSessionListDblClick);
     connect(AdvGlowButton1, &QPushButton::clicked, this, &THTTPServer_Form::AdvGlowButton1Click);
@@ -165,37 +164,26 @@ void THTTPServer_Form::loadSettings()
     Activate_CheckBox->setChecked(values.activateByStart);
     cbAuthentication->setChecked(values.authentication);
     cbEnableLog->setChecked(values.enableLog);
-    cbManageSessions->setChecked(control_->manageSessions());
+    cbManageSessions->setChecked(control_.manageSessions());
     edPort->setText(values.port);
     edRoot_Directory->setText(values.root);
-    if (Index_AdvFileNameEdit->text() != control_->index())
-        Index_AdvFileNameEdit->setText(control_->index());
+    if (Index_AdvFileNameEdit->text() != control_.index())
+        Index_AdvFileNameEdit->setText(control_.index());
     Username_AdvEdit->setText(values.userName);
-    if (Password_AdvEdit->text() != control_->password())
-        Password_AdvEdit->setText(control_->password());
-    cbActive->setChecked(control_->isActive());
+    if (Password_AdvEdit->text() != control_.password())
+        Password_AdvEdit->setText(control_.password());
+    cbActive->setChecked(control_.isActive());
     enableFieldsForState();
-}
-
-bool THTTPServer_Form::isActive() const
-{
-    return control_->isActive();
-}
-
-void THTTPServer_Form::setActive(bool on)
-{
-    if (on != isActive())
-        acActivateExecute();
 }
 
 void THTTPServer_Form::acActivateExecute()
 {
-    control_->acActivateExecute();
+    control_.acActivateExecute();
 }
 
 void THTTPServer_Form::enableFieldsForState()
 {
-    const bool off = !control_->isActive();
+    const bool off = !control_.isActive();
     cbActive->setChecked(!off);
     for (QWidget *field : {static_cast<QWidget *>(edPort), static_cast<QWidget *>(edRoot_Directory),
                            static_cast<QWidget *>(rootBrowseButton_), static_cast<QWidget *>(cbAuthentication),
@@ -229,15 +217,15 @@ void THTTPServer_Form::AdvGlowButton1Click()
 
 void THTTPServer_Form::lbLogDblClick()
 {
-    host_.showMessage(QStringLiteral("Logfile wird in ") + programPath_ + QStringLiteral("HttpLogs.txt gespeichert !"));
-    if (const std::optional<QString> error = control_->writeLogFile())
-        host_.reportError(*error);
+    status_.showMessage(QStringLiteral("Logfile wird in ") + programPath_ + QStringLiteral("HttpLogs.txt gespeichert !"));
+    if (const std::optional<QString> error = control_.writeLogFile())
+        status_.reportError(*error);
 }
 
 void THTTPServer_Form::lbSessionListDblClick()
 {
     if (const QListWidgetItem *item = lbSessionList->currentItem())
-        control_->endSession(item->text());
+        control_.endSession(item->text());
 }
 
 void THTTPServer_Form::edPortExit()
@@ -257,7 +245,7 @@ void THTTPServer_Form::Index_AdvFileNameEditChange()
         edRoot_Directory->setText(text.left(slash + 1));
         Index_AdvFileNameEdit->setText(text.mid(slash + 1));
     }
-    control_->setIndex(Index_AdvFileNameEdit->text());
+    control_.setIndex(Index_AdvFileNameEdit->text());
     IndexChanging = false;
 }
 

@@ -5,13 +5,10 @@
 // request log and the open sessions. The logic lives in HttpServerControl;
 // this window binds the controls to it and to the settings.
 
-#include "base/clock.h"
+#include "capture/session_ports.h"
 #include "settings/station_settings.h"
-#include "capture/session_host.h"
 
 #include <QDialog>
-
-#include <memory>
 
 class QCheckBox;
 class QLineEdit;
@@ -26,20 +23,12 @@ class HttpServerControl;
 class THTTPServer_Form final : public QDialog {
     Q_OBJECT
 public:
-    THTTPServer_Form(HttpSettings &settings, QString programPath, SessionHost &host, QWidget *parent = nullptr);
+    THTTPServer_Form(HttpSettings &settings, HttpServerControl &control, QString programPath, StatusDisplay &status,
+                     QWidget *parent = nullptr);
     ~THTTPServer_Form() override;
-
-    // cbActive: the server is switched on.
-    bool isActive() const;
-    // Switches the server on or off as a click on cbActive does; nothing
-    // happens when it already is in that state. Switching on may fail (the
-    // log tells why); isActive() says how it ended.
-    void setActive(bool on);
 
     // Shows the values of the settings, after the settings file was read.
     void loadSettings();
-
-    HttpServerControl &control() { return *control_; }
 
 signals:
     // The OK button: the main window writes its block of the settings file.
@@ -64,10 +53,9 @@ private:
     void pickRootFolder();
 
     HttpSettings &settings_;
+    HttpServerControl &control_;
     const QString programPath_;
-    SessionHost &host_;
-    SystemClock clock_;
-    std::unique_ptr<HttpServerControl> control_;
+    StatusDisplay &status_;
 
     bool IndexChanging = false;
     QString indexDialogFolder_;

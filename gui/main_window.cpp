@@ -6,7 +6,9 @@
 #include "settings/taskbar_layout.h"
 #include "gui/toolbar_styles.h"
 #include "base/event_pump.h"
+#include "ftp/ftp_settings_store.h"
 #include "gui/ftp_window.h"
+#include "http/http_server_control.h"
 #include "gui/http_server_window.h"
 #include "gui/web_page_source.h"
 
@@ -113,16 +115,14 @@ QIcon makeTrayPicture()
 
 } // namespace
 
-TForm1::TForm1(StationOptions options, PowerActions &power, const Clock &clock)
-    : options_(std::move(options)), power_(power), clock_(clock)
+TForm1::TForm1(StationParts parts) : parts_(parts), settings_(parts.settings), clock_(parts.clock)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Vorlinex ") + QStringLiteral(VORLINEX_VERSION));
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    settings_.http.root = options_.programPath;
-
-    session_ = std::make_unique<CaptureSession>(settings_, ftpSettings_, powerRequests_, *this, clock_, this);
-    producer_ = std::make_unique<PictureProducer>(settings_, *session_, *this, clock_, options_.programPath);
+    const SessionPorts ports{*this, *this, *this, *this, parts_.uploads, parts_.http};
+    session_ = std::make_unique<CaptureSession>(settings_, parts_.ftpSettings, parts_.powerRequests, ports, clock_, this);
+    producer_ = std::make_unique<PictureProducer>(settings_, *session_, ports, clock_, parts_.programPath);
     desktopSource_ = std::make_unique<DesktopSource>(
         [this] {
             webSource_->setParked(true);
@@ -159,13 +159,13 @@ TForm1::~TForm1()
 
 void TForm1::createOtherWindows()
 {
-    Tool_Form = new TTool_Form(settings_, session_->Reboot_Timer, [this](const QString &text) {
+    Tool_Form = new TTool_Form(settings_, [this] { session_->applyRebootMinutes(); }, [this](const QString &text) {
         const bool wasOnTop = windowFlags().testFlag(Qt::WindowStaysOnTopHint);
         setStayOnTop(false);
         showMessage(text);
         setStayOnTop(wasOnTop);
     }, this);
-    connect(Tool_Form, &TTool_Form::activated, this, [this] { session_->Capture_Timer.stop(); });
+    connect(Tool_Form, &TTool_Form::activated, this, [this] { session_->pauseCaptureTimer(); });
     connect(Tool_Form, &TTool_Form::intervalChanged, this, [this](const QString &hint) {
         session_->applyCaptureInterval();
         const QSignalBlocker block(CapIntervall_AdvSpinEdit);
@@ -188,21 +188,23 @@ void TForm1::createOtherWindows()
     // FormClose of the dialog: the station's windows go back on top.
     connect(Tool_Form, &QDialog::finished, this, [this] { setStayOnTop(true); });
 
-    Ftp_Form = new TFtp_Form(ftpSettings_, settingsFile(), *session_, *this, this);
-    HTTPServer_Form = new THTTPServer_Form(settings_.http, options_.programPath, *this, this);
-    connect(HTTPServer_Form, &THTTPServer_Form::settingsOkPressed, this, [this] {
-        if (auto failed = RW_Ini(settings_, settingsFile(), options_.programPath, false))
-            showMessage(*failed);
-    });
-    Picture_Form = new TPicture_Form(this);
+    Ftp_Form = new TFtp_Form(parts_.ftpSettings, parts_.ftpStore, parts_.ftpJob, this);
     connect(Ftp_Form, &TFtp_Form::settingsWriteFailed, this, &TForm1::showMessage);
-    if (!Ftp_Form->readError().isEmpty())
-        reportError(Ftp_Form->readError());
+    connect(&parts_.ftpJob, &FtpUploadJob::statusChanged, this, [this](const QString &text) { setStatus(2, text); });
+    connect(&parts_.ftpJob, &FtpUploadJob::lampChanged, this, [this](LampColor color) { setLamp(Lamp::Ftp, color); });
+
+    HTTPServer_Form = new THTTPServer_Form(settings_.http, parts_.httpControl, parts_.programPath, *this, this);
+    connect(HTTPServer_Form, &THTTPServer_Form::settingsOkPressed, this, &TForm1::writeSettingsOrShow);
+    connect(&parts_.httpControl, &HttpServerControl::lampChanged, this,
+            [this](LampColor color) { setLamp(Lamp::Http, color); });
+
+    Picture_Form = new TPicture_Form(this);
 }
 
-QString TForm1::settingsFile() const
+void TForm1::writeSettingsOrShow()
 {
-    return settingsFilePath(options_.programPath);
+    if (auto failed = parts_.lifecycle.writeSettings())
+        showMessage(*failed);
 }
 
 // ---------------------------------------------------------------- building
@@ -303,6 +305,7 @@ void TForm1::buildCaptureToolBar()
     connect(Tool_AdvGlowButton, &QToolButton::clicked, this, [this] {
         session_->Stop_AdvGlowButtonClick(Sender::MainWindow);
         setStayOnTop(false);
+        // The window leaves the top before the dialog comes up; the session is stopped, so no tick runs.
         processPendingMessages();
         Tool_Form->exec();
         loadRegionInto(Cap_ImageEnView, QStringLiteral("VorlixMotion.sel"));
@@ -490,9 +493,7 @@ void TForm1::buildViews()
         setBusyCursor(false);
     });
     connect(webSource_.get(), &WebPageSource::documentComplete, this, [this] {
-        const bool autoStart = !options_.arguments.isEmpty()
-            && options_.arguments.first().toUpper() == QLatin1String("START");
-        if (!autoStart)
+        if (!parts_.lifecycle.commandLineStartDelay())
             setStatus(0, kSelectRectangleStatus);
     });
     connect(webSource_.get(), &WebPageSource::statusTextChanged, this, [this](const QString &text) { setStatus(1, text); });
@@ -576,17 +577,15 @@ void TForm1::FormActivate()
     FirstActivation = false;
     loadToolbarLayoutFile();
 
-    session_->Capture_Timer.stop();
-    session_->RecordingArmed = false;
+    session_->pauseCaptureTimer();
+    session_->disarmRecording();
     setBusyCursor(true);
+    // Only repaints: nothing is running yet, and FirstActivation is already false, so this does not re-enter.
     processPendingMessages();
     setStayOnTop(false);
     placeLoadingPanel();
 
-    // No video devices are known to the station yet: the device list stays empty.
-    settings_.selectedVideoDevice = -1;
-
-    if (auto failed = RW_Ini(settings_, settingsFile(), options_.programPath, true)) {
+    if (auto failed = parts_.lifecycle.readSettings()) {
         setBusyCursor(false);
         showMessage(*failed);
         emit preparationFinished();
@@ -596,9 +595,7 @@ void TForm1::FormActivate()
     Tool_Form->loadFromSettings();
     HTTPServer_Form->loadSettings();
 
-    if (settings_.rebootOncePending) {
-        settings_.rebootOncePending = false;
-        powerRequests_.RebootOnClose = true;
+    if (parts_.lifecycle.takeRebootOncePending()) {
         setBusyCursor(false);
         emit preparationFinished();
         close();
@@ -609,13 +606,14 @@ void TForm1::FormActivate()
         showNormal();
     else
         showMaximized();
+    // The window takes its size before the views are placed in it; the capture toolbar is still disabled.
     processPendingMessages();
 
-    session_->ClipSeconds = settings_.video.clipMinutes * 60;
-    // Without a video device the source falls back to the web page, also from the desktop.
-    settings_.videoDeviceApplied = true;
+    session_->applyClipLength();
+    // No video devices are known to the station yet: the device list selects none, and without a
+    // device the source falls back to the web page, also from the desktop.
+    settings_.savedVideoDevice = -1;
     settings_.source = SourceKind::WebPage;
-    processPendingMessages();
 
     Tool_Form->applyIntervalUnit();
     Tool_Form->PictureFolder = QFileInfo(settings_.picture.pictureName).path();
@@ -635,10 +633,11 @@ void TForm1::FormActivate()
 
     setStatus(1, QStringLiteral("OK"));
     setBusyCursor(false);
-    session_->FtpOK_Timer.start();
+    parts_.ftpJob.startReadinessCheck();
+    // The ready window is painted; a capture started by now has its own checks.
     processPendingMessages();
     preparationDone_ = true;
-    stationLog().info(QStringLiteral("Station bereit, Stationsordner %1").arg(options_.programPath));
+    stationLog().info(QStringLiteral("Station bereit, Stationsordner %1").arg(parts_.programPath));
     emit preparationFinished();
 }
 
@@ -658,6 +657,7 @@ void TForm1::prepareSource()
         webSource_->navigate(Addr_Edit->text());
         showView(Preview_ImageEnView, false);
         showView(Cap_ImageEnView, false);
+        // The page loads while the capture toolbar stays disabled, so no capture can start; a close ends the wait.
         waitWhile([this] { return !Capture_AdvToolBar->isEnabled() && !closing_; });
         if (!closing_)
             session_->Stop_AdvGlowButtonClick(Sender::MainWindow);
@@ -675,21 +675,13 @@ void TForm1::prepareSource()
 
 void TForm1::commandLineStart()
 {
-    const QStringList &args = options_.arguments;
-    if (args.isEmpty() || args.first().toUpper() != QLatin1String("START"))
+    const std::optional<int> minutes = parts_.lifecycle.commandLineStartDelay();
+    if (!minutes)
         return;
-    if (args.size() > 1) {
-        bool whole = false;
-        int minutes = args.at(1).toInt(&whole);
-        if (!whole)
-            minutes = settings_.source == SourceKind::Desktop ? 2 : 1;
-        // The wait keeps the window responsive; a stop or close ends it.
-        if (minutes > 0) {
-            setStatus(0, QStringLiteral("Capture startet in %1 Min.").arg(minutes));
-            waitWhile([this, until = clock_.now().addSecs(minutes * 60LL)] {
-                return !closing_ && clock_.now() < until;
-            });
-        }
+    if (*minutes > 0) {
+        setStatus(0, QStringLiteral("Capture startet in %1 Min.").arg(*minutes));
+        // Everything of the idle station runs meanwhile; a close ends the wait and the start.
+        waitWhile([this, until = clock_.now().addSecs(*minutes * 60LL)] { return !closing_ && clock_.now() < until; });
         if (closing_)
             return;
     }
@@ -761,7 +753,7 @@ void TForm1::file1Click(int styleNumber)
 
 void TForm1::loadToolbarLayoutFile()
 {
-    const auto layout = loadToolbarLayout(options_.programPath + QStringLiteral("Taskbar.ini"));
+    const auto layout = loadToolbarLayout(parts_.programPath + QStringLiteral("Taskbar.ini"));
     if (!layout)
         return;
     for (const ToolbarPlacement &placement : layout->bars) {
@@ -801,7 +793,7 @@ void TForm1::saveToolbarLayoutFile()
                                bar->isVisibleTo(this)});
     }
     layout.rowCount = row + 1;
-    if (auto failed = saveToolbarLayout(layout, options_.programPath + QStringLiteral("Taskbar.ini")))
+    if (auto failed = saveToolbarLayout(layout, parts_.programPath + QStringLiteral("Taskbar.ini")))
         stationLog().warning(*failed);
 }
 
@@ -813,8 +805,7 @@ void TForm1::Save_AdvGlowButtonClick(Sender sender)
         showView(Preview_ImageEnView, false);
     if (settings_.source == SourceKind::WebPage)
         showView(Cap_ImageEnView, false);
-    session_->CaptureStopped = false;
-    producer_->CreatePicture(sender);
+    session_->requestPictureNow(sender);
     {
         const QSignalBlocker block(Mask_AdvGlowButton);
         Mask_AdvGlowButton->setChecked(false);
@@ -841,15 +832,18 @@ void TForm1::Preview_AdvGlowButtonClick(Sender sender)
         const QSignalBlocker block(Preview_AdvGlowButton);
         Preview_AdvGlowButton->setChecked(false);
         session_->Stop_AdvGlowButtonClick(sender);
+        // The session is stopped: repaints and clicks only.
         processPendingMessages();
     } else {
         Save_AdvGlowButtonClick(sender);
+        // The preview is painted; requestPicture below makes nothing when a stop was clicked meanwhile.
         processPendingMessages();
-        producer_->CreatePicture(sender);
+        session_->requestPicture(sender);
         showView(Preview_ImageEnView, true);
     }
     showView(Cap_ImageEnView, false);
     setStatus(0, QStringLiteral("Anzeige Ein/Aus !"));
+    // The status is painted before the busy cursor goes; the capture timer is off.
     processPendingMessages();
     setBusyCursor(false);
 }
@@ -930,11 +924,11 @@ void TForm1::settingsDialogOk(bool sourceTouched)
         showView(Cap_ImageEnView, true);
         break;
     }
-    session_->ClipSeconds = settings_.video.clipMinutes * 60;
+    session_->applyClipLength();
     setBusyCursor(false);
+    // The changed views are painted before the file is written; the session was stopped when the dialog opened.
     processPendingMessages();
-    if (auto failed = RW_Ini(settings_, settingsFile(), options_.programPath, false))
-        showMessage(*failed);
+    writeSettingsOrShow();
 }
 
 void TForm1::FormKeyPress()
@@ -965,25 +959,15 @@ void TForm1::closeEvent(QCloseEvent *event)
     else if (!(windowState() & Qt::WindowMinimized))
         settings_.windowNormal = true;
 
-    if (auto failed = RW_Ini(settings_, settingsFile(), options_.programPath, false)) {
-        // Nothing after a failed write: a restart requested now would come
-        // back to the same request at every start.
+    if (auto failed = parts_.lifecycle.close()) {
         showMessage(*failed);
         stationLog().flush();
-        event->accept();
-        QCoreApplication::quit();
-        return;
     }
-    QFile::remove(producer_->desktopTempFile());
-    processPendingMessages();
-    stationLog().info(QStringLiteral("Station beendet"));
-    stationLog().flush();
-    carryOutPowerRequests(powerRequests_, power_);
     event->accept();
     QCoreApplication::quit();
 }
 
-// ---------------------------------------------------------------- SessionHost
+// ---------------------------------------------------------------- session ports
 
 QString TForm1::statusText(int panel) const
 {
@@ -1182,41 +1166,6 @@ void TForm1::prepareSourceForCapture(SourceKind source)
 void TForm1::arrangeViewsAfterStop(SourceKind source)
 {
     showView(Cap_ImageEnView, source != SourceKind::WebPage);
-}
-
-bool TForm1::httpServerRunning() const
-{
-    return HTTPServer_Form && HTTPServer_Form->isActive();
-}
-
-void TForm1::switchHttpServer(bool on)
-{
-    HTTPServer_Form->setActive(on);
-}
-
-bool TForm1::ftpReadyForUpload()
-{
-    return Ftp_Form->FtpOK_TimerTimer();
-}
-
-void TForm1::runFtpUpload()
-{
-    Ftp_Form->uploadAfterCapture();
-}
-
-QString TForm1::ftpFirstUploadName() const
-{
-    return ftpSettings_.fileName1;
-}
-
-void TForm1::disconnectFtp()
-{
-    Ftp_Form->disconnectAndSaveErrors();
-}
-
-void TForm1::createPicture(Sender sender)
-{
-    producer_->CreatePicture(sender);
 }
 
 void TForm1::setBusyCursor(bool busy)

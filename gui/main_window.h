@@ -5,11 +5,12 @@
 // what the core reports; the rules live in the core.
 
 #include "base/clock.h"
-#include "settings/station_settings.h"
 #include "capture/capture_session.h"
 #include "capture/picture_producer.h"
-#include "capture/session_host.h"
+#include "capture/session_ports.h"
+#include "capture/station_lifecycle.h"
 #include "schedule/power_actions.h"
+#include "settings/station_settings.h"
 #include "sources/desktop_source.h"
 
 #include <QMainWindow>
@@ -33,6 +34,9 @@ class QMenu;
 
 namespace vorlinex {
 
+class FtpSettingsStore;
+class FtpUploadJob;
+class HttpServerControl;
 class PictureView;
 class StatusLamp;
 class TFtp_Form;
@@ -41,15 +45,30 @@ class TPicture_Form;
 class TTool_Form;
 class WebPageSource;
 
-struct StationOptions {
-    QString programPath;          // the station folder, with a trailing separator
-    QStringList arguments;        // "START" and the delay in minutes
+// What the main window is built around: the station's model and services,
+// and its start-up and closing steps. The application owns them.
+struct StationParts {
+    QString programPath; // the station folder, with a trailing separator
+    StationSettings &settings;
+    FtpSettings &ftpSettings;
+    PowerRequests &powerRequests;
+    StationLifecycle &lifecycle;
+    Uploads &uploads;
+    HttpSwitch &http;
+    FtpUploadJob &ftpJob;
+    FtpSettingsStore &ftpStore;
+    HttpServerControl &httpControl;
+    const Clock &clock;
 };
 
-class TForm1 final : public QMainWindow, public SessionHost {
+class TForm1 final : public QMainWindow,
+                     public StatusDisplay,
+                     public SessionWindow,
+                     public RegionTools,
+                     public SourceViews {
     Q_OBJECT
 public:
-    TForm1(StationOptions options, PowerActions &power, const Clock &clock);
+    explicit TForm1(StationParts parts);
     ~TForm1() override;
 
     // The other windows, created after the main window in the station's order.
@@ -60,14 +79,12 @@ public:
     void setMessagePresenter(MessagePresenter presenter) { presentMessage_ = std::move(presenter); }
 
     StationSettings &settings() { return settings_; }
-    FtpSettings &ftpSettings() { return ftpSettings_; }
     CaptureSession &session() { return *session_; }
     PictureProducer &producer() { return *producer_; }
-    const PowerRequests &powerRequests() const { return powerRequests_; }
+    const PowerRequests &powerRequests() const { return parts_.powerRequests; }
     bool preparationDone() const { return preparationDone_; }
     QString statusText(int panel) const;
     LampColor lampColor(Lamp lamp) const;
-    QString settingsFile() const;
     // The newest error shown in the error box, with its repeat count.
     QString errorBoxText() const;
 
@@ -97,14 +114,15 @@ public:
     void Cap_ImageEnViewDblClick();
     void Preview_ImageEnViewSelectionChange();
 
-    // SessionHost
+    // StatusDisplay
     void setStatus(int panel, const QString &text) override;
     void setLamp(Lamp lamp, LampColor color) override;
     void showMessage(const QString &text) override;
+    void reportError(const QString &text) override;
+    void setBusyCursor(bool busy) override;
+    // SessionWindow
     void setCaptureButtonDown(bool down) override;
     void resetButtonsAfterStop() override;
-    void releaseRegionTools(Sender except) override;
-    void closeRegionTool() override;
     void setSaveButtonEnabled(bool enabled) override;
     void hidePreview() override;
     void showMainWindow() override;
@@ -113,21 +131,16 @@ public:
     void setStayOnTop(bool onTop) override;
     void addTrayIcon(const QString &tooltip) override;
     void removeTrayIcon() override;
+    // RegionTools
+    void releaseRegionTools(Sender except) override;
+    void closeRegionTool() override;
+    void loadMotionRegionIntoLiveView() override;
+    bool maskToolDown() const override;
+    // SourceViews
     void prepareSourceForCapture(SourceKind source) override;
     void arrangeViewsAfterStop(SourceKind source) override;
-    void loadMotionRegionIntoLiveView() override;
-    bool httpServerRunning() const override;
-    void switchHttpServer(bool on) override;
-    bool ftpReadyForUpload() override;
-    void runFtpUpload() override;
-    QString ftpFirstUploadName() const override;
-    void disconnectFtp() override;
-    void createPicture(Sender sender) override;
-    void setBusyCursor(bool busy) override;
     void showLivePicture(const QImage &picture) override;
     void showPreviewPicture(const QImage &picture) override;
-    bool maskToolDown() const override;
-    void reportError(const QString &text) override;
 
 signals:
     // The first activation has run to its end (or was cut short).
@@ -162,14 +175,11 @@ private:
     bool loadRegionInto(PictureView *view, const QString &fileName);
     void saveRegionOf(PictureView *view, const QString &fileName);
     void showBrowserInLiveView();
-    void writeSettings(bool &ok);
+    void writeSettingsOrShow();
 
-    StationOptions options_;
-    PowerActions &power_;
+    StationParts parts_;
+    StationSettings &settings_;
     const Clock &clock_;
-    StationSettings settings_;
-    FtpSettings ftpSettings_;
-    PowerRequests powerRequests_;
     std::unique_ptr<CaptureSession> session_;
     std::unique_ptr<PictureProducer> producer_;
     std::unique_ptr<DesktopSource> desktopSource_;

@@ -59,7 +59,7 @@ PictureView::RegionLook motionLook()
 
 QString TForm1::stationFile(const QString &name) const
 {
-    return options_.programPath + name;
+    return parts_.programPath + name;
 }
 
 bool TForm1::loadRegionInto(PictureView *view, const QString &fileName)
@@ -96,6 +96,7 @@ void TForm1::showBrowserInLiveView()
 void TForm1::Selection_AdvGlowButtonClick()
 {
     session_->Stop_AdvGlowButtonClick(Sender::SelectionButton);
+    // The session is stopped: repaints and clicks only; the button's state is read after the wait.
     processPendingMessages();
     const bool open = Selection_AdvGlowButton->isChecked();
     Cap_ImageEnView->removeRegion();
@@ -105,12 +106,13 @@ void TForm1::Selection_AdvGlowButtonClick()
     Cap_ImageEnView->setRegionLook(captureLook());
 
     if (!open) {
-        session_->Capture_Timer.stop();
+        session_->pauseCaptureTimer();
         Cap_ImageEnView->setOutlineVisible(false);
         if (settings_.source == SourceKind::WebPage)
             showView(Cap_ImageEnView, false);
         Cap_ImageEnView->setInteraction(PictureView::Interaction::None);
         Cap_ImageEnView->unsetCursor();
+        // The closed tool is painted; the capture timer is off.
         processPendingMessages();
         return;
     }
@@ -135,8 +137,10 @@ void TForm1::Mask_AdvGlowButtonClick()
         return;
     }
     showView(Preview_ImageEnView, false);
+    // Repaints, clicks and a tick of a running session, which already sees the mask tool down and keeps the preview raw.
     processPendingMessages();
     Preview_AdvGlowButtonClick(Sender::MaskButton);
+    // The raw preview is painted before the mask regions are laid over it.
     processPendingMessages();
     Preview_ImageEnView->setRegion(producer_->previewRegion());
     Preview_ImageEnView->setInteraction(PictureView::Interaction::DrawRectangles);
@@ -169,6 +173,7 @@ void TForm1::MotionSelection_AdvGlowButtonClick()
     }
     showView(Cap_ImageEnView, true);
     Cap_ImageEnView->setOutlineVisible(true);
+    // The live view is painted before its region is loaded; the session is stopped.
     processPendingMessages();
     Cap_ImageEnView->setInteraction(PictureView::Interaction::DrawRectangles);
     Cap_ImageEnView->setRegionLook(motionLook());

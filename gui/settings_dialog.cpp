@@ -141,9 +141,10 @@ void FileNameEdit::browse()
     setText(dialog.selectedFiles().constFirst());
 }
 
-TTool_Form::TTool_Form(StationSettings &settings, QTimer &rebootTimer, std::function<void(const QString &)> showMessage,
-                       QWidget *parent)
-    : QDialog(parent), settings_(settings), rebootTimer_(rebootTimer), showMessage_(std::move(showMessage))
+TTool_Form::TTool_Form(StationSettings &settings, std::function<void()> rebootMinutesChanged,
+                       std::function<void(const QString &)> showMessage, QWidget *parent)
+    : QDialog(parent), settings_(settings), rebootMinutesChanged_(std::move(rebootMinutesChanged)),
+      showMessage_(std::move(showMessage))
 {
     setObjectName(QStringLiteral("Tool_Form"));
     setWindowTitle(QStringLiteral("Einstellungen"));
@@ -559,7 +560,7 @@ void TTool_Form::loadFromSettings()
     Reboot_advspinedit->setValue(s.schedule.rebootMinutes);
     AutoRebootStart_AdvCheckBox->setChecked(s.schedule.autoRebootStart);
     AutoRebootStart_AdvCheckBox->setEnabled(s.schedule.autoStandby);
-    rebootTimer_.setInterval(s.schedule.rebootMinutes * 60000);
+    rebootMinutesChanged_();
 
     AdvFileNameEdit1->setText(s.picture.pictureName);
     AdvFileNameEdit2->setText(s.picture.pictureName2);
@@ -653,7 +654,7 @@ void TTool_Form::AutoStandby_AdvCheckBoxClick(bool checked)
 void TTool_Form::Reboot_advspineditChange(int minutes)
 {
     settings_.schedule.rebootMinutes = minutes;
-    rebootTimer_.setInterval(minutes * 60000);
+    rebootMinutesChanged_();
 }
 
 void TTool_Form::Limit_AdvCheckBoxClick(bool checked)

@@ -19,7 +19,6 @@ class QListWidget;
 class QPushButton;
 class QSpinBox;
 class QTimeEdit;
-class QTimer;
 class QToolButton;
 
 namespace vorlinex {
@@ -30,9 +29,10 @@ class FileNameEdit;
 class TTool_Form final : public QDialog {
     Q_OBJECT
 public:
-    // `rebootTimer` follows the restart minutes; `showMessage` shows a modal message box.
-    TTool_Form(StationSettings &settings, QTimer &rebootTimer, std::function<void(const QString &)> showMessage,
-               QWidget *parent = nullptr);
+    // `rebootMinutesChanged` runs whenever the restart minutes change (the
+    // reboot timer follows them); `showMessage` shows a modal message box.
+    TTool_Form(StationSettings &settings, std::function<void()> rebootMinutesChanged,
+               std::function<void(const QString &)> showMessage, QWidget *parent = nullptr);
 
     // Copies the model into the controls, after the settings file was read.
     void loadFromSettings();
@@ -138,7 +138,7 @@ private:
     void Motion_AdvCheckBoxClick(bool checked);
 
     StationSettings &settings_;
-    QTimer &rebootTimer_;
+    std::function<void()> rebootMinutesChanged_;
     std::function<void(const QString &)> showMessage_;
 };
 

@@ -85,6 +85,7 @@ void WebPageSource::setParked(bool parked)
 
 QImage WebPageSource::grabFrame(QString &error)
 {
+    // The page goes on loading and painting for the configured wait; the caller's capture timer is off.
     waitProcessing(waitMs_);
     QImage frame = DrawBrowserToBitmap();
     if (frame.isNull())
@@ -101,6 +102,7 @@ QImage WebPageSource::DrawBrowserToBitmap()
     if (!hasDocument_)
         return {};
     const QImage rendered = view_->grab().toImage();
+    // The engine finishes the paint the grab asked for; the grabbed picture is already a copy.
     processPendingMessages();
     if (rendered.isNull())
         return {};
@@ -118,6 +120,7 @@ QImage WebPageSource::GrabBrowserWindow()
     QScreen *screen = QGuiApplication::screenAt(origin);
     if (!screen)
         return {};
+    // The window settles on the screen before it is grabbed; the caller's capture timer is off.
     waitProcessing(kWindowGrabDelayMs);
     const QPoint local = origin - screen->geometry().topLeft();
     const QImage picture = screen->grabWindow(0, local.x(), local.y(), view_->width(), view_->height()).toImage();

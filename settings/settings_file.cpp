@@ -213,9 +213,7 @@ void writeMainKeys(const StationSettings &s, IniFile &ini)
     const VideoSettings &v = s.video;
     const QString video = u"Video"_s;
     ini.writeBool(video, u"AVI"_s, v.avi);
-    // Until the first activation has applied the index read, that index;
-    // afterwards the device list's selection.
-    ini.writeInteger(video, u"Gerät"_s, s.storedVideoDevice());
+    ini.writeInteger(video, u"Gerät"_s, s.savedVideoDevice);
     ini.writeInteger(video, u"Format"_s, v.format);
     ini.writeInteger(video, u"Size"_s, v.clipMinutes);
     ini.writeInteger(video, u"Codec"_s, v.codec);

@@ -139,13 +139,10 @@ struct StationSettings {
     bool rebootOncePending = false;  // "RebootbyStart1" "Auto"
     bool windowNormal = true;        // "WindowState" "Status"
 
-    // "Video" "Gerät": the index read from the file, applied to the device
-    // list once at the first activation. Until then a write must store this
-    // value, afterwards the device list's current selection (-1 for none).
+    // "Video" "Gerät": the index read from the file until the first
+    // activation applies it to the device list; from then on the list's
+    // selection (-1 for none).
     int savedVideoDevice = 0;
-    int selectedVideoDevice = -1;
-    bool videoDeviceApplied = false;
-    int storedVideoDevice() const { return videoDeviceApplied ? selectedVideoDevice : savedVideoDevice; }
 
     // The capture interval in milliseconds, as the capture timer runs it.
     int captureIntervalMs() const { return interval.value * (interval.seconds ? 1000 : 60000); }

@@ -18,6 +18,7 @@ DesktopSource::DesktopSource(std::function<void()> hideMainWindow, std::function
 QImage DesktopSource::grabFrame(QString &error)
 {
     hideMainWindow_();
+    // The desktop repaints without the station's window; the caller's capture timer is off.
     waitProcessing(kGrabDelayMs);
     QImage frame = grabMonitorUnderPointer(error);
     restoreMainWindow_();

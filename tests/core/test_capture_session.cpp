@@ -2,6 +2,8 @@
 // the test sets and a host that records what the windows would show.
 
 #include "capture/capture_session.h"
+#include "support/recording_ports.h"
+#include "support/test_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -13,69 +15,22 @@ using namespace vorlinex;
 
 namespace {
 
-class FixedClock final : public Clock {
-public:
-    QDateTime now() const override { return now_; }
-    void setTime(const QTime &time) { now_ = QDateTime(QDate(2026, 12, 16), time); }
+// A fresh session with its ports recorded and the pictures it asks for listed.
+struct RecordedSession {
+    RecordedSession(StationSettings &settings, const FtpSettings &ftp, PowerRequests &power, const Clock &clock)
+        : session(settings, ftp, power, ports.ports(), clock)
+    {
+        QObject::connect(&session, &CaptureSession::pictureRequested, [this](Sender sender) {
+            pictures << sender;
+            if (duringPicture)
+                duringPicture(sender);
+        });
+    }
 
-private:
-    QDateTime now_{QDate(2026, 12, 16), QTime(12, 0, 0)};
-};
-
-class RecordingHost final : public SessionHost {
-public:
-    std::map<int, QString> status;
-    std::map<Lamp, LampColor> lamps;
-    QStringList messages;
+    test::RecordingPorts ports;
+    CaptureSession session;
     QList<Sender> pictures;
-    QStringList calls;
-    bool captureButtonDown = false;
-    bool trayIcon = false;
-    QString trayTip;
-    bool httpRunning = false;
-    bool ftpReady = true;
-    int uploads = 0;
     std::function<void(Sender)> duringPicture;
-
-    void setStatus(int panel, const QString &text) override { status[panel] = text; }
-    void setLamp(Lamp lamp, LampColor color) override { lamps[lamp] = color; }
-    void showMessage(const QString &text) override { messages << text; }
-    void setCaptureButtonDown(bool down) override { captureButtonDown = down; }
-    void resetButtonsAfterStop() override { captureButtonDown = false; }
-    void releaseRegionTools(Sender) override { calls << QStringLiteral("releaseRegionTools"); }
-    void closeRegionTool() override {}
-    void setSaveButtonEnabled(bool) override {}
-    void hidePreview() override {}
-    void showMainWindow() override { calls << QStringLiteral("show"); }
-    void closeMainWindow() override { calls << QStringLiteral("close"); }
-    void hideMainWindow() override { calls << QStringLiteral("hide"); }
-    void setStayOnTop(bool) override {}
-    void addTrayIcon(const QString &tooltip) override
-    {
-        trayIcon = true;
-        trayTip = tooltip;
-    }
-    void removeTrayIcon() override { trayIcon = false; }
-    void prepareSourceForCapture(SourceKind) override {}
-    void arrangeViewsAfterStop(SourceKind) override {}
-    void loadMotionRegionIntoLiveView() override {}
-    bool httpServerRunning() const override { return httpRunning; }
-    void switchHttpServer(bool on) override { httpRunning = on; }
-    bool ftpReadyForUpload() override { return ftpReady; }
-    void runFtpUpload() override { ++uploads; }
-    QString ftpFirstUploadName() const override { return QStringLiteral("/srv/cam/Vorlix.jpg"); }
-    void disconnectFtp() override { calls << QStringLiteral("disconnectFtp"); }
-    void createPicture(Sender sender) override
-    {
-        pictures << sender;
-        if (duringPicture)
-            duringPicture(sender);
-    }
-    void setBusyCursor(bool) override {}
-    void showLivePicture(const QImage &) override {}
-    void showPreviewPicture(const QImage &) override {}
-    bool maskToolDown() const override { return false; }
-    void reportError(const QString &text) override { messages << text; }
 };
 
 class CaptureSessionTest : public ::testing::Test {
@@ -98,9 +53,11 @@ protected:
     StationSettings settings;
     FtpSettings ftp;
     PowerRequests power;
-    RecordingHost host;
-    FixedClock clock;
-    CaptureSession session{settings, ftp, power, host, clock};
+    test::TestClock clock{QDateTime(QDate(2026, 12, 16), QTime(12, 0, 0))};
+    RecordedSession recorded{settings, ftp, power, clock};
+    test::RecordingPorts &host = recorded.ports;
+    CaptureSession &session = recorded.session;
+    QList<Sender> &pictures = recorded.pictures;
 };
 
 const QString kStopped = QStringLiteral("Capture gestoppt, z.Zt. keine Ausgabe von Bildern !");
@@ -109,11 +66,11 @@ TEST_F(CaptureSessionTest, StartShowsTheFirstPictureWithoutSavingAndArmsTheTimer
 {
     start();
 
-    ASSERT_EQ(host.pictures, QList<Sender>{Sender::MainWindow});
-    EXPECT_EQ(session.CaptureCount, 1);
-    EXPECT_FALSE(session.CaptureStopped);
-    EXPECT_TRUE(session.Capture_Timer.isActive());
-    EXPECT_EQ(session.Capture_Timer.interval(), 5000);
+    ASSERT_EQ(pictures, QList<Sender>{Sender::MainWindow});
+    EXPECT_EQ(session.captureCount(), 1);
+    EXPECT_FALSE(session.captureStopped());
+    EXPECT_TRUE(session.captureTimer().isActive());
+    EXPECT_EQ(session.captureTimer().interval(), 5000);
     EXPECT_EQ(host.status[0], QStringLiteral("Capture aktiv !"));
     EXPECT_EQ(host.status[1], QStringLiteral("Capture-Count: 1"));
     EXPECT_EQ(host.lamps[Lamp::Capture], LampColor::Gruen);
@@ -122,9 +79,9 @@ TEST_F(CaptureSessionTest, StartShowsTheFirstPictureWithoutSavingAndArmsTheTimer
     EXPECT_TRUE(host.captureButtonDown);
 
     session.Capture_TimerTimer(Sender::CaptureTimer);
-    EXPECT_EQ(host.pictures.last(), Sender::CaptureTimer);
-    EXPECT_EQ(session.CaptureCount, 2);
-    EXPECT_TRUE(session.Capture_Timer.isActive());
+    EXPECT_EQ(pictures.last(), Sender::CaptureTimer);
+    EXPECT_EQ(session.captureCount(), 2);
+    EXPECT_TRUE(session.captureTimer().isActive());
 }
 
 TEST_F(CaptureSessionTest, IntervalUnitSetsTheTimerPeriodAndTheTrayText)
@@ -132,7 +89,7 @@ TEST_F(CaptureSessionTest, IntervalUnitSetsTheTimerPeriodAndTheTrayText)
     settings.interval.seconds = false;
     settings.interval.value = 7;
     start();
-    EXPECT_EQ(session.Capture_Timer.interval(), 7 * 60000);
+    EXPECT_EQ(session.captureTimer().interval(), 7 * 60000);
     EXPECT_EQ(host.trayTip, QStringLiteral("WebCam aktiv, Int.7min."));
 }
 
@@ -163,14 +120,13 @@ TEST_F(CaptureSessionTest, MissingNamesRefuseTheStartWithTheirMessages)
         SCOPED_TRACE(c.what);
         StationSettings s;
         c.change(s);
-        RecordingHost h;
-        CaptureSession session(s, ftp, power, h, clock);
-        session.Capture_AdvGlowButtonClick(Sender::CaptureButton, true);
-        EXPECT_EQ(h.messages, QStringList{c.message});
-        EXPECT_TRUE(h.pictures.isEmpty());
-        EXPECT_TRUE(session.CaptureStopped);
-        EXPECT_FALSE(session.Capture_Timer.isActive());
-        EXPECT_FALSE(h.captureButtonDown);
+        RecordedSession r(s, ftp, power, clock);
+        r.session.Capture_AdvGlowButtonClick(Sender::CaptureButton, true);
+        EXPECT_EQ(r.ports.messages, QStringList{c.message});
+        EXPECT_TRUE(r.pictures.isEmpty());
+        EXPECT_TRUE(r.session.captureStopped());
+        EXPECT_FALSE(r.session.captureTimer().isActive());
+        EXPECT_FALSE(r.ports.captureButtonDown);
     }
 }
 
@@ -180,21 +136,21 @@ TEST_F(CaptureSessionTest, StartOutsideTheWindowWaitsAndLimitTimerStartsItWhenIt
     clock.setTime(QTime(6, 59, 59));
     start();
 
-    EXPECT_TRUE(host.pictures.isEmpty());
+    EXPECT_TRUE(pictures.isEmpty());
     EXPECT_EQ(host.status[0], QStringLiteral("Zeitlimit prüfen, z.Zt. keine Ausgabe möglich !"));
     EXPECT_EQ(host.lamps[Lamp::Capture], LampColor::Gelb);
-    EXPECT_TRUE(session.Limit_Timer.isActive());
+    EXPECT_TRUE(session.limitTimer().isActive());
     EXPECT_FALSE(host.captureButtonDown);
 
     session.Limit_TimerTimer();  // still 06:59:59
-    EXPECT_TRUE(host.pictures.isEmpty());
-    EXPECT_TRUE(session.Limit_Timer.isActive());
+    EXPECT_TRUE(pictures.isEmpty());
+    EXPECT_TRUE(session.limitTimer().isActive());
 
     clock.setTime(QTime(7, 0, 0));
     session.Limit_TimerTimer();
-    EXPECT_EQ(host.pictures, QList<Sender>{Sender::MainWindow});
-    EXPECT_FALSE(session.Limit_Timer.isActive());
-    EXPECT_TRUE(session.Capture_Timer.isActive());
+    EXPECT_EQ(pictures, QList<Sender>{Sender::MainWindow});
+    EXPECT_FALSE(session.limitTimer().isActive());
+    EXPECT_TRUE(session.captureTimer().isActive());
     EXPECT_EQ(host.status[0], QStringLiteral("Ausgabe von Bildern im Zeitlimit !"));
 }
 
@@ -206,15 +162,15 @@ TEST_F(CaptureSessionTest, TickAtTheWindowEndCapturesOneSecondLaterStopsForGood)
 
     clock.setTime(QTime(19, 0, 0));
     session.Capture_TimerTimer(Sender::CaptureTimer);
-    EXPECT_EQ(host.pictures.size(), 2);
-    EXPECT_TRUE(session.Capture_Timer.isActive());
+    EXPECT_EQ(pictures.size(), 2);
+    EXPECT_TRUE(session.captureTimer().isActive());
 
     clock.setTime(QTime(19, 0, 1));
     session.Capture_TimerTimer(Sender::CaptureTimer);
-    EXPECT_EQ(host.pictures.size(), 2);
-    EXPECT_TRUE(session.CaptureStopped);
-    EXPECT_FALSE(session.Capture_Timer.isActive());
-    EXPECT_FALSE(session.Limit_Timer.isActive());
+    EXPECT_EQ(pictures.size(), 2);
+    EXPECT_TRUE(session.captureStopped());
+    EXPECT_FALSE(session.captureTimer().isActive());
+    EXPECT_FALSE(session.limitTimer().isActive());
     EXPECT_EQ(host.status[0], QStringLiteral("Zur Zeit keine Ausgabe von Bildern, da nicht im Zeitlimit !"));
     EXPECT_FALSE(host.trayIcon) << "a tick from the timer stops fully";
     EXPECT_FALSE(host.calls.contains(QStringLiteral("close")));
@@ -227,7 +183,7 @@ TEST_F(CaptureSessionTest, WindowAcrossMidnightNeverAdmitsACapture)
         clock.setTime(t);
         start();
     }
-    EXPECT_TRUE(host.pictures.isEmpty());
+    EXPECT_TRUE(pictures.isEmpty());
 }
 
 TEST_F(CaptureSessionTest, WindowEndRequestsPowerActionAndUploadsTheLastPicture)
@@ -256,20 +212,18 @@ TEST_F(CaptureSessionTest, WindowEndRequestsPowerActionAndUploadsTheLastPicture)
         f.autoUpload = c.autoUpload;
         f.lastPicUpload = c.lastPic;
         PowerRequests p;
-        RecordingHost h;
-        h.ftpReady = false;
-        FixedClock clk;
-        clk.setTime(QTime(18, 0, 0));
-        CaptureSession session(s, f, p, h, clk);
-        session.Capture_AdvGlowButtonClick(Sender::CaptureButton, true);
+        test::TestClock clk{QDateTime(QDate(2026, 12, 16), QTime(18, 0, 0))};
+        RecordedSession r(s, f, p, clk);
+        r.ports.ftpReady = false;
+        r.session.Capture_AdvGlowButtonClick(Sender::CaptureButton, true);
         clk.setTime(QTime(20, 0, 0));
-        session.Capture_TimerTimer(Sender::CaptureTimer);
+        r.session.Capture_TimerTimer(Sender::CaptureTimer);
 
         EXPECT_EQ(p.ShutdownOnClose, c.expectShutdown);
         EXPECT_EQ(p.StandbyOnClose, c.expectStandby);
         EXPECT_FALSE(p.RebootOnClose);
-        EXPECT_EQ(h.calls.contains(QStringLiteral("close")), c.expectShutdown || c.expectStandby);
-        EXPECT_EQ(h.uploads, c.expectUploads);
+        EXPECT_EQ(r.ports.calls.contains(QStringLiteral("close")), c.expectShutdown || c.expectStandby);
+        EXPECT_EQ(r.ports.uploadCount, c.expectUploads);
     }
 }
 
@@ -282,8 +236,8 @@ TEST_F(CaptureSessionTest, QuickStopKeepsTrayServerAndFtpFullStopEndsThem)
     host.calls.clear();
 
     session.Stop_AdvGlowButtonClick(Sender::MainWindow);
-    EXPECT_TRUE(session.CaptureStopped);
-    EXPECT_FALSE(session.Capture_Timer.isActive());
+    EXPECT_TRUE(session.captureStopped());
+    EXPECT_FALSE(session.captureTimer().isActive());
     EXPECT_EQ(host.lamps[Lamp::Capture], LampColor::Grau);
     EXPECT_TRUE(host.trayIcon);
     EXPECT_TRUE(host.httpRunning);
@@ -311,25 +265,25 @@ TEST_F(CaptureSessionTest, StartBeginsWithAFullStopSoARunningServerGoesOffUnless
 TEST_F(CaptureSessionTest, StopDuringThePictureEndsTheTickWithoutRearming)
 {
     start();
-    host.duringPicture = [this](Sender) { session.Stop_AdvGlowButtonClick(Sender::MainWindow); };
+    recorded.duringPicture = [this](Sender) { session.Stop_AdvGlowButtonClick(Sender::MainWindow); };
     session.Capture_TimerTimer(Sender::CaptureTimer);
-    EXPECT_FALSE(session.Capture_Timer.isActive());
+    EXPECT_FALSE(session.captureTimer().isActive());
     EXPECT_EQ(host.status[0], kStopped);
-    EXPECT_EQ(host.uploads, 0);
+    EXPECT_EQ(host.uploadCount, 0);
 }
 
 TEST_F(CaptureSessionTest, AutomaticUploadRunsAfterEveryPictureWhenTheCheckAllows)
 {
     ftp.autoUpload = true;
     start();
-    EXPECT_EQ(host.uploads, 1) << "the first tick uploads the files as they are on disk";
+    EXPECT_EQ(host.uploadCount, 1) << "the first tick uploads the files as they are on disk";
     EXPECT_EQ(host.status[1], QStringLiteral("FTP-Count: 1"));
     EXPECT_EQ(host.lamps[Lamp::Ftp], LampColor::Gruen);
-    EXPECT_FALSE(session.FtpBusy);
+    EXPECT_FALSE(session.ftpBusy());
 
     host.ftpReady = false;
     session.Capture_TimerTimer(Sender::CaptureTimer);
-    EXPECT_EQ(host.uploads, 1);
+    EXPECT_EQ(host.uploadCount, 1);
     EXPECT_EQ(host.status[1], QStringLiteral("Capture-Count: 2"));
 }
 
@@ -346,13 +300,15 @@ TEST_F(CaptureSessionTest, CaptureVideoRollsOverAfter600Pictures)
 {
     settings.capVideo = true;
     start();
-    const QString first = session.CapVideoFile;
+    const QString first = session.capVideoFile();
     EXPECT_TRUE(first.endsWith(QStringLiteral(".avi")));
-    session.CaptureCount = 600;
+    while (session.captureCount() < 600)
+        session.Capture_TimerTimer(Sender::CaptureTimer);
+    EXPECT_EQ(session.capVideoFile(), first) << "picture 600 still goes into the first video";
     clock.setTime(QTime(12, 30, 0));
     session.Capture_TimerTimer(Sender::CaptureTimer);
-    EXPECT_EQ(session.CaptureCount, 0);
-    EXPECT_NE(session.CapVideoFile, first) << "the next video carries a new stamp";
+    EXPECT_EQ(session.captureCount(), 0);
+    EXPECT_NE(session.capVideoFile(), first) << "the next video carries a new stamp";
 }
 
 TEST_F(CaptureSessionTest, PeriodicRestartIsArmedByEveryStartAndOffAfterEveryStop)
@@ -360,14 +316,14 @@ TEST_F(CaptureSessionTest, PeriodicRestartIsArmedByEveryStartAndOffAfterEverySto
     settings.schedule.autoReboot = true;
     settings.schedule.rebootMinutes = 180;
     start();
-    EXPECT_TRUE(session.Reboot_Timer.isActive());
-    EXPECT_EQ(session.Reboot_Timer.interval(), 10800000);
+    EXPECT_TRUE(session.rebootTimer().isActive());
+    EXPECT_EQ(session.rebootTimer().interval(), 10800000);
     session.Stop_AdvGlowButtonClick(Sender::MainWindow);
-    EXPECT_FALSE(session.Reboot_Timer.isActive());
+    EXPECT_FALSE(session.rebootTimer().isActive());
 
     start();
     session.Reboot_TimerTimer();
-    EXPECT_TRUE(session.CaptureStopped);
+    EXPECT_TRUE(session.captureStopped());
     EXPECT_FALSE(host.trayIcon) << "the restart stops fully";
     EXPECT_EQ(host.status[0], QStringLiteral("Stop und Reboot !"));
     EXPECT_TRUE(power.RebootOnClose);
@@ -377,11 +333,11 @@ TEST_F(CaptureSessionTest, PeriodicRestartIsArmedByEveryStartAndOffAfterEverySto
 TEST_F(CaptureSessionTest, TickWaitsForAnUploadInProgress)
 {
     start();
-    session.FtpBusy = true;
-    QTimer::singleShot(100, [this] { session.FtpBusy = false; });
+    session.setUploadRunning(true);
+    QTimer::singleShot(100, [this] { session.setUploadRunning(false); });
     session.Capture_TimerTimer(Sender::CaptureTimer);
-    EXPECT_FALSE(session.FtpBusy);
-    EXPECT_EQ(host.pictures.size(), 2);
+    EXPECT_FALSE(session.ftpBusy());
+    EXPECT_EQ(pictures.size(), 2);
 }
 
 } // namespace

@@ -17,17 +17,20 @@ using vorlinex::test::FtpTestServer;
 
 namespace {
 
-class RecordingView final : public FtpJobView {
-public:
-    void setStatusPanel2(const QString &text) override { panel2 << text; }
-    void setFtpLamp(LampColor color) override { lamps.push_back(color); }
-    void showMessageBox(const QString &text, const QString &caption) override { boxes << caption + u'|' + text; }
-    void setUploadButton(const QString &caption, bool enabled) override
+// What the job shows around it, as the windows would receive it.
+struct RecordingView {
+    explicit RecordingView(FtpUploadJob &job)
     {
-        buttonCaption = caption;
-        buttonEnabled = enabled;
+        QObject::connect(&job, &FtpUploadJob::statusChanged, [this](const QString &text) { panel2 << text; });
+        QObject::connect(&job, &FtpUploadJob::lampChanged, [this](LampColor color) { lamps.push_back(color); });
+        QObject::connect(&job, &FtpUploadJob::messageBoxRequested,
+                         [this](const QString &text, const QString &caption) { boxes << caption + u'|' + text; });
+        QObject::connect(&job, &FtpUploadJob::uploadButtonChanged, [this](const QString &caption, bool enabled) {
+            buttonCaption = caption;
+            buttonEnabled = enabled;
+        });
+        QObject::connect(&job, &FtpUploadJob::remoteDirectoryChanged, [this] { ++directoryChanges; });
     }
-    void remoteDirectoryChanged() override { ++directoryChanges; }
 
     QStringList panel2;
     std::vector<LampColor> lamps;
@@ -35,6 +38,17 @@ public:
     QString buttonCaption = QStringLiteral("Upload");
     bool buttonEnabled = true;
     int directoryChanges = 0;
+};
+
+// The capture session as the job sees it: the count and stamp it names in its error lines.
+struct SessionState final : FtpSessionLink {
+    std::int32_t captureCount() const override { return count; }
+    QString stampText() const override { return stamp; }
+    void setUploadRunning(bool running) override { ftpBusy = running; }
+
+    std::int32_t count = 3;
+    QString stamp = QStringLiteral("16122026_095800");
+    bool ftpBusy = false;
 };
 
 class FtpUploadTest : public ::testing::Test {
@@ -71,13 +85,9 @@ protected:
     vorlinex::test::TempStation station;
     QByteArray picture = QByteArray(200 * 1024, 'p');
     FtpSettings settings;
-    bool ftpBusy = false;
-    std::int32_t captureCount = 3;
-    QString stampText = QStringLiteral("16122026_095800");
-    QTimer readinessTimer;
-    RecordingView view;
-    FtpUploadJob job{settings, FtpStationState{ftpBusy, captureCount, stampText, readinessTimer}, view,
-                     station.programPath()};
+    SessionState session;
+    FtpUploadJob job{settings, session, station.programPath()};
+    RecordingView view{job};
 };
 
 TEST_F(FtpUploadTest, FirstUploadGoesThroughTheTemporaryNameAndLogsTheMissingOldPicture)
@@ -96,7 +106,7 @@ TEST_F(FtpUploadTest, FirstUploadGoesThroughTheTemporaryNameAndLogsTheMissingOld
     EXPECT_EQ(view.panel2, QStringList{QStringLiteral("FTP delete error ! 3")});
     EXPECT_EQ(view.buttonCaption, QStringLiteral("Upload"));
     EXPECT_TRUE(view.buttonEnabled);
-    EXPECT_FALSE(ftpBusy) << "the foreground variant clears FtpBusy at its end";
+    EXPECT_FALSE(session.ftpBusy) << "the foreground variant clears FtpBusy at its end";
 }
 
 TEST_F(FtpUploadTest, TwoJobsShareOneConnectionAndFileTwoGoesDirectly)
@@ -190,8 +200,8 @@ TEST_F(FtpUploadTest, ServerGoneBetweenJobsGivesOneConnectionErrorThenTheNextJob
     job.FTP_Execute();
     const quint16 port = server.port();
     server.stop();
-    stampText.clear();
-    captureCount = 0;
+    session.stamp.clear();
+    session.count = 0;
     job.FTP_Execute();
     ASSERT_EQ(job.errorList().size(), 2);
     EXPECT_EQ(job.errorList().first(), QStringLiteral("FTP connection error  0 !")) << "no stamp before the first picture";
@@ -210,9 +220,9 @@ TEST_F(FtpUploadTest, EmptyPasswordFieldOnlyShowsTheBox)
     settings.password.clear();
     for (const bool thread : {false, true}) {
         settings.thread = thread;
-        ftpBusy = true;
+        session.ftpBusy = true;
         job.Connect_ButtonClick();
-        EXPECT_TRUE(ftpBusy) << "left as the caller set it";
+        EXPECT_TRUE(session.ftpBusy) << "left as the caller set it";
     }
     EXPECT_EQ(view.boxes, QStringList(2, QStringLiteral("Password Error!|It`s Emty !")));
     EXPECT_TRUE(server.commands().isEmpty());
@@ -321,17 +331,16 @@ TEST(FtpReadinessTest, ReadyDependsOnTheInternetCheckAndTheOpenWindow)
         vorlinex::test::TempStation station;
         FtpSettings settings;
         settings.internetCheck = c.check;
-        bool busy = false;
-        std::int32_t count = 0;
-        QString stamp;
-        QTimer timer;
-        timer.setInterval(1000);
-        timer.start();
-        RecordingView view;
-        FtpUploadJob job{settings, FtpStationState{busy, count, stamp, timer}, view, station.programPath()};
+        SessionState session;
+        FtpUploadJob job{settings, session, station.programPath()};
+        RecordingView view{job};
         job.setInternetOnline([&] { return c.online; });
+        job.startReadinessCheck();
+        const QTimer &timer = job.readinessTimer();
+        EXPECT_EQ(timer.interval(), 1000);
 
-        EXPECT_EQ(job.FtpOK_TimerTimer(c.windowVisible), c.ready);
+        job.setWindowOpen(c.windowVisible);
+        EXPECT_EQ(job.FtpOK_TimerTimer(), c.ready);
         EXPECT_EQ(timer.interval(), 10000);
         EXPECT_EQ(timer.isActive(), !c.ready) << "stops after the first success";
         if (c.lamp)

@@ -354,9 +354,8 @@ TEST(SettingsFile, OneShotRebootStoresTheIndexReadUntilTheDeviceIsApplied)
     EXPECT_TRUE(afterReboot.text.atBottom);
     EXPECT_TRUE(afterReboot.text.on);
 
-    // Applied with no device present: nothing is selected.
-    afterReboot.videoDeviceApplied = true;
-    afterReboot.selectedVideoDevice = -1;
+    // Applied with no device present: nothing is selected, and that is stored as such.
+    afterReboot.savedVideoDevice = -1;
     ASSERT_EQ(writeMain(afterReboot, station), std::nullopt);
     EXPECT_TRUE(settingsBytes(station).contains("\r\nGer\xE4t=-1\r\n"));
 }

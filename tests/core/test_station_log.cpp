@@ -1,4 +1,5 @@
 #include "base/station_log.h"
+#include "support/test_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -8,25 +9,19 @@
 namespace vorlinex {
 namespace {
 
-class SetClock final : public Clock {
-public:
-    QDateTime now() const override { return time; }
-    QDateTime time{QDate(2011, 3, 13), QTime(12, 32, 8, 45)};
-};
-
 class StationLogTest : public ::testing::Test {
 protected:
     StationLogTest()
     {
-        auto owned = std::make_unique<SetClock>();
+        auto owned = std::make_unique<test::TestClock>(QDateTime(QDate(2011, 3, 13), QTime(12, 32, 8, 45)));
         clock_ = owned.get();
         log_ = std::make_unique<StationLog>([this](const QByteArray &line) { lines_ << line; }, std::move(owned));
     }
 
-    void at(int second) { clock_->time.setTime(QTime(12, 0, second)); }
+    void at(int second) { clock_->setTime(QTime(12, 0, second)); }
 
     QList<QByteArray> lines_;
-    SetClock *clock_ = nullptr;
+    test::TestClock *clock_ = nullptr;
     std::unique_ptr<StationLog> log_;
 };
 

@@ -1,10 +1,11 @@
 // The FTP window's own rules: the order of its close steps, where the
 // password goes (or does not go) when it closes, and the "Clear" question.
 
+#include "app/station.h"
 #include "gui/ftp_window.h"
 #include "settings/settings_file.h"
 #include "support/ftp_test_server.h"
-#include "support/recording_host.h"
+#include "support/recording_power_actions.h"
 #include "support/temp_station.h"
 
 #include <gtest/gtest.h>
@@ -31,21 +32,27 @@ protected:
         qunsetenv("VORLINEX_FTP_PASSWORD_FILE");
     }
 
-    std::unique_ptr<TFtp_Form> openWindow()
+    // A station started afresh, which reads the FTP section, with its FTP window.
+    TFtp_Form *openWindow()
     {
-        auto window = std::make_unique<TFtp_Form>(ftp, ini(), session, host);
+        window.reset();
+        running = std::make_unique<Station>(station.programPath(), QStringList{}, power, clock);
+        window = std::make_unique<TFtp_Form>(running->ftpSettings(), running->ftpStore(), running->ftpJob());
         window->setMessageBox([this](const QString &text, const QString &caption) { boxes << caption + u'|' + text; });
         window->setQuestion([this](const QString &text) {
             questions << text;
             return answer;
         });
-        return window;
+        return window.get();
     }
+    FtpUploadJob &job() { return running->ftpJob(); }
     QString ini() const { return settingsFilePath(station.programPath()); }
+    // What a close wrote; a file never written fails the test rather than read as defaults.
     FtpSettings storedSettings() const
     {
         FtpSettings stored;
-        RW_Ini(stored, ini(), true);
+        EXPECT_TRUE(QFile::exists(ini())) << "the settings file was never written";
+        EXPECT_EQ(RW_Ini(stored, ini(), true), std::nullopt);
         return stored;
     }
     static void type(QLineEdit *edit, const QString &text)
@@ -56,12 +63,12 @@ protected:
     }
 
     vorlinex::test::TempStation station;
+    // What a test writes into the settings file before the station starts.
     FtpSettings ftp;
-    StationSettings settings;
-    PowerRequests power;
-    vorlinex::test::RecordingHost host;
+    vorlinex::test::RecordingPowerActions power;
     SystemClock clock;
-    CaptureSession session{settings, ftp, power, host, clock};
+    std::unique_ptr<Station> running;
+    std::unique_ptr<TFtp_Form> window;
     QStringList boxes;
     QStringList questions;
     bool answer = false;
@@ -73,35 +80,35 @@ TEST_F(FtpWindowTest, ClosingLogsOffBeforeTheSettingsAreWritten)
     // ones while it is kept waiting, and written after it gave up.
     FtpTestServer server;
     ASSERT_TRUE(server.start(FtpTestServer::Mode::Stall, 0, QStringLiteral("QUIT")));
-    auto window = openWindow();
+    TFtp_Form *window = openWindow();
     type(window->FTPServer_AdvEdit, server.address());
     type(window->Password_AdvEdit, QStringLiteral("geheim"));
-    window->job().Connect_ButtonClick();   // both file fields empty: connects and stays
-    ASSERT_TRUE(window->job().IdFTP1.Connected());
+    job().Connect_ButtonClick();   // both file fields empty: connects and stays
+    ASSERT_TRUE(job().IdFTP1.Connected());
 
-    std::optional<QString> serverInFileAtQuit;
+    std::optional<bool> writtenAtQuit;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (!serverInFileAtQuit && !server.commandsNamed(QStringLiteral("QUIT")).isEmpty())
-            serverInFileAtQuit = storedSettings().server;
+        if (!writtenAtQuit && !server.commandsNamed(QStringLiteral("QUIT")).isEmpty())
+            writtenAtQuit = QFile::exists(ini());
     });
     watch.start(20);
     window->AdvGlassButton1->click();
 
-    ASSERT_TRUE(serverInFileAtQuit.has_value()) << "QUIT was sent while closing";
-    EXPECT_EQ(*serverInFileAtQuit, FtpSettings{}.server) << "nothing written yet when QUIT went out";
+    ASSERT_TRUE(writtenAtQuit.has_value()) << "QUIT was sent while closing";
+    EXPECT_FALSE(*writtenAtQuit) << "nothing written yet when QUIT went out";
     EXPECT_EQ(storedSettings().server, server.address());
 }
 
 TEST_F(FtpWindowTest, PasswordOffEmptiesThePasswordEverywhereOnClose)
 {
-    auto window = openWindow();
+    TFtp_Form *window = openWindow();
     type(window->Password_AdvEdit, QStringLiteral("geheim"));
-    EXPECT_EQ(window->job().FtpPassword, QStringLiteral("geheim")) << "taken when the field is left";
+    EXPECT_EQ(job().FtpPassword, QStringLiteral("geheim")) << "taken when the field is left";
     window->AdvGlassButton1->click();
 
     EXPECT_TRUE(window->Password_AdvEdit->text().isEmpty());
-    EXPECT_TRUE(window->job().FtpPassword.isEmpty());
+    EXPECT_TRUE(job().FtpPassword.isEmpty());
     EXPECT_TRUE(storedSettings().password.isEmpty());
     window->Connect_Button->click();
     EXPECT_EQ(boxes, QStringList{QStringLiteral("Password Error!|It`s Emty !")});
@@ -110,17 +117,16 @@ TEST_F(FtpWindowTest, PasswordOffEmptiesThePasswordEverywhereOnClose)
 TEST_F(FtpWindowTest, PasswordOnSurvivesCloseAndRestartInAFileForItsOwnerOnly)
 {
     {
-        auto window = openWindow();
+        TFtp_Form *window = openWindow();
         window->PW_AdvCheckBox->click();
         type(window->Password_AdvEdit, QStringLiteral("geheim"));
         window->AdvGlassButton1->click();
-        EXPECT_EQ(window->job().FtpPassword, QStringLiteral("geheim"));
+        EXPECT_EQ(job().FtpPassword, QStringLiteral("geheim"));
     }
     EXPECT_EQ(QFile::permissions(ini()) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions{});
-    ftp = FtpSettings{};
-    auto restarted = openWindow();
+    TFtp_Form *restarted = openWindow();
     EXPECT_EQ(restarted->Password_AdvEdit->text(), QStringLiteral("geheim"));
-    EXPECT_EQ(restarted->job().FtpPassword, QStringLiteral("geheim"));
+    EXPECT_EQ(job().FtpPassword, QStringLiteral("geheim"));
 }
 
 TEST_F(FtpWindowTest, PasswordFromTheEnvironmentIsUsedButNeverWritten)
@@ -139,10 +145,10 @@ TEST_F(FtpWindowTest, PasswordFromTheEnvironmentIsUsedButNeverWritten)
         } else {
             qputenv("VORLINEX_FTP_PASSWORD", "vom Dienst");
         }
-        auto window = openWindow();
+        TFtp_Form *window = openWindow();
         EXPECT_EQ(window->Password_AdvEdit->text(), QStringLiteral("vom Dienst"));
         EXPECT_EQ(window->Password_AdvEdit->echoMode(), QLineEdit::Password);
-        EXPECT_EQ(window->job().FtpPassword, QStringLiteral("vom Dienst"));
+        EXPECT_EQ(job().FtpPassword, QStringLiteral("vom Dienst"));
         window->AdvGlassButton1->click();
         EXPECT_EQ(storedSettings().password, QStringLiteral("alt"));
         qunsetenv("VORLINEX_FTP_PASSWORD");
@@ -153,15 +159,15 @@ TEST_F(FtpWindowTest, PasswordFromTheEnvironmentIsUsedButNeverWritten)
 TEST_F(FtpWindowTest, ClearAsksFirstAndEmptiesTheListOnlyOnYes)
 {
     station.write(QStringLiteral("FTP_Error.log"), "FTP copy error  0 !\r\n");
-    auto window = openWindow();
+    TFtp_Form *window = openWindow();
     ASSERT_EQ(window->Error_Memo->toPlainText(), QStringLiteral("FTP copy error  0 !"));
 
     answer = false;
     window->AdvGlassButton2->click();
-    EXPECT_EQ(window->job().errorList().size(), 1);
+    EXPECT_EQ(job().errorList().size(), 1);
     answer = true;
     window->AdvGlassButton2->click();
-    EXPECT_TRUE(window->job().errorList().isEmpty());
+    EXPECT_TRUE(job().errorList().isEmpty());
     EXPECT_TRUE(window->Error_Memo->toPlainText().isEmpty());
     EXPECT_EQ(questions, QStringList(2, QStringLiteral("FTP-Error Liste jetzt löschen ?")));
     EXPECT_FALSE(station.read(QStringLiteral("FTP_Error.log")).isEmpty()) << "the file waits for the next write";
@@ -172,8 +178,8 @@ TEST_F(FtpWindowTest, ErrorListIsLoadedOnlyWithLastErrorLoad)
     station.write(QStringLiteral("FTP_Error.log"), "FTP copy error  0 !\r\n");
     ftp.errorLoad = false;
     RW_Ini(ftp, ini(), false);
-    auto window = openWindow();
-    EXPECT_TRUE(window->job().errorList().isEmpty());
+    TFtp_Form *window = openWindow();
+    EXPECT_TRUE(job().errorList().isEmpty());
     window->AdvGlassButton1->click();
     EXPECT_TRUE(station.read(QStringLiteral("FTP_Error.log")).isEmpty()) << "the close overwrites the file";
 }

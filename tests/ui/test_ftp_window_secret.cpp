@@ -1,16 +1,18 @@
 // The FTP window with a desktop secret store: a kept password lives there,
 // not in the settings file.
 
+#include "app/station.h"
 #include "gui/ftp_window.h"
+#include "support/recording_power_actions.h"
 #include "settings/settings_file.h"
 #include "ftp/secret_store.h"
 #include "support/secret_service.h"
 #include "support/temp_station.h"
 
-#include "support/recording_host.h"
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -27,20 +29,18 @@ TEST(FtpWindowSecretStoreTest, KeptPasswordGoesToTheStoreAndLeavesItWhenNoLonger
     ASSERT_TRUE(service.start()) << service.errorString().toStdString();
     vorlinex::test::TempStation station;
     const QString ini = settingsFilePath(station.programPath());
-    StationSettings settings;
-    PowerRequests power;
-    vorlinex::test::RecordingHost host;
+    vorlinex::test::RecordingPowerActions power;
     SystemClock clock;
-    FtpSettings ftp;
-    CaptureSession session{settings, ftp, power, host, clock};
     auto storedInFile = [&] {
         FtpSettings stored;
-        RW_Ini(stored, ini, true);
+        EXPECT_TRUE(QFile::exists(ini)) << "the settings file was never written";
+        EXPECT_EQ(RW_Ini(stored, ini, true), std::nullopt);
         return stored.password;
     };
 
     {
-        TFtp_Form window(ftp, ini, session, host);
+        Station first(station.programPath(), {}, power, clock);
+        TFtp_Form window(first.ftpSettings(), first.ftpStore(), first.ftpJob());
         window.PW_AdvCheckBox->click();
         window.Password_AdvEdit->setText(QStringLiteral("geheim"));
         emit window.Password_AdvEdit->textEdited(window.Password_AdvEdit->text());
@@ -49,10 +49,10 @@ TEST(FtpWindowSecretStoreTest, KeptPasswordGoesToTheStoreAndLeavesItWhenNoLonger
     EXPECT_TRUE(storedInFile().isEmpty());
     EXPECT_EQ(lookupFtpPassword().password, std::optional<QString>(QStringLiteral("geheim")));
 
-    ftp = FtpSettings{};
-    TFtp_Form restarted(ftp, ini, session, host);
+    Station again(station.programPath(), {}, power, clock);
+    TFtp_Form restarted(again.ftpSettings(), again.ftpStore(), again.ftpJob());
     EXPECT_EQ(restarted.Password_AdvEdit->text(), QStringLiteral("geheim"));
-    EXPECT_EQ(restarted.job().FtpPassword, QStringLiteral("geheim"));
+    EXPECT_EQ(again.ftpJob().FtpPassword, QStringLiteral("geheim"));
 
     restarted.PW_AdvCheckBox->click();
     restarted.AdvGlassButton1->click();

@@ -7,7 +7,7 @@
 #include "gui/http_server_window.h"
 #include "support/temp_station.h"
 
-#include "support/recording_host.h"
+#include "support/recording_ports.h"
 #include "support/wait_until.h"
 #include <gtest/gtest.h>
 
@@ -35,8 +35,11 @@ protected:
     {
         settings.port = QStringLiteral("0");
         settings.root = station.programPath();
-        window = std::make_unique<THTTPServer_Form>(settings, station.programPath(), host);
-        window->control().setEchoRequest([](const QString &, std::chrono::milliseconds) { return QStringLiteral("0.0.0.0"); });
+        server.setEchoRequest([](const QString &, std::chrono::milliseconds) { return QStringLiteral("0.0.0.0"); });
+        // The main window shows the server's lamp.
+        QObject::connect(&server, &HttpServerControl::lampChanged,
+                         [this](LampColor color) { host.setLamp(Lamp::Http, color); });
+        window = std::make_unique<THTTPServer_Form>(settings, server, station.programPath(), host);
         window->show();
     }
     template <class T>
@@ -49,7 +52,9 @@ protected:
 
     test::TempStation station;
     HttpSettings settings;
-    vorlinex::test::RecordingHost host;
+    vorlinex::test::RecordingPorts host;
+    SystemClock clock;
+    HttpServerControl server{settings, station.programPath(), clock};
     std::unique_ptr<THTTPServer_Form> window;
 };
 
@@ -75,7 +80,7 @@ TEST_F(HttpWindowTest, PickingAnIndexFileElsewhereMovesTheRoot)
     EXPECT_EQ(index->text(), QStringLiteral("start.htm"));
     EXPECT_EQ(control<QLineEdit>("edRoot_Directory")->text(), QStringLiteral("/srv/web/"));
     EXPECT_EQ(settings.root, QStringLiteral("/srv/web/"));
-    EXPECT_EQ(window->control().index(), QStringLiteral("start.htm"));
+    EXPECT_EQ(server.index(), QStringLiteral("start.htm"));
 }
 
 TEST_F(HttpWindowTest, FieldsAreLockedWhileTheServerRunsAndTheLampFollows)
@@ -83,14 +88,15 @@ TEST_F(HttpWindowTest, FieldsAreLockedWhileTheServerRunsAndTheLampFollows)
     auto *active = control<QCheckBox>("cbActive");
     const char *fields[] = {"edPort", "edRoot_Directory", "cbAuthentication", "cbEnableLog", "cbManageSessions"};
     active->click();
-    ASSERT_TRUE(window->isActive());
+    ASSERT_TRUE(server.isActive());
     EXPECT_TRUE(active->isChecked());
     EXPECT_TRUE(window->windowTitle().startsWith(QLatin1String("HTTP-Server active IP:")));
     for (const char *name : fields)
         EXPECT_FALSE(control<QWidget>(name)->isEnabled()) << name;
     ASSERT_TRUE(waitUntil([this] { return host.lamps[Lamp::Http] == LampColor::Gruen; }, 5000));
 
-    window->setActive(false);
+    // Switched off from outside, as a full stop of the session does: the window follows.
+    server.acActivateExecute();
     EXPECT_FALSE(active->isChecked());
     EXPECT_TRUE(window->windowTitle().startsWith(QLatin1String("HTTP-Server inactive IP:")));
     for (const char *name : fields)
@@ -101,27 +107,27 @@ TEST_F(HttpWindowTest, FieldsAreLockedWhileTheServerRunsAndTheLampFollows)
 TEST_F(HttpWindowTest, OkKeepsTheServerRunningClosingSwitchesItOff)
 {
     QSignalSpy ok(window.get(), &THTTPServer_Form::settingsOkPressed);
-    window->setActive(true);
-    ASSERT_TRUE(window->isActive());
+    control<QCheckBox>("cbActive")->click();
+    ASSERT_TRUE(server.isActive());
     control<QPushButton>("AdvGlowButton1")->click();
     EXPECT_EQ(ok.count(), 1);
     EXPECT_FALSE(window->isVisible());
-    EXPECT_TRUE(window->isActive());
+    EXPECT_TRUE(server.isActive());
 
     window->show();
     window->close();
-    EXPECT_FALSE(window->isActive());
+    EXPECT_FALSE(server.isActive());
 }
 
 TEST_F(HttpWindowTest, DoubleClicksSaveTheLogAndEndASession)
 {
     control<QCheckBox>("cbEnableLog")->setChecked(true);
     control<QCheckBox>("cbManageSessions")->setChecked(true);
-    window->setActive(true);
-    ASSERT_TRUE(window->isActive());
+    control<QCheckBox>("cbActive")->click();
+    ASSERT_TRUE(server.isActive());
 
     QTcpSocket client;
-    client.connectToHost(QStringLiteral("127.0.0.1"), window->control().listeningPort());
+    client.connectToHost(QStringLiteral("127.0.0.1"), server.listeningPort());
     ASSERT_TRUE(client.waitForConnected(3000));
     client.write("GET / HTTP/1.1\r\nHost: x\r\n\r\n");
     client.waitForDisconnected(3000);

@@ -2,11 +2,12 @@
 // a page served from 127.0.0.1 and of the desktop, the files it writes, the
 // close, and the one-shot restart.
 
-#include "gui/main_window.h"
+#include "app/station_window.h"
 #include "image/picture_file.h"
 #include "support/page_server.h"
 #include "support/wait_until.h"
 #include "support/recording_power_actions.h"
+#include "support/test_clock.h"
 #include "support/temp_station.h"
 
 #include <gtest/gtest.h>
@@ -27,13 +28,6 @@ using namespace vorlinex;
 using namespace vorlinex::test;
 
 namespace {
-
-// Real time, moved on by the test where the station would wait for minutes.
-class SteerableClock final : public Clock {
-public:
-    QDateTime now() const override { return QDateTime::currentDateTime().addSecs(offsetSeconds); }
-    qint64 offsetSeconds = 0;
-};
 
 const QByteArray kRedPage = "<html><body style='margin:0;background:#ff0000'>"
                             "<div style='position:absolute;left:0;top:0;width:200px;height:150px;background:#0000ff'>"
@@ -58,9 +52,10 @@ protected:
     {
         // As the program does at start: picture names are relative to the station folder.
         QDir::setCurrent(station.path());
-        window = std::make_unique<TForm1>(StationOptions{station.programPath(), arguments}, power, clock);
+        running = std::make_unique<StationWindow>(station.programPath(), arguments, power, clock);
+        window = &running->window;
         window->setMessagePresenter([this](const QString &text) { messages << text; });
-        window->createOtherWindows();
+        running->createOtherWindows();
         window->show();
         ASSERT_TRUE(waitUntil([this] { return prepared(); }, 30000)) << "the first activation did not end";
     }
@@ -72,9 +67,11 @@ protected:
 
     TempStation station;
     RecordingPowerActions power;
-    SteerableClock clock;
+    // Real time, moved on by a test where the station would wait for minutes.
+    TestClock clock;
     QStringList messages;
-    std::unique_ptr<TForm1> window;
+    std::unique_ptr<StationWindow> running;
+    TForm1 *window = nullptr;
 };
 
 TEST_F(StationWindowTest, CapturesTheServedPageFirstTickShowsLaterTicksSave)
@@ -86,8 +83,8 @@ TEST_F(StationWindowTest, CapturesTheServedPageFirstTickShowsLaterTicksSave)
 
     EXPECT_EQ(window->statusText(2), QStringLiteral("IP/WEB-Cam Capture!"));
     EXPECT_EQ(window->settings().cameraAddress, page.url());
-    EXPECT_TRUE(window->session().Capture_Timer.isActive());
-    EXPECT_EQ(window->session().CaptureCount, 1);
+    EXPECT_TRUE(window->session().captureTimer().isActive());
+    EXPECT_EQ(window->session().captureCount(), 1);
     EXPECT_FALSE(QFileInfo::exists(picture)) << "the first tick shows a picture and saves none";
 
     ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(picture); }, 15000))
@@ -101,16 +98,16 @@ TEST_F(StationWindowTest, CapturesTheServedPageFirstTickShowsLaterTicksSave)
     EXPECT_EQ(window->lampColor(Lamp::Capture), LampColor::Gruen);
 
     // Esc stops quickly: no stop text, the timer off.
-    QTest::keyClick(window.get(), Qt::Key_Escape);
-    EXPECT_TRUE(window->session().CaptureStopped);
-    EXPECT_FALSE(window->session().Capture_Timer.isActive());
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_TRUE(window->session().captureStopped());
+    EXPECT_FALSE(window->session().captureTimer().isActive());
     EXPECT_FALSE(window->findChild<QToolButton *>(QStringLiteral("Capture_AdvGlowButton"))->isChecked());
     EXPECT_NE(window->statusText(0), QStringLiteral("Capture gestoppt, z.Zt. keine Ausgabe von Bildern !"));
 
     button("Stop_AdvGlowButton")->click();
     EXPECT_EQ(window->statusText(0), QStringLiteral("Capture gestoppt, z.Zt. keine Ausgabe von Bildern !"));
     EXPECT_EQ(window->lampColor(Lamp::Capture), LampColor::Grau);
-    EXPECT_FALSE(window->session().Capture_Timer.isActive());
+    EXPECT_FALSE(window->session().captureTimer().isActive());
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
 }
 
@@ -135,7 +132,7 @@ TEST_F(StationWindowTest, DesktopCaptureWritesTheMonitorWithoutTheStationAndClea
 
     window->settings().source = SourceKind::Desktop;
     button("Capture_AdvGlowButton")->click();
-    ASSERT_TRUE(waitUntil([&] { return window->session().CaptureCount >= 2; }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return window->session().captureCount() >= 2; }, 15000));
     QCoreApplication::processEvents();
 
     const QString picture = station.file(QStringLiteral("desk.png"));
@@ -182,10 +179,11 @@ TEST_F(StationWindowTest, CommandLineStartWaitsTheGivenMinutes)
         QDir::setCurrent(here.path());
         here.write(QStringLiteral("vorlinex.ini"),
                    iniText({"[Zeit]", "SecMin=1", "Wert=60", "[Program]", "Hide=0", "[Kamera]", "Addr=about:blank"}));
-        SteerableClock steer;
-        TForm1 station({here.programPath(), c.arguments}, power, steer);
+        TestClock steer;
+        StationWindow started(here.programPath(), c.arguments, power, steer);
+        TForm1 &station = started.window;
         station.setMessagePresenter([](const QString &) {});
-        station.createOtherWindows();
+        started.createOtherWindows();
 
         // The wait runs inside the first activation, so the clock is moved on from a timer.
         bool waitSeen = false;
@@ -196,19 +194,19 @@ TEST_F(StationWindowTest, CommandLineStartWaitsTheGivenMinutes)
                 return;
             if (!waitSeen) {
                 waitSeen = true;
-                steer.offsetSeconds = c.waitSeconds - 5;
+                steer.moveOnBy(c.waitSeconds - 5);
                 return;
             }
-            startedEarly = startedEarly || !station.session().CaptureStopped;
-            steer.offsetSeconds = c.waitSeconds;
+            startedEarly = startedEarly || !station.session().captureStopped();
+            steer.moveOnBy(c.waitSeconds);
         });
         watch.start(200);
         station.show();
         ASSERT_TRUE(waitUntil([&] { return station.preparationDone(); }, 30000));
         EXPECT_EQ(waitSeen, c.waitSeconds > 0);
         EXPECT_FALSE(startedEarly);
-        EXPECT_EQ(station.session().CaptureCount, 1);
-        EXPECT_FALSE(station.session().CaptureStopped);
+        EXPECT_EQ(station.session().captureCount(), 1);
+        EXPECT_FALSE(station.session().captureStopped());
         station.session().Stop_AdvGlowButtonClick(Sender::StopButton);
     }
 }
@@ -230,16 +228,16 @@ TEST_F(StationWindowTest, AFailingWriteIsReportedKeepsTheLastPictureAndTheSessio
     rlimit tight = original;
     tight.rlim_cur = 4096;
     setrlimit(RLIMIT_FSIZE, &tight);
-    const int before = window->session().CaptureCount;
+    const int before = window->session().captureCount();
     const bool reported = waitUntil([&] { return !window->errorBoxText().isEmpty(); }, 15000);
-    const bool goesOn = waitUntil([&] { return window->session().CaptureCount >= before + 2; }, 15000);
+    const bool goesOn = waitUntil([&] { return window->session().captureCount() >= before + 2; }, 15000);
     setrlimit(RLIMIT_FSIZE, &original);
 
     EXPECT_TRUE(reported);
     EXPECT_TRUE(window->errorBoxText().contains(QStringLiteral("shot.bmp")));
     EXPECT_TRUE(goesOn) << "the session keeps capturing after a failed write";
     EXPECT_EQ(station.read(QStringLiteral("shot.bmp")), good) << "the last good picture is untouched";
-    EXPECT_TRUE(window->session().Capture_Timer.isActive() || window->statusText(0).startsWith(QStringLiteral("Bild")));
+    EXPECT_TRUE(window->session().captureTimer().isActive() || window->statusText(0).startsWith(QStringLiteral("Bild")));
 
     const QDateTime failedAt = QFileInfo(picture).lastModified();
     EXPECT_TRUE(waitUntil([&] { return QFileInfo(picture).lastModified() > failedAt; }, 15000))

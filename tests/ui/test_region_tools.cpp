@@ -2,7 +2,7 @@
 // view crops the saved picture; mask regions drawn on the preview blur it
 // there and nowhere else.
 
-#include "gui/main_window.h"
+#include "app/station_window.h"
 #include "image/picture_file.h"
 #include "support/page_server.h"
 #include "support/wait_until.h"
@@ -48,7 +48,7 @@ protected:
                       "[Bild]\r\nName=shot.png\r\n[Mask]\r\nValue=8\r\nInuse=1\r\n[Program]\r\nHide=0\r\n"
                       "[Kamera]\r\nAddr=" + page.url().toLatin1() + "\r\n");
         window.setMessagePresenter([this](const QString &text) { messages << text; });
-        window.createOtherWindows();
+        running.createOtherWindows();
         window.show();
         waitUntil([this] { return window.preparationDone(); }, 30000);
         // The page needs a moment to be painted before the first grab.
@@ -79,7 +79,8 @@ protected:
     RecordingPowerActions power;
     SystemClock clock;
     QStringList messages;
-    TForm1 window{{station.programPath(), {}}, power, clock};
+    StationWindow running{station.programPath(), {}, power, clock};
+    TForm1 &window = running.window;
 };
 
 TEST_F(RegionToolsTest, DrawnCaptureRegionCropsTheSavedPicture)

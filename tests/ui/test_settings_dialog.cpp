@@ -1,7 +1,7 @@
 // The Settings dialog with real widget events: its paired controls, the
 // time-window and power options, and what OK and the close box do.
 
-#include "gui/main_window.h"
+#include "app/station_window.h"
 #include "support/qt_printing.h"
 #include "support/recording_power_actions.h"
 #include "support/temp_station.h"
@@ -32,9 +32,11 @@ namespace {
 class SettingsDialogPowerTest : public ::testing::Test {
 protected:
     StationSettings settings;
-    QTimer rebootTimer;
+    // The period the reboot timer was last given, in minutes.
+    int rebootTimerMinutes = 0;
     QStringList messages;
-    TTool_Form dialog{settings, rebootTimer, [this](const QString &text) { messages << text; }};
+    TTool_Form dialog{settings, [this] { rebootTimerMinutes = settings.schedule.rebootMinutes; },
+                      [this](const QString &text) { messages << text; }};
 };
 
 TEST_F(SettingsDialogPowerTest, ShutdownAndStandbyExcludeEachOtherAndStandbyGuardsTheRestartAfterStart)
@@ -62,7 +64,7 @@ TEST_F(SettingsDialogPowerTest, ShutdownAndStandbyExcludeEachOtherAndStandbyGuar
 TEST_F(SettingsDialogPowerTest, PeriodicRestartWarnsWithItsMinutesAndSetsTheTimer)
 {
     dialog.Reboot_advspinedit->setValue(90);
-    EXPECT_EQ(rebootTimer.interval(), 90 * 60000);
+    EXPECT_EQ(rebootTimerMinutes, 90);
     EXPECT_EQ(settings.schedule.rebootMinutes, 90);
 
     dialog.AutoReboot_AdvCheckBox->click();
@@ -90,13 +92,14 @@ TEST_F(SettingsDialogPowerTest, LoadingFromTheSettingsRunsNoRules)
     settings.schedule.autoShutdown = true;
     settings.schedule.autoReboot = true;
     settings.schedule.rebootMinutes = 180;
+    rebootTimerMinutes = 0;
     settings.interval.motionTolerance = 0;
     settings.interval.motion = true;
     dialog.loadFromSettings();
     EXPECT_TRUE(dialog.AutoShutDown_AdvCheckBox->isChecked());
     EXPECT_TRUE(dialog.AutoReboot_AdvCheckBox->isChecked());
     EXPECT_TRUE(messages.isEmpty()) << "no warning for a stored restart option";
-    EXPECT_EQ(rebootTimer.interval(), 10800000);
+    EXPECT_EQ(rebootTimerMinutes, 180) << "the reboot timer follows the stored minutes";
     EXPECT_TRUE(settings.interval.motion) << "stored values are not changed by the dialog's rules";
 }
 
@@ -115,7 +118,7 @@ protected:
         QDir::setCurrent(station.path());
         station.write(QStringLiteral("vorlinex.ini"), "[Kamera]\r\nAddr=about:blank\r\n[Zeit]\r\nWert=5\r\n");
         window.setMessagePresenter([](const QString &) {});
-        window.createOtherWindows();
+        running.createOtherWindows();
         window.show();
         ASSERT_TRUE(waitUntil([this] { return window.preparationDone(); }, 30000)) << "the main window never got ready";
         dialog = window.findChild<TTool_Form *>();
@@ -150,7 +153,8 @@ protected:
     TempStation station;
     RecordingPowerActions power;
     SystemClock clock;
-    TForm1 window{{station.programPath(), {}}, power, clock};
+    StationWindow running{station.programPath(), {}, power, clock};
+    TForm1 &window = running.window;
     TTool_Form *dialog = nullptr;
     QToolButton *button = nullptr;
 };
@@ -159,18 +163,18 @@ TEST_F(SettingsDialogInStationTest, UnitSwitchChangesThePeriodAndTheMainWindowsF
 {
     auto *mainInterval = window.findChild<QSpinBox *>(QStringLiteral("CapIntervall_AdvSpinEdit"));
     ASSERT_NE(mainInterval, nullptr);
-    EXPECT_EQ(window.session().Capture_Timer.interval(), 300000);
+    EXPECT_EQ(window.session().captureTimer().interval(), 300000);
     EXPECT_EQ(mainInterval->toolTip(), QStringLiteral("capture Intervall\rin Minuten"));
     ASSERT_TRUE(withDialogOpen([&] {
         QTest::mouseClick(dialog->SecMin_CheckBox, Qt::LeftButton);
-        EXPECT_EQ(window.session().Capture_Timer.interval(), 5000);
+        EXPECT_EQ(window.session().captureTimer().interval(), 5000);
         EXPECT_EQ(mainInterval->value(), 5);
         EXPECT_EQ(mainInterval->toolTip(), QStringLiteral("capture Intervall\rin Sekunden"));
         QTest::mouseClick(dialog->SecMin_CheckBox, Qt::LeftButton);
-        EXPECT_EQ(window.session().Capture_Timer.interval(), 300000);
+        EXPECT_EQ(window.session().captureTimer().interval(), 300000);
     }));
     mainInterval->setValue(7);
-    EXPECT_EQ(window.session().Capture_Timer.interval(), 7 * 60000);
+    EXPECT_EQ(window.session().captureTimer().interval(), 7 * 60000);
     ASSERT_TRUE(withDialogOpen([&] { EXPECT_EQ(dialog->Intervall_AdvSpinEdit->value(), 7) << "both fields show one interval"; }));
 }
 
@@ -198,11 +202,11 @@ TEST_F(SettingsDialogInStationTest, PictureNameFillsAnEmptyUploadNameOnly)
         QTest::keyClicks(field, QStringLiteral("cam.jpg"));
     }));
     EXPECT_EQ(window.settings().picture.pictureName, QStringLiteral("cam.jpg"));
-    EXPECT_EQ(window.ftpSettings().fileName1, QStringLiteral("cam.jpg")) << "follows the name while it is typed";
+    EXPECT_EQ(running.station.ftpSettings().fileName1, QStringLiteral("cam.jpg")) << "follows the name while it is typed";
 
-    window.ftpSettings().fileName1 = QStringLiteral("/srv/upload.jpg");
+    running.station.ftpSettings().fileName1 = QStringLiteral("/srv/upload.jpg");
     ASSERT_TRUE(withDialogOpen([&] { QTest::keyClicks(dialog->AdvFileNameEdit1->edit(), QStringLiteral("x")); }));
-    EXPECT_EQ(window.ftpSettings().fileName1, QStringLiteral("/srv/upload.jpg"));
+    EXPECT_EQ(running.station.ftpSettings().fileName1, QStringLiteral("/srv/upload.jpg"));
 }
 
 TEST_F(SettingsDialogInStationTest, SecondNameFieldFollowsItsSwitchButKeepsItsText)

@@ -1,0 +1,48 @@
+#include "ftp/ftp_settings_store.h"
+
+#include "ftp/ftp_password.h"
+#include "ftp/secret_store.h"
+#include "settings/settings_file.h"
+
+#include <QFile>
+
+namespace vorlinex {
+
+FtpSettingsStore::FtpSettingsStore(FtpSettings &settings, QString iniPath)
+    : settings_(settings), iniPath_(std::move(iniPath))
+{
+}
+
+std::optional<QString> FtpSettingsStore::read()
+{
+    std::optional<QString> failed = RW_Ini(settings_, iniPath_, true);
+    filePassword_ = settings_.password;
+    if (settings_.keepPassword) {
+        if (const SecretLookup kept = lookupFtpPassword(); kept.password)
+            settings_.password = *kept.password;
+    }
+    outsidePassword_ = ftpPasswordFromEnvironment();
+    if (outsidePassword_)
+        settings_.password = *outsidePassword_;
+    return failed;
+}
+
+std::optional<QString> FtpSettingsStore::write() const
+{
+    FtpSettings toWrite = settings_;
+    if (outsidePassword_ && toWrite.password == *outsidePassword_) {
+        toWrite.password = filePassword_;
+    } else if (!toWrite.keepPassword || toWrite.password.isEmpty()) {
+        clearFtpPassword();
+    } else if (storeFtpPassword(toWrite.password)) {
+        toWrite.password.clear();
+    }
+    if (auto failed = RW_Ini(toWrite, iniPath_, false))
+        return failed;
+    // A stored password, however scrambled, is for the owner's eyes only.
+    if (toWrite.keepPassword && !toWrite.password.isEmpty())
+        QFile::setPermissions(iniPath_, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return std::nullopt;
+}
+
+} // namespace vorlinex
