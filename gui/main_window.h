@@ -159,6 +159,8 @@ private:
     void buildViews();
     void buildStatusBar();
     void buildTray();
+    // The text colour button shows the stamp's colour.
+    void showTextColor();
 
     void FormActivate();
     void prepareSource();

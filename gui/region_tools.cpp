@@ -238,4 +238,29 @@ void TForm1::connectRegionTools()
     });
 }
 
+void TForm1::releaseRegionTools(Sender except)
+{
+    if (except != Sender::MotionSelectionButton) {
+        const QSignalBlocker block(MotionSelection_AdvGlowButton);
+        MotionSelection_AdvGlowButton->setChecked(false);
+    }
+    if (except != Sender::SelectionButton) {
+        const QSignalBlocker block(Selection_AdvGlowButton);
+        Selection_AdvGlowButton->setChecked(false);
+    }
+}
+
+void TForm1::closeRegionTool()
+{
+    const QSignalBlocker block(Selection_AdvGlowButton);
+    Selection_AdvGlowButton->setChecked(false);
+    if (settings_.source == SourceKind::WebPage)
+        showView(Cap_ImageEnView, false);
+}
+
+bool TForm1::maskToolDown() const
+{
+    return Mask_AdvGlowButton->isChecked();
+}
+
 } // namespace vorlinex

@@ -1,0 +1,172 @@
+// The main window's status bar, lamps, message boxes, busy cursor and tray icon.
+
+#include "gui/main_window.h"
+
+#include "gui/status_lamp.h"
+#include "base/station_log.h"
+
+#include <QStatusBar>
+#include <QAction>
+#include <QApplication>
+#include <QColor>
+#include <QCursor>
+#include <QIcon>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
+#include <QSystemTrayIcon>
+
+namespace vorlinex {
+
+namespace {
+
+QIcon makeTrayPicture()
+{
+    // Image2: a small camera, drawn once.
+    QPixmap picture(32, 32);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(QColor(40, 40, 40));
+    painter.setPen(Qt::NoPen);
+    painter.drawRoundedRect(QRectF(3, 9, 26, 18), 4, 4);
+    painter.drawRect(QRectF(10, 5, 10, 5));
+    painter.setBrush(QColor(80, 160, 240));
+    painter.drawEllipse(QPointF(16, 18), 6.5, 6.5);
+    painter.setBrush(QColor(230, 40, 40));
+    painter.drawEllipse(QPointF(25, 13), 2, 2);
+    return QIcon(picture);
+}
+
+} // namespace
+
+void TForm1::buildStatusBar()
+{
+    const std::array<int, 3> widths{400, 300, 50};
+    for (std::size_t panel = 0; panel < statusPanels_.size(); ++panel) {
+        auto *label = new QLabel(this);
+        label->setObjectName(QStringLiteral("StatusPanel%1").arg(panel));
+        label->setMinimumWidth(widths[panel]);
+        statusBar()->addWidget(label, panel == 2 ? 1 : 0);
+        statusPanels_[panel] = label;
+    }
+    statusBar()->setObjectName(QStringLiteral("StatusBar1"));
+}
+
+void TForm1::buildTray()
+{
+    trayMenu_ = new QMenu(this);
+    connect(trayMenu_->addAction(QStringLiteral("Capture beenden")), &QAction::triggered, this,
+            &TForm1::Capturebeenden1Click);
+    trayIcon_ = new QSystemTrayIcon(makeTrayPicture(), this);
+    trayIcon_->setContextMenu(trayMenu_);
+    connect(trayIcon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::DoubleClick) {
+            showMainWindow();
+            session_->Stop_AdvGlowButtonClick(Sender::MainWindow);
+        } else if (reason == QSystemTrayIcon::Trigger) {
+            trayMenu_->popup(QCursor::pos());
+        }
+    });
+}
+
+QString TForm1::statusText(int panel) const
+{
+    return statusPanels_.at(static_cast<std::size_t>(panel))->text();
+}
+
+void TForm1::setStatus(int panel, const QString &text)
+{
+    statusPanels_.at(static_cast<std::size_t>(panel))->setText(text);
+}
+
+LampColor TForm1::lampColor(Lamp lamp) const
+{
+    switch (lamp) {
+    case Lamp::Capture: return LED1->color();
+    case Lamp::Video: return LED2->color();
+    case Lamp::Ftp: return LED3->color();
+    case Lamp::Http: return LED4->color();
+    }
+    return LampColor::Grau;
+}
+
+void TForm1::setLamp(Lamp lamp, LampColor color)
+{
+    switch (lamp) {
+    case Lamp::Capture: LED1->setColor(color); break;
+    case Lamp::Video: LED2->setColor(color); break;
+    case Lamp::Ftp: LED3->setColor(color); break;
+    case Lamp::Http: LED4->setColor(color); break;
+    }
+}
+
+void TForm1::showMessage(const QString &text)
+{
+    stationLog().warning(text);
+    if (presentMessage_) {
+        presentMessage_(text);
+        return;
+    }
+    const bool wasOnTop = windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    setStayOnTop(false);
+    QMessageBox::information(this, windowTitle(), text);
+    setStayOnTop(wasOnTop);
+}
+
+void TForm1::reportError(const QString &text)
+{
+    stationLog().error(text);
+    if (text == lastError_) {
+        ++lastErrorRepeats_;
+    } else {
+        lastError_ = text;
+        lastErrorRepeats_ = 0;
+    }
+    // One box that always shows the newest error: a session that runs on
+    // unattended must not pile up boxes or wait for someone to close them.
+    if (!errorBox_) {
+        errorBox_ = new QMessageBox(QMessageBox::Critical, windowTitle(), QString(), QMessageBox::Ok, this);
+        errorBox_->setObjectName(QStringLiteral("errorBox"));
+        errorBox_->setModal(false);
+        errorBox_->setWindowModality(Qt::NonModal);
+    }
+    errorBox_->setText(errorBoxText());
+    if (!presentMessage_)
+        errorBox_->show();
+}
+
+QString TForm1::errorBoxText() const
+{
+    if (lastErrorRepeats_ == 0)
+        return lastError_;
+    return lastError_ + QStringLiteral("\n\n(%1-mal wiederholt)").arg(lastErrorRepeats_);
+}
+
+void TForm1::setBusyCursor(bool busy)
+{
+    if (busy) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        ++busyCursorDepth_;
+    } else {
+        while (busyCursorDepth_ > 0) {
+            QApplication::restoreOverrideCursor();
+            --busyCursorDepth_;
+        }
+    }
+}
+
+void TForm1::addTrayIcon(const QString &tooltip)
+{
+    trayIcon_->setToolTip(tooltip);
+    trayIcon_->show();
+}
+
+void TForm1::removeTrayIcon()
+{
+    trayIcon_->hide();
+}
+
+} // namespace vorlinex
