@@ -59,9 +59,9 @@ QString makeStampText(const QDateTime &now, const QLocale &locale)
 
 QString insertStamp(const QString &path, const QString &stamp)
 {
-    const qsizetype dot = path.indexOf(QLatin1Char('.'));
+    const qsizetype dot = path.indexOf(QLatin1Char('.'), fileNameStart(path));
     QString stamped = path;
-    stamped.insert(dot < 0 ? 0 : dot, stamp);
+    stamped.insert(dot < 0 ? path.size() : dot, stamp);
     return cutToMaxLength(stamped);
 }
 

@@ -16,9 +16,10 @@ namespace vorlinex {
 // into every stamped name. Under German: 13.03.11 12:32:08 gives "130311_123208".
 QString makeStampText(const QDateTime &now, const QLocale &locale);
 
-// The stamp inserted immediately before the first "." of the whole path, so a
-// dot in a folder name takes it; a path without any "." gets the stamp in
-// front. The result is cut to 255 characters.
+// The stamp inserted immediately before the first "." of the file-name part
+// (after the last "/" or "\"), so that a dot in a folder name, as in
+// "~/.local/share", never takes it; a file name without a "." gets the stamp
+// at its end. The result is cut to 255 characters.
 QString insertStamp(const QString &path, const QString &stamp);
 
 // "X_" in front of the file-name part, the name a picture is written under

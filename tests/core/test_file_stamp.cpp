@@ -62,7 +62,7 @@ std::string caseName(const ::testing::TestParamInfo<NameCase> &info)
 
 class InsertStampTest : public ::testing::TestWithParam<NameCase> {};
 
-TEST_P(InsertStampTest, GoesBeforeTheFirstDotOfThePath)
+TEST_P(InsertStampTest, GoesBeforeTheFirstDotOfTheFileName)
 {
     EXPECT_EQ(insertStamp(QString::fromUtf8(GetParam().input), kStamp), QString::fromUtf8(GetParam().expected));
 }
@@ -71,11 +71,14 @@ INSTANTIATE_TEST_SUITE_P(
     Paths, InsertStampTest,
     ::testing::Values(
         NameCase{"WindowsStylePath", "C:\\Cam\\Name.jpg", "C:\\Cam\\Name130311_123208.jpg"},
-        NameCase{"DotInFolderTakesIt", "C:\\my.cam\\pic.jpg", "C:\\my130311_123208.cam\\pic.jpg"},
+        NameCase{"DotInWindowsFolderLeftAlone", "C:\\my.cam\\pic.jpg", "C:\\my.cam\\pic130311_123208.jpg"},
         NameCase{"LinuxPath", "/srv/cam/Vorlix.jpg", "/srv/cam/Vorlix130311_123208.jpg"},
-        NameCase{"LinuxDotInFolder", "/srv/my.cam/pic.jpg", "/srv/my130311_123208.cam/pic.jpg"},
+        NameCase{"DotInFolderLeftAlone", "/srv/my.cam/zus.jpg", "/srv/my.cam/zus130311_123208.jpg"},
+        NameCase{"HiddenFolders", "/root/.local/share/vorlinex/Vorlix.jpg",
+                 "/root/.local/share/vorlinex/Vorlix130311_123208.jpg"},
         NameCase{"TwoExtensions", "pic.tar.gz", "pic130311_123208.tar.gz"},
-        NameCase{"NoDotStampInFront", "capvideo", "130311_123208capvideo"},
+        NameCase{"NoDotStampAtTheEnd", "capvideo", "capvideo130311_123208"},
+        NameCase{"NoDotInTheFileName", "/srv/my.cam/zus", "/srv/my.cam/zus130311_123208"},
         NameCase{"Empty", "", "130311_123208"}),
     caseName);
 
@@ -120,13 +123,13 @@ TEST_P(CapVideoNameTest, StampsAndEndsInAvi)
 INSTANTIATE_TEST_SUITE_P(
     Names, CapVideoNameTest,
     ::testing::Values(
-        NameCase{"DotInFolderTakesStamp", "C:\\my.videos\\cap.avi", "C:\\my130311_123208.videos\\cap.avi"},
-        NameCase{"NoDot", "capvideo", "130311_123208capvideo.avi"},
+        NameCase{"DotInFolderLeftAlone", "C:\\my.videos\\cap.avi", "C:\\my.videos\\cap130311_123208.avi"},
+        NameCase{"NoDot", "capvideo", "capvideo130311_123208.avi"},
         NameCase{"EmptyGetsDefault", "", "c:\\capvideotmp130311_123208.avi"},
         NameCase{"SettingsDefault", "capvideo.avi", "capvideo130311_123208.avi"},
         NameCase{"OtherExtensionReplaced", "/srv/videos/cap.mp4", "/srv/videos/cap130311_123208.avi"},
         NameCase{"OnlyLastExtensionReplaced", "cap.video.mkv", "cap130311_123208.video.avi"},
-        NameCase{"DotOnlyInFolderAppends", "/srv/my.videos/cap", "/srv/my130311_123208.videos/cap.avi"}),
+        NameCase{"DotOnlyInFolderAppends", "/srv/my.videos/cap", "/srv/my.videos/cap130311_123208.avi"}),
     caseName);
 
 } // namespace
