@@ -119,11 +119,24 @@ void CaptureSession::Capture_AdvGlowButtonClick(Sender caller, bool buttonDown)
         Stop_AdvGlowButtonClick(Sender::MainWindow);
 }
 
+std::optional<QString> CaptureSession::refusal() const
+{
+    if (settings_.picture.pictureName.isEmpty())
+        return QStringLiteral("Speicherort für CaptureBild fehlt, kein Capture möglich !");
+    if (settings_.capVideo && settings_.picture.capVideoName.isEmpty())
+        return QStringLiteral("Speicherort für CapVideo fehlt, kein Capture möglich !");
+    if (settings_.video.avi && settings_.picture.videoName.isEmpty())
+        return QStringLiteral("Speicherort für Video fehlt, kein Capture möglich !");
+    return std::nullopt;
+}
+
 void CaptureSession::start(Sender caller)
 {
-    if (settings_.picture.pictureName.isEmpty()) {
-        ports_.status.showMessage(QStringLiteral("Speicherort für CaptureBild fehlt, kein Capture möglich !"));
+    // Every reason to refuse is known before anything is switched on: the
+    // message box waits for a person, and no tick may run behind it.
+    if (const std::optional<QString> refused = refusal()) {
         Stop_AdvGlowButtonClick(caller);
+        ports_.status.showMessage(*refused);
         return;
     }
     // Releasing the capture-region tool begins with a stop of the start's own kind.
@@ -176,26 +189,13 @@ void CaptureSession::start(Sender caller)
 
     refreshStampText();
 
-    if (settings_.capVideo) {
-        if (settings_.picture.capVideoName.isEmpty()) {
-            ports_.status.showMessage(QStringLiteral("Speicherort für CapVideo fehlt, kein Capture möglich !"));
-            Stop_AdvGlowButtonClick(caller);
-            return;
-        }
+    if (settings_.capVideo)
         CapVideoFile = capVideoFileName(settings_.picture.capVideoName, timeTexts_.stampText);
-    }
 
-    if (settings_.video.avi) {
-        if (settings_.picture.videoName.isEmpty()) {
-            ports_.status.showMessage(QStringLiteral("Speicherort für Video fehlt, kein Capture möglich !"));
-            Stop_AdvGlowButtonClick(caller);
-            return;
-        }
-        if (settings_.source != SourceKind::Desktop) {
-            RecordingArmed = true;
-            FrameWriting = false;
-            VideoTime_Timer.start();
-        }
+    if (settings_.video.avi && settings_.source != SourceKind::Desktop) {
+        RecordingArmed = true;
+        FrameWriting = false;
+        VideoTime_Timer.start();
     }
 
     if (settings_.http.activateByStart && !ports_.http.httpServerRunning())

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QTimer>
 #include <cstdint>
+#include <optional>
 
 namespace vorlinex {
 
@@ -75,6 +76,8 @@ signals:
 
 private:
     void start(Sender caller);
+    // Why a start cannot begin (a missing file name), or nothing.
+    std::optional<QString> refusal() const;
     void takeTimeTexts();
     bool outsideTimeWindow() const;
 

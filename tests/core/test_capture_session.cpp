@@ -121,8 +121,15 @@ TEST_F(CaptureSessionTest, MissingNamesRefuseTheStartWithTheirMessages)
         StationSettings s;
         c.change(s);
         RecordedSession r(s, ftp, power, clock);
+        // The box waits for a person: nothing of the start may run behind it.
+        bool startedBehindTheBox = true;
+        r.ports.duringMessage = [&] {
+            startedBehindTheBox = r.session.captureTimer().isActive() || !r.session.captureStopped()
+                || r.ports.trayIcon || r.ports.lamps[Lamp::Capture] == LampColor::Gruen;
+        };
         r.session.Capture_AdvGlowButtonClick(Sender::CaptureButton, true);
         EXPECT_EQ(r.ports.messages, QStringList{c.message});
+        EXPECT_FALSE(startedBehindTheBox);
         EXPECT_TRUE(r.pictures.isEmpty());
         EXPECT_TRUE(r.session.captureStopped());
         EXPECT_FALSE(r.session.captureTimer().isActive());

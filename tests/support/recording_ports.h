@@ -7,6 +7,7 @@
 #include "capture/session_ports.h"
 
 #include <QStringList>
+#include <functional>
 #include <map>
 
 namespace vorlinex::test {
@@ -31,10 +32,17 @@ public:
     bool httpRunning = false;
     bool ftpReady = true;
     int uploadCount = 0;
+    // Runs while a message box would wait for a person.
+    std::function<void()> duringMessage;
 
     void setStatus(int panel, const QString &text) override { status[panel] = text; }
     void setLamp(Lamp lamp, LampColor color) override { lamps[lamp] = color; }
-    void showMessage(const QString &text) override { messages << text; }
+    void showMessage(const QString &text) override
+    {
+        messages << text;
+        if (duringMessage)
+            duringMessage();
+    }
     void reportError(const QString &text) override { errors << text; }
     void setBusyCursor(bool) override {}
 
