@@ -50,6 +50,8 @@ QPushButton *makeButton(QWidget *parent, const QString &name, const QString &cap
 
 TFtp_Form::TFtp_Form(FtpSettings &settings, FtpSettingsStore &store, FtpUploadJob &job, QWidget *parent)
     : QDialog(parent), settings_(settings), store_(store), job_(job),
+      // The boxes wait for an answer while ticks and the readiness check run; neither uploads while
+      // this window is open.
       question_([this](const QString &text) {
           return QMessageBox::question(this, windowTitle(), text, QMessageBox::Yes | QMessageBox::No)
                  == QMessageBox::Yes;
@@ -109,6 +111,7 @@ void TFtp_Form::buildControls()
             QFileDialog dialog(this, QString(), edit->text());
             dialog.setAcceptMode(QFileDialog::AcceptSave);
             dialog.setDefaultSuffix(QStringLiteral("jpg"));
+            // A running session's ticks go on; its uploads wait, as no upload starts while this window is open.
             if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
                 edit->setText(dialog.selectedFiles().first());
                 emit edit->textEdited(edit->text());

@@ -261,12 +261,14 @@ void THTTPServer_Form::pickIndexFile()
     QFileDialog dialog(this, QStringLiteral("Index"), indexDialogFolder_, QStringLiteral("HTML-Files (*.htm *html)"));
     dialog.setDefaultSuffix(QStringLiteral("htm"));
     dialog.setFileMode(QFileDialog::ExistingFile);
+    // The server and a running session go on; the index is taken only after the dialog.
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
         Index_AdvFileNameEdit->setText(dialog.selectedFiles().constFirst());
 }
 
 void THTTPServer_Form::pickRootFolder()
 {
+    // The root can change only while the server is off (its field is locked otherwise); ticks go on.
     const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Root"), edRoot_Directory->text());
     if (!folder.isEmpty())
         edRoot_Directory->setText(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));

@@ -112,6 +112,7 @@ void TForm1::showMessage(const QString &text)
     }
     const bool wasOnTop = windowFlags().testFlag(Qt::WindowStaysOnTopHint);
     setStayOnTop(false);
+    // Everything of the station runs while the box waits; its callers have nothing half-done at this point.
     QMessageBox::information(this, windowTitle(), text);
     setStayOnTop(wasOnTop);
 }

@@ -172,6 +172,7 @@ void TForm1::buildCaptureToolBar()
         setStayOnTop(false);
         // The window leaves the top before the dialog comes up; the session is stopped, so no tick runs.
         processPendingMessages();
+        // The dialog edits the settings model directly; its activation pauses the capture timer.
         Tool_Form->exec();
         loadRegionInto(Cap_ImageEnView, QStringLiteral("VorlixMotion.sel"));
         if (Cap_ImageEnView->region().isEmpty())
@@ -184,6 +185,7 @@ void TForm1::buildCaptureToolBar()
                                    QStringLiteral("FTP-Einstellungen"));
     connect(Ftp_AdvGlowButton, &QToolButton::clicked, this, [this] {
         setStayOnTop(false);
+        // Ticks go on while the window is open; the readiness check lets no upload start meanwhile.
         Ftp_Form->exec();
         setStayOnTop(true);
         QApplication::restoreOverrideCursor();
@@ -269,6 +271,7 @@ void TForm1::buildTextToolBar()
     QAction *more = colors->addAction(QStringLiteral("More Colors..."));
     more->setToolTip(QStringLiteral("More Color"));
     connect(more, &QAction::triggered, this, [this] {
+        // Ticks go on; the colour is taken only after the dialog.
         const QColor chosen = QColorDialog::getColor(QColor::fromRgb(storedColorToRgb(settings_.text.color)), this,
                                                      QStringLiteral("Textfarbe"));
         // A cancelled dialog keeps the colour.

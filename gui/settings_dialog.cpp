@@ -135,6 +135,7 @@ void FileNameEdit::browse()
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setDefaultSuffix(defaultSuffix_);
+    // The station is stopped while the Settings dialog is open; the name is taken only after the dialog.
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     startFolder_ = dialog.directory().absolutePath();
@@ -312,6 +313,7 @@ QGroupBox *TTool_Form::buildPictureGroup()
         }
     }
     colors->addAction(QStringLiteral("More Colors..."), this, [this, pick] {
+        // The station is stopped while the Settings dialog is open; the colour is taken after the dialog.
         const QColor chosen = QColorDialog::getColor(QColor::fromRgb(storedColorToRgb(settings_.picture.softColor)), this);
         if (chosen.isValid())
             pick(chosen);
