@@ -227,10 +227,11 @@ void TForm1::FormActivate()
     processPendingMessages();
 
     session_->applyClipLength();
-    // No video devices are known to the station yet: the device list selects none, and without a
-    // device the source falls back to the web page, also from the desktop.
+    // No video devices are known to the station yet: the device list selects none, and a stored
+    // device choice falls back to the web page. A desktop choice needs no device and stays.
     settings_.savedVideoDevice = -1;
-    settings_.source = SourceKind::WebPage;
+    if (settings_.source == SourceKind::VideoDevice)
+        settings_.source = SourceKind::WebPage;
 
     Tool_Form->applyIntervalUnit();
     Tool_Form->PictureFolder = QFileInfo(settings_.picture.pictureName).path();

@@ -113,9 +113,12 @@ TEST_F(StationWindowTest, CapturesTheServedPageFirstTickShowsLaterTicksSave)
 
 TEST_F(StationWindowTest, DesktopCaptureWritesTheMonitorWithoutTheStationAndCleansUpAtClose)
 {
+    // The desktop chosen at the last run, on a computer without a video device.
     writeSettings({"[Zeit]", "SecMin=1", "Wert=1", "[Program]", "Hide=0", "[Kamera]", "Addr=about:blank",
-                   "[Bild]", "Name=desk.png"});
+                   "[Bild]", "Name=desk.png", "[Capture]", "Gerät=2"});
     startStation();
+    ASSERT_EQ(window->settings().source, SourceKind::Desktop) << "the stored choice survives the start";
+    EXPECT_EQ(window->statusText(2), QStringLiteral("Desktop Capture!"));
 
     // A window of the test's own, left of where the station stands.
     QWidget marker;
@@ -130,7 +133,6 @@ TEST_F(StationWindowTest, DesktopCaptureWritesTheMonitorWithoutTheStationAndClea
     ASSERT_TRUE(waitUntil([&] { return marker.isVisible(); }, 5000));
     QCoreApplication::processEvents();
 
-    window->settings().source = SourceKind::Desktop;
     button("Capture_AdvGlowButton")->click();
     ASSERT_TRUE(waitUntil([&] { return window->session().captureCount() >= 2; }, 15000));
     QCoreApplication::processEvents();
@@ -149,6 +151,7 @@ TEST_F(StationWindowTest, DesktopCaptureWritesTheMonitorWithoutTheStationAndClea
     const QByteArray ini = station.read(QStringLiteral("vorlinex.ini"));
     EXPECT_TRUE(ini.contains("[WindowState]\r\nStatus=1\r\n"));
     EXPECT_TRUE(ini.contains("Name=desk.png\r\n"));
+    EXPECT_TRUE(ini.contains("[Capture]\r\nGer\xE4t=2\r\n")) << "the desktop stays chosen for the next run";
     EXPECT_TRUE(QFileInfo::exists(station.file(QStringLiteral("Taskbar.ini"))));
     EXPECT_TRUE(power.calls.isEmpty());
 }
