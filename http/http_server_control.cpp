@@ -148,6 +148,7 @@ void HttpServerControl::switchOn()
     server_.setSessionsEnabled(manageSessions_);
     HttpRunSettings run;
     run.root = QFileInfo(settings_.root).absoluteFilePath();
+    run.stationFolder = programPath_;
     run.index = index_;
     run.authentication = settings_.authentication;
     run.manageSessions = manageSessions_;

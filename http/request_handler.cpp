@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -16,6 +17,11 @@
 namespace vorlinex {
 
 namespace {
+
+QString withTrailingSlash(const QString &folder)
+{
+    return folder.isEmpty() || folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
 
 const QByteArray kErrorPageStart = QByteArrayLiteral("<html><head><title>Error</title></head><body><h1>");
 
@@ -52,9 +58,8 @@ RequestHandler::RequestHandler(HttpEventSink &sink, const Clock &clock) : sink_(
 void RequestHandler::setRunSettings(const HttpRunSettings &settings)
 {
     settings_ = settings;
-    canonicalRoot_ = QFileInfo(settings_.root).canonicalFilePath();
-    if (!canonicalRoot_.isEmpty() && !canonicalRoot_.endsWith(QLatin1Char('/')))
-        canonicalRoot_ += QLatin1Char('/');
+    canonicalRoot_ = withTrailingSlash(QFileInfo(settings_.root).canonicalFilePath());
+    canonicalStationFolder_ = withTrailingSlash(QFileInfo(settings_.stationFolder).canonicalFilePath());
 }
 
 void RequestHandler::setCredentials(const QString &userName, const QString &password)
@@ -229,6 +234,24 @@ bool RequestHandler::insideRoot(const QString &canonicalPath) const
     return !canonicalRoot_.isEmpty() && canonicalPath.startsWith(canonicalRoot_);
 }
 
+bool RequestHandler::keptPrivate(const QString &canonicalPath) const
+{
+    // The settings file holds the FTP password, scrambled only; the logs name
+    // servers and visitors. None of them is for the visitors of the pictures.
+    static const QStringList stationFiles{
+        QStringLiteral("vorlinex.ini"),     QStringLiteral("Taskbar.ini"),  QStringLiteral("Vorlix.sel"),
+        QStringLiteral("CaptureMask.sel"),  QStringLiteral("VorlixMotion.sel"), QStringLiteral("Vorlixtmp.jpg"),
+        QStringLiteral("FTP_Error.log"),    QStringLiteral("HttpLogs.txt"),
+    };
+    const qsizetype nameStart = canonicalPath.lastIndexOf(QLatin1Char('/')) + 1;
+    if (!canonicalStationFolder_.isEmpty() && canonicalPath.left(nameStart) == canonicalStationFolder_
+        && stationFiles.contains(canonicalPath.mid(nameStart)))
+        return true;
+    const QStringList below = canonicalPath.mid(canonicalRoot_.size()).split(QLatin1Char('/'));
+    return std::any_of(below.cbegin(), below.cend(),
+                       [](const QString &name) { return name.startsWith(QLatin1Char('.')); });
+}
+
 void RequestHandler::replyWithFile(const HttpRequest &request, HttpReply &reply, const QString &path,
                                    const QString &canonicalPath)
 {
@@ -280,11 +303,14 @@ void RequestHandler::HTTPServerCommandGet(HttpRequest &request, HttpReply &reply
         const QFileInfo info(path);
         if (info.isFile()) {
             const QString canonical = info.canonicalFilePath();
-            if (!insideRoot(canonical))
+            if (!insideRoot(canonical)) {
                 ReplyAccessDenied(reply);
-            else
+                return;
+            }
+            if (!keptPrivate(canonical)) {
                 replyWithFile(request, reply, path, canonical);
-            return;
+                return;
+            }
         }
     }
     reply.status = 404;

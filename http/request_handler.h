@@ -29,6 +29,8 @@ public:
 // The window's settings that change only while the server is off.
 struct HttpRunSettings {
     QString root;                                  // "Root"
+    // The station folder, whose own files are never served whatever the root.
+    QString stationFolder;
     QString index = QStringLiteral("index.html");  // "Index"
     bool authentication = false;                   // "Require authentication"
     bool manageSessions = false;                   // "Manage user sessions"
@@ -62,6 +64,9 @@ private:
     // Root + document expanded; for a folder with an index file, that file.
     QString localPath(const QString &document) const;
     bool insideRoot(const QString &canonicalPath) const;
+    // The station's settings, selection files, logs and temporary picture,
+    // and anything hidden below the root: answered as if absent.
+    bool keptPrivate(const QString &canonicalPath) const;
     void replyWithFile(const HttpRequest &request, HttpReply &reply, const QString &path, const QString &canonicalPath);
     QString dateTimeText(const QDateTime &at) const;
 
@@ -71,6 +76,8 @@ private:
     // The root with symlinks resolved and a trailing '/', fixed at activation;
     // empty when the root does not exist.
     QString canonicalRoot_;
+    // The station folder with symlinks resolved and a trailing '/', fixed at activation.
+    QString canonicalStationFolder_;
     std::mutex connectionsMutex_;
     int openConnections_ = 0;          // under connectionsMutex_
     mutable std::mutex credentialsMutex_;

@@ -312,6 +312,34 @@ TEST_F(HttpServerTest, NothingOutsideTheRootIsServed)
                            "sufficient priviligies to access this document.</body></html>");
 }
 
+TEST_F(HttpServerTest, TheStationsOwnFilesAndHiddenNamesAreAnsweredAsAbsent)
+{
+    // The default root: the station folder itself, beside the settings file and the logs.
+    settings.root = station.programPath();
+    const char *const privateFiles[] = {"vorlinex.ini", "Taskbar.ini",     "Vorlix.sel",   "CaptureMask.sel",
+                                        "VorlixMotion.sel", "Vorlixtmp.jpg", "FTP_Error.log", "HttpLogs.txt",
+                                        ".profile",     "www/.htpasswd"};
+    for (const char *name : privateFiles)
+        station.write(QLatin1String(name), "PRIVATE PW=hnhnhnhn");
+    QDir(station.path()).mkpath(QStringLiteral(".config"));
+    station.write(QStringLiteral(".config/settings.txt"), "PRIVATE");
+    station.write(QStringLiteral("Vorlix.jpg"), "picture");
+    start();
+
+    for (const char *document : {"/vorlinex.ini", "/VORLINEX.INI", "/Taskbar.ini", "/Vorlix.sel", "/CaptureMask.sel",
+                                 "/VorlixMotion.sel", "/Vorlixtmp.jpg", "/FTP_Error.log", "/HttpLogs.txt", "/.profile",
+                                 "/www/.htpasswd", "/.config/settings.txt", "/www/../vorlinex.ini", "/vorlinex%2Eini"}) {
+        SCOPED_TRACE(document);
+        const Response r = request(port, "GET", document);
+        EXPECT_EQ(r.status, 404);
+        EXPECT_EQ(r.reason, "Nicht gefunden");
+        EXPECT_FALSE(r.body.contains("PRIVATE"));
+    }
+    const Response picture = request(port, "GET", "/Vorlix.jpg");
+    EXPECT_EQ(picture.status, 200) << "the pictures beside them are served";
+    EXPECT_EQ(picture.body, "picture");
+}
+
 TEST_F(HttpServerTest, AuthenticationNeedsTheNameInAnyCaseAndTheExactPassword)
 {
     settings.authentication = true;
