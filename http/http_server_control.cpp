@@ -2,6 +2,7 @@
 
 #include "base/ini_file.h"
 #include "base/atomic_file.h"
+#include "base/station_log.h"
 #include "http/echo_request.h"
 #include "http/host_info.h"
 
@@ -13,6 +14,8 @@ namespace vorlinex {
 namespace {
 
 constexpr std::chrono::milliseconds kEchoTimeout{800};
+const QString kPasswordMissing = QStringLiteral(
+    "Anmeldung verlangt, aber kein Passwort gesetzt: jede Anfrage wird abgewiesen, bis ein Passwort eingetragen ist.");
 // The server listens on every IPv4 address: bound to one learned address it
 // would shut out the station's own clients on localhost.
 const QString kListenAddress = QStringLiteral("0.0.0.0");
@@ -159,6 +162,10 @@ void HttpServerControl::switchOn()
         server_.listen(port);
         setHttpLamp(LampColor::Gruen);
         AddLogLine(QStringLiteral("Listening for HTTP connections on %1:%2.").arg(kListenAddress).arg(server_.port()));
+        if (settings_.authentication && password_.isEmpty()) {
+            AddLogLine(kPasswordMissing);
+            stationLog().warning(kPasswordMissing);
+        }
     } catch (const ListenError &e) {
         active_ = false;
         AddLogLine(QStringLiteral("Exception %1 in Activate. Error is:\"%2\".")

@@ -72,6 +72,9 @@ void RequestHandler::setCredentials(const QString &userName, const QString &pass
 bool RequestHandler::credentialsMatch(const QString &userName, const QString &password) const
 {
     std::lock_guard guard(credentialsMutex_);
+    // With no password set, an empty one typed by anybody must not open the door.
+    if (password_.isEmpty())
+        return false;
     const bool nameMatches = userName.compare(userName_, Qt::CaseInsensitive) == 0;
     return equalInConstantTime(password.toUtf8(), password_.toUtf8()) && nameMatches;
 }

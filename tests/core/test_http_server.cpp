@@ -377,6 +377,24 @@ TEST_F(HttpServerTest, AuthenticationNeedsTheNameInAnyCaseAndTheExactPassword)
     EXPECT_FALSE(logText().contains(QLatin1String("Geheim")));
 }
 
+TEST_F(HttpServerTest, AuthenticationWithoutAPasswordRefusesEveryoneAndSaysSoOnce)
+{
+    settings.authentication = true;
+    start();
+    for (const QStringList &args : {QStringList{QStringLiteral("-u"), QStringLiteral("HprwTounj:")},
+                                    QStringList{QStringLiteral("-u"), QStringLiteral("hprwtounj:")}, QStringList{}}) {
+        SCOPED_TRACE(args.join(u' ').toStdString());
+        EXPECT_EQ(curl(port, args, QStringLiteral("/index.html")).status, 401);
+    }
+    ASSERT_TRUE(waitForLog(QStringLiteral("^Command GET /index.html received")));
+    const QString missing = QStringLiteral(
+        "Anmeldung verlangt, aber kein Passwort gesetzt: jede Anfrage wird abgewiesen, bis ein Passwort eingetragen ist.");
+    EXPECT_EQ(logLines().count(missing), 1);
+
+    control->setPassword(QStringLiteral("jetzt"));
+    EXPECT_EQ(curl(port, {QStringLiteral("-u"), QStringLiteral("HprwTounj:jetzt")}, QStringLiteral("/")).status, 200);
+}
+
 TEST_F(HttpServerTest, SessionsCountPagesAndCloseOnRequest)
 {
     manageSessions = true;
