@@ -234,6 +234,8 @@ std::optional<QString> FtpClient::perform(Request request, const QString &remote
     if (!login_.passive)
         curl_easy_setopt(easy, CURLOPT_FTPPORT, "-");
     curl_easy_setopt(easy, CURLOPT_TRANSFERTEXT, 0L);
+    // A server that never answers the connection is given no longer than a silent one.
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(kFtpReplyTimeoutMs));
     curl_easy_setopt(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(kFtpReplyTimeoutMs / 1000));
     curl_easy_setopt(easy, CURLOPT_ACCEPTTIMEOUT_MS, static_cast<long>(kFtpReplyTimeoutMs));
     // A data connection that stops moving counts as a silent reply too.

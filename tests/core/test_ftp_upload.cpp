@@ -12,6 +12,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
 using namespace vorlinex;
 using vorlinex::test::FtpTestServer;
 
@@ -315,6 +321,57 @@ TEST_F(StalledServerTest, ServerStallingInTheMiddleGivesACopyErrorAndAbortEndsIt
     EXPECT_LT(elapsed.elapsed(), kFtpReplyTimeoutMs - 1000) << "aborted, not timed out";
     EXPECT_EQ(job.errorList().size(), 2);
     EXPECT_EQ(view.buttonCaption, QStringLiteral("Upload"));
+}
+
+// A listening socket whose queue of finished connections is full: the kernel
+// leaves every further connection request on it unanswered.
+class UnansweredPort {
+public:
+    UnansweredPort()
+    {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr *>(&address), length) != 0
+            || ::listen(listener_, 0) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            return;
+        port_ = ntohs(address.sin_port);
+        // A backlog of 0 queues one finished connection; the next ones stay half-open.
+        for (int i = 0; i < 2; ++i) {
+            const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            ::connect(filler, reinterpret_cast<sockaddr *>(&address), length);
+            fillers_.push_back(filler);
+        }
+    }
+    ~UnansweredPort()
+    {
+        for (int fd : fillers_)
+            ::close(fd);
+        if (listener_ >= 0)
+            ::close(listener_);
+    }
+    quint16 port() const { return port_; }
+
+private:
+    int listener_ = -1;
+    quint16 port_ = 0;
+    std::vector<int> fillers_;
+};
+
+TEST_F(FtpUploadTest, AServerThatNeverAnswersTheConnectionEndsTheJobWithinTheReplyTime)
+{
+    UnansweredPort unanswered;
+    ASSERT_NE(unanswered.port(), 0);
+    settings.server = QStringLiteral("127.0.0.1:%1").arg(unanswered.port());
+    QElapsedTimer elapsed;
+    elapsed.start();
+    job.FTP_Execute();
+    EXPECT_GE(elapsed.elapsed(), kFtpReplyTimeoutMs - 500) << "the connection was refused, not left unanswered";
+    EXPECT_LT(elapsed.elapsed(), kFtpReplyTimeoutMs + 3000);
+    EXPECT_EQ(job.errorList(), QStringList{QStringLiteral("FTP connection error 16122026_095800 3 !")});
+    EXPECT_EQ(view.panel2.last(), QStringLiteral("FTP connection error ! 3"));
 }
 
 TEST(FtpReadinessTest, ReadyDependsOnTheInternetCheckAndTheOpenWindow)
