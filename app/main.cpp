@@ -56,9 +56,11 @@ int main(int argc, char **argv)
     vorlinex::TForm1 &mainWindow = running.window;
 
     vorlinex::TerminationSignals terminationSignals;
-    QObject::connect(&terminationSignals, &vorlinex::TerminationSignals::terminationRequested, &mainWindow, [&mainWindow](int number) {
+    QObject::connect(&terminationSignals, &vorlinex::TerminationSignals::terminationRequested, &mainWindow, [&running, &mainWindow](int number) {
         vorlinex::stationLog().info(QStringLiteral("Signal %1: die Station wird beendet").arg(number));
-        mainWindow.close();
+        // A transfer in progress ends at once instead of at its time-out.
+        running.station.ftpJob().abortUpload();
+        mainWindow.closeUnattended();
     });
 
     mainWindow.show();

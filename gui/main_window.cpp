@@ -353,6 +353,12 @@ void TForm1::resizeEvent(QResizeEvent *event)
         placeLoadingPanel();
 }
 
+void TForm1::closeUnattended()
+{
+    unattendedClose_ = true;
+    close();
+}
+
 void TForm1::closeEvent(QCloseEvent *event)
 {
     if (closing_) {
@@ -369,7 +375,10 @@ void TForm1::closeEvent(QCloseEvent *event)
         settings_.windowNormal = true;
 
     if (auto failed = parts_.lifecycle.close()) {
-        showMessage(*failed);
+        if (unattendedClose_)
+            stationLog().error(*failed);
+        else
+            showMessage(*failed);
         stationLog().flush();
     }
     event->accept();

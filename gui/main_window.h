@@ -73,6 +73,9 @@ public:
 
     // The other windows, created after the main window in the station's order.
     void createOtherWindows();
+    // A close that no person asked for (a termination signal): what goes
+    // wrong is logged, and no message box waits for an answer.
+    void closeUnattended();
 
     // Tests answer message boxes instead of a person.
     using MessagePresenter = std::function<void(const QString &text)>;
@@ -190,6 +193,7 @@ private:
     bool FirstActivation = true;
     bool preparationDone_ = false;
     bool closing_ = false;
+    bool unattendedClose_ = false;
     int busyCursorDepth_ = 0;
 
     // Capture tool bar

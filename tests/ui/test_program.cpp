@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QTime>
 #include <csignal>
+#include <sys/resource.h>
 
 using namespace vorlinex::test;
 
@@ -64,6 +65,39 @@ TEST(Program, SigtermClosesInOrderWritingSettingsAndRemovingTheDesktopPicture)
     const QByteArray ini = station.read(QStringLiteral("vorlinex.ini"));
     EXPECT_TRUE(ini.contains("[WindowState]\r\nStatus=1\r\n")) << ini.toStdString();
     EXPECT_TRUE(ini.contains("Addr=about:blank\r\n"));
+}
+
+TEST(Program, SigtermEndsTheStationEvenWhenItsSettingsCannotBeWritten)
+{
+    TempStation station;
+    const QByteArray settings = "[Kamera]\r\nAddr=about:blank\r\n";
+    station.write(QStringLiteral("vorlinex.ini"), settings);
+
+    QProcess program;
+    // A full disk, as the kernel reports it to a process over its file size limit.
+    program.setChildProcessModifier([] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit tight{200, 200};
+        ::setrlimit(RLIMIT_FSIZE, &tight);
+    });
+    program.start(QStringLiteral(VORLINEX_PROGRAM), {QStringLiteral("--station"), station.path()});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    QByteArray log;
+    while (!log.contains("Station bereit") && program.state() == QProcess::Running) {
+        program.waitForReadyRead(1000);
+        log += program.readAllStandardError();
+    }
+    ASSERT_TRUE(log.contains("Station bereit")) << log.toStdString();
+
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    const bool ended = program.waitForFinished(10000);
+    if (!ended)
+        program.kill();
+    ASSERT_TRUE(ended) << "no message box may hold a close that a signal asked for";
+    log += program.readAllStandardError();
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_TRUE(log.contains("kann nicht geschrieben werden")) << log.toStdString();
+    EXPECT_EQ(station.read(QStringLiteral("vorlinex.ini")), settings) << "the settings file stays intact";
 }
 
 TEST(ProgramPower, OneShotRestartWritesTheSettingsFirstThenAsksLogindOnce)
