@@ -69,8 +69,13 @@ TFtp_Form::TFtp_Form(FtpSettings &settings, FtpSettingsStore &store, FtpUploadJo
     showErrorList();
 
     connect(&job_, &FtpUploadJob::errorListChanged, this, &TFtp_Form::showErrorList);
-    connect(&job_, &FtpUploadJob::messageBoxRequested, this,
-            [this](const QString &text, const QString &caption) { messageBox_(text, caption); });
+    connect(&job_, &FtpUploadJob::messageBoxRequested, this, [this](const QString &text, const QString &caption) {
+        // A box that waits for an answer would stop an unattended session at its next upload.
+        if (isVisible())
+            messageBox_(text, caption);
+        else
+            emit unattendedMessage(text, caption);
+    });
     connect(&job_, &FtpUploadJob::uploadButtonChanged, this, [this](const QString &caption, bool enabled) {
         Connect_Button->setText(caption);
         Connect_Button->setEnabled(enabled);

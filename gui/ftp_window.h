@@ -57,6 +57,9 @@ public:
 
 signals:
     void settingsWriteFailed(const QString &message);
+    // A message of the upload job while nobody has this window open: the
+    // station shows it without stopping to wait for an answer.
+    void unattendedMessage(const QString &text, const QString &caption);
 
 protected:
     // No automatic upload starts while the window is open.

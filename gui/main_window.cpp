@@ -123,6 +123,8 @@ void TForm1::createOtherWindows()
 
     Ftp_Form = new TFtp_Form(parts_.ftpSettings, parts_.ftpStore, parts_.ftpJob, this);
     connect(Ftp_Form, &TFtp_Form::settingsWriteFailed, this, &TForm1::showMessage);
+    connect(Ftp_Form, &TFtp_Form::unattendedMessage, this,
+            [this](const QString &text, const QString &caption) { reportError(text, caption); });
     connect(&parts_.ftpJob, &FtpUploadJob::statusChanged, this, [this](const QString &text) { setStatus(2, text); });
     connect(&parts_.ftpJob, &FtpUploadJob::lampChanged, this, [this](LampColor color) { setLamp(Lamp::Ftp, color); });
 

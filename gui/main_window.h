@@ -122,6 +122,8 @@ public:
     void setLamp(Lamp lamp, LampColor color) override;
     void showMessage(const QString &text) override;
     void reportError(const QString &text) override;
+    // The same box under a caption of its own.
+    void reportError(const QString &text, const QString &caption);
     void setBusyCursor(bool busy) override;
     // SessionWindow
     void setCaptureButtonDown(bool down) override;

@@ -119,7 +119,12 @@ void TForm1::showMessage(const QString &text)
 
 void TForm1::reportError(const QString &text)
 {
-    stationLog().error(text);
+    reportError(text, windowTitle());
+}
+
+void TForm1::reportError(const QString &text, const QString &caption)
+{
+    stationLog().error(caption == windowTitle() ? text : caption + QStringLiteral(": ") + text);
     if (text == lastError_) {
         ++lastErrorRepeats_;
     } else {
@@ -134,6 +139,7 @@ void TForm1::reportError(const QString &text)
         errorBox_->setModal(false);
         errorBox_->setWindowModality(Qt::NonModal);
     }
+    errorBox_->setWindowTitle(caption);
     errorBox_->setText(errorBoxText());
     if (!presentMessage_)
         errorBox_->show();

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 
 using namespace vorlinex;
 using vorlinex::test::FtpTestServer;
@@ -110,8 +111,20 @@ TEST_F(FtpWindowTest, PasswordOffEmptiesThePasswordEverywhereOnClose)
     EXPECT_TRUE(window->Password_AdvEdit->text().isEmpty());
     EXPECT_TRUE(job().FtpPassword.isEmpty());
     EXPECT_TRUE(storedSettings().password.isEmpty());
+
+    // With nobody at the closed window (an upload after a picture), the message is handed on, not shown in a box.
+    QSignalSpy unattended(window, &TFtp_Form::unattendedMessage);
+    job().Connect_ButtonClick();
+    EXPECT_TRUE(boxes.isEmpty());
+    ASSERT_EQ(unattended.count(), 1);
+    EXPECT_EQ(unattended.at(0).at(0).toString(), QStringLiteral("It`s Emty !"));
+    EXPECT_EQ(unattended.at(0).at(1).toString(), QStringLiteral("Password Error!"));
+
+    // The person at the open window gets the box.
+    window->show();
     window->Connect_Button->click();
     EXPECT_EQ(boxes, QStringList{QStringLiteral("Password Error!|It`s Emty !")});
+    EXPECT_EQ(unattended.count(), 1);
 }
 
 TEST_F(FtpWindowTest, PasswordOnSurvivesCloseAndRestartInAFileForItsOwnerOnly)

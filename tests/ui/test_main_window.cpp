@@ -214,6 +214,18 @@ TEST_F(StationWindowTest, CommandLineStartWaitsTheGivenMinutes)
     }
 }
 
+TEST_F(StationWindowTest, AnUploadWithoutAPasswordIsReportedWithoutHoldingTheSession)
+{
+    PageServer page(kRedPage);
+    writeSettings({"[Zeit]", "SecMin=1", "Wert=1", "[Program]", "Hide=0", "[Kamera]", "Addr=" + page.url(), "[FTP]",
+                   "Upload=1"});
+    startStation({"START"});
+    ASSERT_TRUE(waitUntil([&] { return window->session().captureCount() >= 3; }, 20000))
+        << "a box that waits for an answer would hold the session at its first upload";
+    EXPECT_TRUE(window->errorBoxText().startsWith(QStringLiteral("It`s Emty !\n\n("))) << window->errorBoxText().toStdString();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(StationWindowTest, AFailingWriteIsReportedKeepsTheLastPictureAndTheSessionGoesOn)
 {
     PageServer page(kRedPage);
