@@ -175,6 +175,8 @@ private:
     void saveToolbarLayoutFile();
     void applySettingsToControls();
     void showView(QWidget *view, bool visible);
+    // One of the other windows, above the main window.
+    void bringUp(QWidget *window);
     bool canHide() const;
     void connectRegionTools();
     QString stationFile(const QString &name) const;

@@ -77,6 +77,14 @@ void TForm1::closeMainWindow()
     close();
 }
 
+void TForm1::bringUp(QWidget *window)
+{
+    // Shown, or raised when it is open already: the stay-on-top main window must never cover it.
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
 void TForm1::setStayOnTop(bool onTop)
 {
     if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == onTop)

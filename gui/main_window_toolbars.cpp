@@ -195,7 +195,7 @@ void TForm1::buildCaptureToolBar()
     bar->addWidget(LED3);
     HTTP_AdvGlowButton = makeButton(bar, QStringLiteral("HTTP_AdvGlowButton"), QStringLiteral("HTTP"),
                                     QStringLiteral("HTTP-Server"));
-    connect(HTTP_AdvGlowButton, &QToolButton::clicked, this, [this] { HTTPServer_Form->show(); });
+    connect(HTTP_AdvGlowButton, &QToolButton::clicked, this, [this] { bringUp(HTTPServer_Form); });
     LED4 = new StatusLamp(QStringLiteral("LED4"), bar);
     LED4->setToolTip(QStringLiteral("rot = HTTP-Server Zugriff\ngrün = HTTP-Server an\ngrau = kein HTTP-Server aus"));
     bar->addWidget(LED4);
@@ -336,7 +336,7 @@ void TForm1::buildWebToolBar()
 
     PicturePreview_AdvGlowButton = makeButton(bar, QStringLiteral("PicturePreview_AdvGlowButton"),
                                               QStringLiteral("Bilder"), QStringLiteral("Gespeicherte Bilder ansehen"));
-    connect(PicturePreview_AdvGlowButton, &QToolButton::clicked, this, [this] { Picture_Form->show(); });
+    connect(PicturePreview_AdvGlowButton, &QToolButton::clicked, this, [this] { bringUp(Picture_Form); });
 }
 
 void TForm1::showTextColor()

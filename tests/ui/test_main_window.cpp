@@ -16,8 +16,11 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
 #include <QToolButton>
@@ -224,6 +227,42 @@ TEST_F(StationWindowTest, AnUploadWithoutAPasswordIsReportedWithoutHoldingTheSes
         << "a box that waits for an answer would hold the session at its first upload";
     EXPECT_TRUE(window->errorBoxText().startsWith(QStringLiteral("It`s Emty !\n\n("))) << window->errorBoxText().toStdString();
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
+}
+
+// The titles of the X server's top-level windows, bottom first, as it stacks them.
+QStringList stackingOrder()
+{
+    QProcess tree;
+    tree.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")});
+    tree.waitForFinished(5000);
+    QStringList order;
+    const QRegularExpression child(QStringLiteral("^\\s+0x[0-9a-f]+ \"([^\"]*)\""));
+    for (const QString &line : QString::fromLocal8Bit(tree.readAllStandardOutput()).split(u'\n'))
+        if (const QRegularExpressionMatch m = child.match(line); m.hasMatch())
+            order.prepend(m.captured(1));
+    return order;
+}
+
+TEST_F(StationWindowTest, TheHttpWindowComesAboveTheCapturingMainWindowAtItsButton)
+{
+    PageServer page(kRedPage);
+    writeSettings({"[Zeit]", "SecMin=1", "Wert=60", "[Program]", "Hide=0", "[Kamera]", "Addr=" + page.url()});
+    startStation();
+    auto *httpWindow = window->findChild<QDialog *>(QStringLiteral("HTTPServer_Form"));
+    ASSERT_NE(httpWindow, nullptr);
+    const auto above = [&] {
+        const QStringList order = stackingOrder();
+        return order.contains(window->windowTitle())
+            && order.indexOf(httpWindow->windowTitle()) > order.indexOf(window->windowTitle());
+    };
+
+    button("HTTP_AdvGlowButton")->click();
+    ASSERT_TRUE(waitUntil([&] { return httpWindow->isVisible() && above(); }, 5000));
+    // A start puts the main window on top of everything.
+    button("Capture_AdvGlowButton")->click();
+    ASSERT_TRUE(waitUntil([&] { return !above(); }, 5000)) << "the start no longer covers the HTTP window";
+    button("HTTP_AdvGlowButton")->click();
+    EXPECT_TRUE(waitUntil(above, 5000)) << "its button brings the HTTP window up again";
 }
 
 TEST_F(StationWindowTest, AFailingWriteIsReportedKeepsTheLastPictureAndTheSessionGoesOn)
