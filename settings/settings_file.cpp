@@ -6,6 +6,8 @@
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -13,312 +15,316 @@ namespace vorlinex {
 
 namespace {
 
+// Where a key stands in the file.
+struct KeyName {
+    QString section;
+    QString key;
+};
+
+// The kinds of value a key holds. Each reads its key into the holder, a
+// missing key giving the holder's default, and writes the holder back. Only
+// the strictly converted kinds return a message from read: a malformed value
+// of theirs is an error naming the value.
+
+struct Text {
+    std::optional<QString> read(const IniFile &ini, const KeyName &at, const QString &defaultValue, QString &out) const
+    {
+        out = ini.readString(at.section, at.key, defaultValue);
+        return std::nullopt;
+    }
+    void write(IniFile &ini, const KeyName &at, const QString &value) const { ini.writeString(at.section, at.key, value); }
+};
+
+struct Flag {
+    std::optional<QString> read(const IniFile &ini, const KeyName &at, bool defaultValue, bool &out) const
+    {
+        out = ini.readBool(at.section, at.key, defaultValue);
+        return std::nullopt;
+    }
+    void write(IniFile &ini, const KeyName &at, bool value) const { ini.writeBool(at.section, at.key, value); }
+};
+
+// Any integer the file holds, as a colour may be.
+struct Integer {
+    std::optional<QString> read(const IniFile &ini, const KeyName &at, int defaultValue, int &out) const
+    {
+        out = ini.readInteger(at.section, at.key, defaultValue);
+        return std::nullopt;
+    }
+    void write(IniFile &ini, const KeyName &at, int value) const { ini.writeInteger(at.section, at.key, value); }
+};
+
 // The holders clamp to their ranges, so a hand-edited value out of range
 // cannot reach the capture code.
-int readClamped(const IniFile &ini, const QString &section, const QString &key, int defaultValue, int lo, int hi)
-{
-    return std::clamp(ini.readInteger(section, key, defaultValue), lo, hi);
-}
+struct Clamped {
+    int lo;
+    int hi;
+    std::optional<QString> read(const IniFile &ini, const KeyName &at, int defaultValue, int &out) const
+    {
+        out = std::clamp(ini.readInteger(at.section, at.key, defaultValue), lo, hi);
+        return std::nullopt;
+    }
+    void write(IniFile &ini, const KeyName &at, int value) const { ini.writeInteger(at.section, at.key, value); }
+};
 
 // A list position; every negative index selects nothing.
-int readListPosition(const IniFile &ini, const QString &section, const QString &key, int defaultValue)
-{
-    return std::max(ini.readInteger(section, key, defaultValue), -1);
-}
-
-SourceKind readSource(const IniFile &ini, SourceKind defaultValue)
-{
-    const int index = ini.readInteger(u"Capture"_s, u"Gerät"_s, int(defaultValue));
-    if (index < int(SourceKind::WebPage) || index > int(SourceKind::Desktop))
-        return defaultValue;
-    return SourceKind(index);
-}
-
-// The strictly converted keys: a missing key converts its default text, a
-// malformed value is an error naming the value.
-std::optional<QString> readDecimal(const IniFile &ini, const QString &section, const QString &key,
-                                   double defaultValue, double lo, double hi, double &out)
-{
-    const QLocale locale = QLocale::system();
-    const QString text = ini.readString(section, key, decimalText(defaultValue, locale));
-    const std::optional<double> value = parseDecimal(text, locale);
-    if (!value || !std::isfinite(*value))
-        return u"'%1' ist kein gültiger Gleitkommawert"_s.arg(text);
-    out = std::clamp(*value, lo, hi);
-    return std::nullopt;
-}
-
-std::optional<QString> readStrictInteger(const IniFile &ini, const QString &section, const QString &key,
-                                         int defaultValue, int lo, int hi, int &out)
-{
-    const QString text = ini.readString(section, key, QString::number(defaultValue));
-    bool ok = false;
-    const int value = text.toInt(&ok, 10);
-    if (!ok)
-        return u"'%1' ist kein gültiger Integerwert"_s.arg(text);
-    out = std::clamp(value, lo, hi);
-    return std::nullopt;
-}
-
-std::optional<QString> readTime(const IniFile &ini, const QString &section, const QString &key,
-                                const QTime &defaultValue, QTime &out)
-{
-    const QLocale locale = QLocale::system();
-    const QString text = ini.readString(section, key, timeOfDayText(defaultValue, locale));
-    const std::optional<QTime> value = parseTimeOfDay(text, locale);
-    if (!value)
-        return u"'%1' ist keine gültige Uhrzeit"_s.arg(text);
-    out = *value;
-    return std::nullopt;
-}
-
-std::optional<QString> readMainBlock(StationSettings &s, const QString &iniPath, const QString &programPath)
-{
-    // A file that cannot be read reads like a missing one; the next write
-    // refuses to replace it, so nothing in it is lost.
-    IniFile ini;
-    ini.load(iniPath);
-    const StationSettings d;
-
-    PictureSettings &p = s.picture;
-    const QString bild = u"Bild"_s;
-    p.pictureName = ini.readString(bild, u"Name"_s, d.picture.pictureName);
-    p.pictureName2 = ini.readString(bild, u"Name1"_s, d.picture.pictureName2);
-    p.videoName = ini.readString(bild, u"Video"_s, d.picture.videoName);
-    p.capVideoName = ini.readString(bild, u"CapVideo"_s, d.picture.capVideoName);
-    p.counter = ini.readBool(bild, u"Counter"_s, d.picture.counter);
-    p.zusCounter = ini.readBool(bild, u"ZusCounter"_s, d.picture.zusCounter);
-    p.sharp = ini.readBool(bild, u"Sharp"_s, d.picture.sharp);
-    p.sharpWidth = readClamped(ini, bild, u"Sharpwidth"_s, d.picture.sharpWidth, 1, 100);
-    p.softFrame = ini.readBool(bild, u"Softframe"_s, d.picture.softFrame);
-    p.softInner = ini.readBool(bild, u"Inner"_s, d.picture.softInner);
-    p.softWidth = readClamped(ini, bild, u"Softwidth"_s, d.picture.softWidth, 2, 100);
-    p.softOffsetX = readClamped(ini, bild, u"XSoftVers"_s, d.picture.softOffsetX, -100, 100);
-    p.softOffsetY = readClamped(ini, bild, u"YSoftVers"_s, d.picture.softOffsetY, -100, 100);
-    p.softColor = ini.readInteger(bild, u"Softcolor"_s, d.picture.softColor);
-    p.autoWhite = ini.readBool(bild, u"AutoWhite"_s, d.picture.autoWhite);
-    p.gamma = ini.readBool(bild, u"Gamma"_s, d.picture.gamma);
-    if (auto error = readDecimal(ini, bild, u"Gammawidth"_s, d.picture.gammaWidth, 0.2, 5.0, p.gammaWidth))
-        return error;
-    if (auto error = readStrictInteger(ini, bild, u"JPG_Quality"_s, d.picture.jpegQuality, 1, 100, p.jpegQuality))
-        return error;
-    p.maskBlur = readClamped(ini, u"Mask"_s, u"Value"_s, d.picture.maskBlur, 1, 200);
-    p.maskInUse = ini.readBool(u"Mask"_s, u"InUse"_s, d.picture.maskInUse);
-
-    IntervalSettings &iv = s.interval;
-    const QString zeit = u"Zeit"_s;
-    iv.seconds = ini.readBool(zeit, u"SecMin"_s, d.interval.seconds);
-    iv.value = readClamped(ini, zeit, u"Wert"_s, d.interval.value, 1, 10000);
-    iv.limit = ini.readBool(zeit, u"Limit"_s, d.interval.limit);
-    iv.motion = ini.readBool(zeit, u"Motion"_s, d.interval.motion);
-    if (auto error = readDecimal(ini, zeit, u"Motiontoleranz"_s, d.interval.motionTolerance, 0.0, 90.0,
-                                 iv.motionTolerance))
-        return error;
-    iv.hideWhileCapturing = ini.readBool(u"Program"_s, u"Hide"_s, d.interval.hideWhileCapturing);
-
-    VideoSettings &v = s.video;
-    const QString video = u"Video"_s;
-    v.avi = ini.readBool(video, u"AVI"_s, d.video.avi);
-    s.savedVideoDevice = readListPosition(ini, video, u"Gerät"_s, d.savedVideoDevice);
-    v.format = readListPosition(ini, video, u"Format"_s, d.video.format);
-    v.clipMinutes = readClamped(ini, video, u"Size"_s, d.video.clipMinutes, 0, 150);
-    v.codec = readListPosition(ini, video, u"Codec"_s, d.video.codec);
-    v.minSeconds = readClamped(ini, video, u"minSize"_s, d.video.minSeconds, 1, 600);
-    v.frames = readClamped(ini, video, u"Frames"_s, d.video.frames, 1, 25);
-
-    s.cameraAddress = ini.readString(u"Kamera"_s, u"Addr"_s, d.cameraAddress);
-
-    TextStampSettings &t = s.text;
-    const QString text = u"Text"_s;
-    t.text = ini.readString(text, u"Text"_s, d.text.text);
-    t.font = ini.readString(text, u"Font"_s, d.text.font);
-    t.size = ini.readString(text, u"Size"_s, d.text.size);
-    t.bold = ini.readBool(text, u"Bold"_s, d.text.bold);
-    t.italic = ini.readBool(text, u"Italic"_s, d.text.italic);
-    t.underline = ini.readBool(text, u"Underline"_s, d.text.underline);
-    t.atBottom = ini.readBool(text, u"Position"_s, d.text.atBottom);
-    t.on = ini.readBool(text, u"Date"_s, d.text.on);
-    p.browserDirectory = ini.readString(u"Picture"_s, u"Directory"_s, d.picture.browserDirectory);
-    t.twoLines = ini.readBool(text, u"Zweiz"_s, d.text.twoLines);
-    t.color = ini.readInteger(text, u"Color"_s, d.text.color);
-
-    s.toolbarStyle = readClamped(ini, u"FormStyle"_s, u"Wert"_s, d.toolbarStyle, 0, 10);
-    s.source = readSource(ini, d.source);
-    s.capVideo = ini.readBool(u"Capture"_s, u"Video"_s, d.capVideo);
-
-    ScheduleSettings &sc = s.schedule;
-    if (auto error = readTime(ini, u"Time"_s, u"von"_s, d.schedule.from, sc.from))
-        return error;
-    if (auto error = readTime(ini, u"Time"_s, u"bis"_s, d.schedule.to, sc.to))
-        return error;
-    const QString autoKey = u"Auto"_s;
-    sc.autoShutdown = ini.readBool(u"ShutDown"_s, autoKey, d.schedule.autoShutdown);
-    sc.autoStandby = ini.readBool(u"Standby"_s, autoKey, d.schedule.autoStandby);
-    sc.autoRebootStart = ini.readBool(u"RebootbyStart"_s, autoKey, d.schedule.autoRebootStart);
-    s.rebootOncePending = ini.readBool(u"RebootbyStart1"_s, autoKey, d.rebootOncePending);
-    sc.autoReboot = ini.readBool(u"ReBoot"_s, autoKey, d.schedule.autoReboot);
-    sc.rebootMinutes = readClamped(ini, u"ReBoot"_s, u"Min"_s, d.schedule.rebootMinutes, 1, 1450);
-    v.dateTimeInVideo = ini.readBool(u"DateTime"_s, u"Video"_s, d.video.dateTimeInVideo);
-
-    HttpSettings &h = s.http;
-    const QString http = u"HTTP"_s;
-    h.root = ini.readString(http, u"Root"_s, programPath);
-    h.port = ini.readString(http, u"Port"_s, d.http.port);
-    h.activateByStart = ini.readBool(http, u"Activate"_s, d.http.activateByStart);
-    h.authentication = ini.readBool(http, u"Authentication"_s, d.http.authentication);
-    h.enableLog = ini.readBool(http, u"EnableLog"_s, d.http.enableLog);
-    h.userName = ini.readString(http, u"UserName"_s, d.http.userName);
-
-    s.windowNormal = ini.readBool(u"WindowState"_s, u"Status"_s, d.windowNormal);
-    return std::nullopt;
-}
-
-// A file written from scratch gets its sections and keys in this order.
-void writeMainKeys(const StationSettings &s, IniFile &ini)
-{
-    const QLocale locale = QLocale::system();
-    const PictureSettings &p = s.picture;
-    const QString bild = u"Bild"_s;
-    ini.writeString(bild, u"Name"_s, p.pictureName);
-    ini.writeString(bild, u"Name1"_s, p.pictureName2);
-    ini.writeString(bild, u"Video"_s, p.videoName);
-    ini.writeString(bild, u"CapVideo"_s, p.capVideoName);
-    ini.writeString(u"Picture"_s, u"Directory"_s, p.browserDirectory);
-    ini.writeBool(bild, u"Counter"_s, p.counter);
-    ini.writeBool(bild, u"ZusCounter"_s, p.zusCounter);
-    ini.writeBool(bild, u"Sharp"_s, p.sharp);
-    ini.writeInteger(bild, u"Sharpwidth"_s, p.sharpWidth);
-    ini.writeBool(bild, u"Softframe"_s, p.softFrame);
-    ini.writeBool(bild, u"Inner"_s, p.softInner);
-    ini.writeInteger(bild, u"Softwidth"_s, p.softWidth);
-    ini.writeInteger(bild, u"XSoftVers"_s, p.softOffsetX);
-    ini.writeInteger(bild, u"YSoftVers"_s, p.softOffsetY);
-    ini.writeInteger(bild, u"Softcolor"_s, p.softColor);
-    ini.writeBool(bild, u"AutoWhite"_s, p.autoWhite);
-    ini.writeBool(bild, u"Gamma"_s, p.gamma);
-    ini.writeString(bild, u"Gammawidth"_s, decimalText(p.gammaWidth, locale));
-    ini.writeString(bild, u"JPG_Quality"_s, QString::number(p.jpegQuality));
-    ini.writeInteger(u"Mask"_s, u"Value"_s, p.maskBlur);
-    ini.writeBool(u"Mask"_s, u"Inuse"_s, p.maskInUse);
-
-    const IntervalSettings &iv = s.interval;
-    const QString zeit = u"Zeit"_s;
-    ini.writeBool(zeit, u"SecMin"_s, iv.seconds);
-    ini.writeInteger(zeit, u"Wert"_s, iv.value);
-    ini.writeBool(zeit, u"Limit"_s, iv.limit);
-    ini.writeBool(zeit, u"Motion"_s, iv.motion);
-    ini.writeString(zeit, u"Motiontoleranz"_s, decimalText(iv.motionTolerance, locale));
-    ini.writeBool(u"Program"_s, u"Hide"_s, iv.hideWhileCapturing);
-
-    const VideoSettings &v = s.video;
-    const QString video = u"Video"_s;
-    ini.writeBool(video, u"AVI"_s, v.avi);
-    ini.writeInteger(video, u"Gerät"_s, s.savedVideoDevice);
-    ini.writeInteger(video, u"Format"_s, v.format);
-    ini.writeInteger(video, u"Size"_s, v.clipMinutes);
-    ini.writeInteger(video, u"Codec"_s, v.codec);
-    ini.writeInteger(video, u"minSize"_s, v.minSeconds);
-    ini.writeInteger(video, u"Frames"_s, v.frames);
-
-    ini.writeString(u"Kamera"_s, u"Addr"_s, s.cameraAddress);
-
-    const TextStampSettings &t = s.text;
-    const QString text = u"Text"_s;
-    ini.writeString(text, u"Text"_s, t.text);
-    ini.writeString(text, u"Font"_s, t.font);
-    ini.writeString(text, u"Size"_s, t.size);
-    ini.writeBool(text, u"Bold"_s, t.bold);
-    ini.writeBool(text, u"Italic"_s, t.italic);
-    ini.writeBool(text, u"Underline"_s, t.underline);
-    ini.writeBool(text, u"Position"_s, t.atBottom);
-    ini.writeBool(text, u"Date"_s, t.on);
-    ini.writeBool(text, u"Zweiz"_s, t.twoLines);
-    ini.writeInteger(text, u"Color"_s, t.color);
-
-    ini.writeInteger(u"FormStyle"_s, u"Wert"_s, s.toolbarStyle);
-    ini.writeInteger(u"Capture"_s, u"Gerät"_s, int(s.source));
-    ini.writeBool(u"Capture"_s, u"Video"_s, s.capVideo);
-
-    const ScheduleSettings &sc = s.schedule;
-    ini.writeString(u"Time"_s, u"von"_s, timeOfDayText(sc.from, locale));
-    ini.writeString(u"Time"_s, u"bis"_s, timeOfDayText(sc.to, locale));
-    const QString autoKey = u"Auto"_s;
-    ini.writeBool(u"ShutDown"_s, autoKey, sc.autoShutdown);
-    ini.writeBool(u"Standby"_s, autoKey, sc.autoStandby);
-    ini.writeBool(u"RebootbyStart"_s, autoKey, sc.autoRebootStart);
-    ini.writeBool(u"RebootbyStart1"_s, autoKey, s.rebootOncePending);
-    ini.writeBool(u"ReBoot"_s, autoKey, sc.autoReboot);
-    ini.writeInteger(u"ReBoot"_s, u"Min"_s, sc.rebootMinutes);
-    ini.writeBool(u"DateTime"_s, u"Video"_s, v.dateTimeInVideo);
-
-    const HttpSettings &h = s.http;
-    const QString http = u"HTTP"_s;
-    ini.writeString(http, u"Root"_s, h.root);
-    ini.writeString(http, u"Port"_s, h.port);
-    ini.writeBool(http, u"Activate"_s, h.activateByStart);
-    ini.writeBool(http, u"Authentication"_s, h.authentication);
-    ini.writeBool(http, u"EnableLog"_s, h.enableLog);
-    ini.writeString(http, u"UserName"_s, h.userName);
-
-    ini.writeBool(u"WindowState"_s, u"Status"_s, s.windowNormal);
-}
-
-void readFtpBlock(FtpSettings &f, const QString &iniPath)
-{
-    IniFile ini;
-    ini.load(iniPath);
-    const FtpSettings d;
-    const QString ftp = u"FTP"_s;
-    f.server = ini.readString(ftp, u"Server"_s, d.server);
-    f.user = ini.readString(ftp, u"User"_s, d.user);
-    f.password = ini.readString(ftp, u"PW"_s, d.password);
-    pw(f.password, true);
-    f.keepPassword = ini.readBool(ftp, u"PW_On"_s, d.keepPassword);
-    f.directory = ini.readString(ftp, u"Directory"_s, d.directory);
-    f.fileName1 = ini.readString(ftp, u"Filename"_s, d.fileName1);
-    f.fileName2 = ini.readString(ftp, u"Filename1"_s, d.fileName2);
-    f.thread = ini.readBool(ftp, u"Thread"_s, d.thread);
-    f.autoUpload = ini.readBool(ftp, u"Upload"_s, d.autoUpload);
-    f.lastPicUpload = ini.readBool(ftp, u"LastPicUpload"_s, d.lastPicUpload);
-    f.internetCheck = ini.readBool(ftp, u"InternetCheck"_s, d.internetCheck);
-    f.autoQuit = ini.readBool(ftp, u"AutoQuit"_s, d.autoQuit);
-    f.passive = ini.readBool(ftp, u"Passiv"_s, d.passive);
-    f.errorLoad = ini.readBool(ftp, u"ErrorLoad"_s, d.errorLoad);
-}
-
-void writeFtpKeys(const FtpSettings &f, IniFile &ini)
-{
-    const QString ftp = u"FTP"_s;
-    QString scrambled;
-    if (f.keepPassword) {
-        scrambled = f.password;
-        pw(scrambled, false);
+struct ListPosition {
+    std::optional<QString> read(const IniFile &ini, const KeyName &at, int defaultValue, int &out) const
+    {
+        out = std::max(ini.readInteger(at.section, at.key, defaultValue), -1);
+        return std::nullopt;
     }
-    ini.writeString(ftp, u"Server"_s, f.server);
-    ini.writeString(ftp, u"User"_s, f.user);
-    ini.writeString(ftp, u"PW"_s, scrambled);
-    ini.writeBool(ftp, u"PW_On"_s, f.keepPassword);
-    ini.writeString(ftp, u"Directory"_s, f.directory);
-    ini.writeString(ftp, u"Filename"_s, f.fileName1);
-    ini.writeString(ftp, u"Filename1"_s, f.fileName2);
-    ini.writeBool(ftp, u"Upload"_s, f.autoUpload);
-    ini.writeBool(ftp, u"LastPicUpload"_s, f.lastPicUpload);
-    ini.writeBool(ftp, u"Thread"_s, f.thread);
-    ini.writeBool(ftp, u"InternetCheck"_s, f.internetCheck);
-    ini.writeBool(ftp, u"AutoQuit"_s, f.autoQuit);
-    ini.writeBool(ftp, u"Passiv"_s, f.passive);
-    ini.writeBool(ftp, u"ErrorLoad"_s, f.errorLoad);
+    void write(IniFile &ini, const KeyName &at, int value) const { ini.writeInteger(at.section, at.key, value); }
+};
+
+struct Source {
+    std::optional<QString> read(const IniFile &ini, const KeyName &at, SourceKind defaultValue, SourceKind &out) const
+    {
+        const int index = ini.readInteger(at.section, at.key, int(defaultValue));
+        const bool known = index >= int(SourceKind::WebPage) && index <= int(SourceKind::Desktop);
+        out = known ? SourceKind(index) : defaultValue;
+        return std::nullopt;
+    }
+    void write(IniFile &ini, const KeyName &at, SourceKind value) const
+    {
+        ini.writeInteger(at.section, at.key, int(value));
+    }
+};
+
+// An integer kept as text and converted strictly, clamped as above.
+struct StrictInteger {
+    int lo;
+    int hi;
+    std::optional<QString> read(const IniFile &ini, const KeyName &at, int defaultValue, int &out) const
+    {
+        const QString text = ini.readString(at.section, at.key, QString::number(defaultValue));
+        bool ok = false;
+        const int value = text.toInt(&ok, 10);
+        if (!ok)
+            return u"'%1' ist kein gültiger Integerwert"_s.arg(text);
+        out = std::clamp(value, lo, hi);
+        return std::nullopt;
+    }
+    void write(IniFile &ini, const KeyName &at, int value) const { ini.writeInteger(at.section, at.key, value); }
+};
+
+// A decimal number in the system locale's text, clamped as above.
+struct Decimal {
+    double lo;
+    double hi;
+    std::optional<QString> read(const IniFile &ini, const KeyName &at, double defaultValue, double &out) const
+    {
+        const QLocale locale = QLocale::system();
+        const QString text = ini.readString(at.section, at.key, decimalText(defaultValue, locale));
+        const std::optional<double> value = parseDecimal(text, locale);
+        if (!value || !std::isfinite(*value))
+            return u"'%1' ist kein gültiger Gleitkommawert"_s.arg(text);
+        out = std::clamp(*value, lo, hi);
+        return std::nullopt;
+    }
+    void write(IniFile &ini, const KeyName &at, double value) const
+    {
+        ini.writeString(at.section, at.key, decimalText(value, QLocale::system()));
+    }
+};
+
+// A time of day in the system locale's long time format.
+struct TimeOfDay {
+    std::optional<QString> read(const IniFile &ini, const KeyName &at, const QTime &defaultValue, QTime &out) const
+    {
+        const QLocale locale = QLocale::system();
+        const QString text = ini.readString(at.section, at.key, timeOfDayText(defaultValue, locale));
+        const std::optional<QTime> value = parseTimeOfDay(text, locale);
+        if (!value)
+            return u"'%1' ist keine gültige Uhrzeit"_s.arg(text);
+        out = *value;
+        return std::nullopt;
+    }
+    void write(IniFile &ini, const KeyName &at, const QTime &value) const
+    {
+        ini.writeString(at.section, at.key, timeOfDayText(value, QLocale::system()));
+    }
+};
+
+// The FTP password is unscrambled right after reading and written scrambled,
+// or empty while "PW_On" is off; so its holder is the whole FTP block.
+struct ScrambledPassword {
+    std::optional<QString> read(const IniFile &ini, const KeyName &at, const FtpSettings &defaults, FtpSettings &out) const
+    {
+        out.password = ini.readString(at.section, at.key, defaults.password);
+        pw(out.password, true);
+        return std::nullopt;
+    }
+    void write(IniFile &ini, const KeyName &at, const FtpSettings &f) const
+    {
+        QString scrambled;
+        if (f.keepPassword) {
+            scrambled = f.password;
+            pw(scrambled, false);
+        }
+        ini.writeString(at.section, at.key, scrambled);
+    }
+};
+
+// One row of a block's table: the key, its place in the order the block is
+// read in, the kind of its value and its holder. The holder is a generic
+// lambda giving the field, so that one lambda serves the settings read
+// into, the default-constructed settings that give the default, and the
+// settings written from.
+template <typename Settings>
+struct Key {
+    template <typename Kind, typename Holder>
+    Key(QString section, QString key, int readPlace, Kind kind, Holder holder)
+        : at{std::move(section), std::move(key)}
+        , readPlace(readPlace)
+        , read([kind, holder](const IniFile &ini, const KeyName &at, Settings &s, const Settings &defaults) {
+            return kind.read(ini, at, holder(defaults), holder(s));
+        })
+        , write([kind, holder](IniFile &ini, const KeyName &at, const Settings &s) { kind.write(ini, at, holder(s)); })
+    {
+    }
+
+    KeyName at;
+    int readPlace;
+    std::function<std::optional<QString>(const IniFile &, const KeyName &, Settings &, const Settings &defaults)> read;
+    std::function<void(IniFile &, const KeyName &, const Settings &)> write;
+};
+
+// The main block, every section but "FTP", in write order: a file written
+// from scratch has its sections and keys in this order. The numbers give the
+// order the main window reads the keys in.
+const std::vector<Key<StationSettings>> &mainKeys()
+{
+    static const std::vector<Key<StationSettings>> keys = {
+        {u"Bild"_s, u"Name"_s, 0, Text{}, [](auto &s) -> auto & { return s.picture.pictureName; }},
+        {u"Bild"_s, u"Name1"_s, 1, Text{}, [](auto &s) -> auto & { return s.picture.pictureName2; }},
+        {u"Bild"_s, u"Video"_s, 2, Text{}, [](auto &s) -> auto & { return s.picture.videoName; }},
+        {u"Bild"_s, u"CapVideo"_s, 3, Text{}, [](auto &s) -> auto & { return s.picture.capVideoName; }},
+        {u"Picture"_s, u"Directory"_s, 42, Text{}, [](auto &s) -> auto & { return s.picture.browserDirectory; }},
+        {u"Bild"_s, u"Counter"_s, 4, Flag{}, [](auto &s) -> auto & { return s.picture.counter; }},
+        {u"Bild"_s, u"ZusCounter"_s, 5, Flag{}, [](auto &s) -> auto & { return s.picture.zusCounter; }},
+        {u"Bild"_s, u"Sharp"_s, 6, Flag{}, [](auto &s) -> auto & { return s.picture.sharp; }},
+        {u"Bild"_s, u"Sharpwidth"_s, 7, Clamped{1, 100}, [](auto &s) -> auto & { return s.picture.sharpWidth; }},
+        {u"Bild"_s, u"Softframe"_s, 8, Flag{}, [](auto &s) -> auto & { return s.picture.softFrame; }},
+        {u"Bild"_s, u"Inner"_s, 9, Flag{}, [](auto &s) -> auto & { return s.picture.softInner; }},
+        {u"Bild"_s, u"Softwidth"_s, 10, Clamped{2, 100}, [](auto &s) -> auto & { return s.picture.softWidth; }},
+        {u"Bild"_s, u"XSoftVers"_s, 11, Clamped{-100, 100}, [](auto &s) -> auto & { return s.picture.softOffsetX; }},
+        {u"Bild"_s, u"YSoftVers"_s, 12, Clamped{-100, 100}, [](auto &s) -> auto & { return s.picture.softOffsetY; }},
+        {u"Bild"_s, u"Softcolor"_s, 13, Integer{}, [](auto &s) -> auto & { return s.picture.softColor; }},
+        {u"Bild"_s, u"AutoWhite"_s, 14, Flag{}, [](auto &s) -> auto & { return s.picture.autoWhite; }},
+        {u"Bild"_s, u"Gamma"_s, 15, Flag{}, [](auto &s) -> auto & { return s.picture.gamma; }},
+        {u"Bild"_s, u"Gammawidth"_s, 16, Decimal{0.2, 5.0}, [](auto &s) -> auto & { return s.picture.gammaWidth; }},
+        {u"Bild"_s, u"JPG_Quality"_s, 17, StrictInteger{1, 100}, [](auto &s) -> auto & { return s.picture.jpegQuality; }},
+        {u"Mask"_s, u"Value"_s, 18, Clamped{1, 200}, [](auto &s) -> auto & { return s.picture.maskBlur; }},
+        // Read back as "InUse": names match without regard to letter case.
+        {u"Mask"_s, u"Inuse"_s, 19, Flag{}, [](auto &s) -> auto & { return s.picture.maskInUse; }},
+
+        {u"Zeit"_s, u"SecMin"_s, 20, Flag{}, [](auto &s) -> auto & { return s.interval.seconds; }},
+        {u"Zeit"_s, u"Wert"_s, 21, Clamped{1, 10000}, [](auto &s) -> auto & { return s.interval.value; }},
+        {u"Zeit"_s, u"Limit"_s, 22, Flag{}, [](auto &s) -> auto & { return s.interval.limit; }},
+        {u"Zeit"_s, u"Motion"_s, 23, Flag{}, [](auto &s) -> auto & { return s.interval.motion; }},
+        {u"Zeit"_s, u"Motiontoleranz"_s, 24, Decimal{0.0, 90.0}, [](auto &s) -> auto & { return s.interval.motionTolerance; }},
+        {u"Program"_s, u"Hide"_s, 25, Flag{}, [](auto &s) -> auto & { return s.interval.hideWhileCapturing; }},
+
+        {u"Video"_s, u"AVI"_s, 26, Flag{}, [](auto &s) -> auto & { return s.video.avi; }},
+        {u"Video"_s, u"Gerät"_s, 27, ListPosition{}, [](auto &s) -> auto & { return s.savedVideoDevice; }},
+        {u"Video"_s, u"Format"_s, 28, ListPosition{}, [](auto &s) -> auto & { return s.video.format; }},
+        {u"Video"_s, u"Size"_s, 29, Clamped{0, 150}, [](auto &s) -> auto & { return s.video.clipMinutes; }},
+        {u"Video"_s, u"Codec"_s, 30, ListPosition{}, [](auto &s) -> auto & { return s.video.codec; }},
+        {u"Video"_s, u"minSize"_s, 31, Clamped{1, 600}, [](auto &s) -> auto & { return s.video.minSeconds; }},
+        {u"Video"_s, u"Frames"_s, 32, Clamped{1, 25}, [](auto &s) -> auto & { return s.video.frames; }},
+
+        {u"Kamera"_s, u"Addr"_s, 33, Text{}, [](auto &s) -> auto & { return s.cameraAddress; }},
+
+        {u"Text"_s, u"Text"_s, 34, Text{}, [](auto &s) -> auto & { return s.text.text; }},
+        {u"Text"_s, u"Font"_s, 35, Text{}, [](auto &s) -> auto & { return s.text.font; }},
+        {u"Text"_s, u"Size"_s, 36, Text{}, [](auto &s) -> auto & { return s.text.size; }},
+        {u"Text"_s, u"Bold"_s, 37, Flag{}, [](auto &s) -> auto & { return s.text.bold; }},
+        {u"Text"_s, u"Italic"_s, 38, Flag{}, [](auto &s) -> auto & { return s.text.italic; }},
+        {u"Text"_s, u"Underline"_s, 39, Flag{}, [](auto &s) -> auto & { return s.text.underline; }},
+        {u"Text"_s, u"Position"_s, 40, Flag{}, [](auto &s) -> auto & { return s.text.atBottom; }},
+        {u"Text"_s, u"Date"_s, 41, Flag{}, [](auto &s) -> auto & { return s.text.on; }},
+        {u"Text"_s, u"Zweiz"_s, 43, Flag{}, [](auto &s) -> auto & { return s.text.twoLines; }},
+        {u"Text"_s, u"Color"_s, 44, Integer{}, [](auto &s) -> auto & { return s.text.color; }},
+
+        {u"FormStyle"_s, u"Wert"_s, 45, Clamped{0, 10}, [](auto &s) -> auto & { return s.toolbarStyle; }},
+        {u"Capture"_s, u"Gerät"_s, 46, Source{}, [](auto &s) -> auto & { return s.source; }},
+        {u"Capture"_s, u"Video"_s, 47, Flag{}, [](auto &s) -> auto & { return s.capVideo; }},
+
+        {u"Time"_s, u"von"_s, 48, TimeOfDay{}, [](auto &s) -> auto & { return s.schedule.from; }},
+        {u"Time"_s, u"bis"_s, 49, TimeOfDay{}, [](auto &s) -> auto & { return s.schedule.to; }},
+        {u"ShutDown"_s, u"Auto"_s, 50, Flag{}, [](auto &s) -> auto & { return s.schedule.autoShutdown; }},
+        {u"Standby"_s, u"Auto"_s, 51, Flag{}, [](auto &s) -> auto & { return s.schedule.autoStandby; }},
+        {u"RebootbyStart"_s, u"Auto"_s, 52, Flag{}, [](auto &s) -> auto & { return s.schedule.autoRebootStart; }},
+        {u"RebootbyStart1"_s, u"Auto"_s, 53, Flag{}, [](auto &s) -> auto & { return s.rebootOncePending; }},
+        {u"ReBoot"_s, u"Auto"_s, 54, Flag{}, [](auto &s) -> auto & { return s.schedule.autoReboot; }},
+        {u"ReBoot"_s, u"Min"_s, 55, Clamped{1, 1450}, [](auto &s) -> auto & { return s.schedule.rebootMinutes; }},
+        {u"DateTime"_s, u"Video"_s, 56, Flag{}, [](auto &s) -> auto & { return s.video.dateTimeInVideo; }},
+
+        {u"HTTP"_s, u"Root"_s, 57, Text{}, [](auto &s) -> auto & { return s.http.root; }},
+        {u"HTTP"_s, u"Port"_s, 58, Text{}, [](auto &s) -> auto & { return s.http.port; }},
+        {u"HTTP"_s, u"Activate"_s, 59, Flag{}, [](auto &s) -> auto & { return s.http.activateByStart; }},
+        {u"HTTP"_s, u"Authentication"_s, 60, Flag{}, [](auto &s) -> auto & { return s.http.authentication; }},
+        {u"HTTP"_s, u"EnableLog"_s, 61, Flag{}, [](auto &s) -> auto & { return s.http.enableLog; }},
+        {u"HTTP"_s, u"UserName"_s, 62, Text{}, [](auto &s) -> auto & { return s.http.userName; }},
+
+        {u"WindowState"_s, u"Status"_s, 63, Flag{}, [](auto &s) -> auto & { return s.windowNormal; }},
+    };
+    return keys;
+}
+
+// The FTP window's block in write order, with the order it reads the keys in.
+const std::vector<Key<FtpSettings>> &ftpKeys()
+{
+    static const std::vector<Key<FtpSettings>> keys = {
+        {u"FTP"_s, u"Server"_s, 0, Text{}, [](auto &f) -> auto & { return f.server; }},
+        {u"FTP"_s, u"User"_s, 1, Text{}, [](auto &f) -> auto & { return f.user; }},
+        {u"FTP"_s, u"PW"_s, 2, ScrambledPassword{}, [](auto &f) -> auto & { return f; }},
+        {u"FTP"_s, u"PW_On"_s, 3, Flag{}, [](auto &f) -> auto & { return f.keepPassword; }},
+        {u"FTP"_s, u"Directory"_s, 4, Text{}, [](auto &f) -> auto & { return f.directory; }},
+        {u"FTP"_s, u"Filename"_s, 5, Text{}, [](auto &f) -> auto & { return f.fileName1; }},
+        {u"FTP"_s, u"Filename1"_s, 6, Text{}, [](auto &f) -> auto & { return f.fileName2; }},
+        {u"FTP"_s, u"Upload"_s, 8, Flag{}, [](auto &f) -> auto & { return f.autoUpload; }},
+        {u"FTP"_s, u"LastPicUpload"_s, 9, Flag{}, [](auto &f) -> auto & { return f.lastPicUpload; }},
+        {u"FTP"_s, u"Thread"_s, 7, Flag{}, [](auto &f) -> auto & { return f.thread; }},
+        {u"FTP"_s, u"InternetCheck"_s, 10, Flag{}, [](auto &f) -> auto & { return f.internetCheck; }},
+        {u"FTP"_s, u"AutoQuit"_s, 11, Flag{}, [](auto &f) -> auto & { return f.autoQuit; }},
+        {u"FTP"_s, u"Passiv"_s, 12, Flag{}, [](auto &f) -> auto & { return f.passive; }},
+        {u"FTP"_s, u"ErrorLoad"_s, 13, Flag{}, [](auto &f) -> auto & { return f.errorLoad; }},
+    };
+    return keys;
+}
+
+// Reads every key of the table in its read order. A file that cannot be
+// read reads like a missing one; the next write refuses to replace it, so
+// nothing in it is lost.
+template <typename Settings>
+std::optional<QString> readBlock(const std::vector<Key<Settings>> &keys, Settings &s, const Settings &defaults,
+                                 const QString &iniPath)
+{
+    IniFile ini;
+    ini.load(iniPath);
+    std::vector<const Key<Settings> *> readOrder;
+    for (const Key<Settings> &key : keys)
+        readOrder.push_back(&key);
+    std::ranges::sort(readOrder, {}, [](const Key<Settings> *key) { return key->readPlace; });
+    for (const Key<Settings> *key : readOrder) {
+        if (auto error = key->read(ini, key->at, s, defaults))
+            return error;
+    }
+    return std::nullopt;
 }
 
 // Loads the file first so that everything this block does not write stays;
 // a file that exists but cannot be read is not replaced.
-template <typename Settings, typename WriteKeys>
-std::optional<QString> writeBlock(const Settings &settings, const QString &iniPath, WriteKeys writeKeys)
+template <typename Settings>
+std::optional<QString> writeBlock(const std::vector<Key<Settings>> &keys, const Settings &s, const QString &iniPath)
 {
     IniFile ini;
     if (!ini.load(iniPath))
         return cannotWriteMessage(iniPath);
-    writeKeys(settings, ini);
+    for (const Key<Settings> &key : keys)
+        key.write(ini, key.at, s);
     return ini.save(iniPath);
 }
 
@@ -331,17 +337,19 @@ QString settingsFilePath(const QString &programPath)
 
 std::optional<QString> RW_Ini(StationSettings &s, const QString &iniPath, const QString &programPath, bool read)
 {
-    if (read)
-        return readMainBlock(s, iniPath, programPath);
-    return writeBlock(s, iniPath, writeMainKeys);
+    if (!read)
+        return writeBlock(mainKeys(), s, iniPath);
+    StationSettings defaults;
+    // A file without "HTTP" "Root" serves the station's own folder.
+    defaults.http.root = programPath;
+    return readBlock(mainKeys(), s, defaults, iniPath);
 }
 
 std::optional<QString> RW_Ini(FtpSettings &f, const QString &iniPath, bool read)
 {
     if (!read)
-        return writeBlock(f, iniPath, writeFtpKeys);
-    readFtpBlock(f, iniPath);
-    return std::nullopt;
+        return writeBlock(ftpKeys(), f, iniPath);
+    return readBlock(ftpKeys(), f, FtpSettings{}, iniPath);
 }
 
 void pw(QString &s, bool unscramble)
