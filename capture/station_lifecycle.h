@@ -13,7 +13,8 @@ class StationLifecycle {
 public:
     virtual ~StationLifecycle() = default;
 
-    // Reads the settings file; an error text ends the first activation.
+    // Reads the settings file. A text is a warning to show: the settings are
+    // complete all the same and the first activation goes on.
     virtual std::optional<QString> readSettings() = 0;
     // The one-shot restart asked for at the last run: true once, and the
     // request is cleared so that the restarted station does not repeat it.

@@ -204,11 +204,14 @@ void TForm1::FormActivate()
     setStayOnTop(false);
     placeLoadingPanel();
 
-    if (auto failed = parts_.lifecycle.readSettings()) {
+    // A malformed value has taken its default and every other key was read, so the start goes on.
+    if (auto warning = parts_.lifecycle.readSettings()) {
         setBusyCursor(false);
-        showMessage(*failed);
-        emit preparationFinished();
-        return;
+        showMessage(*warning);
+        // The message box waits for a click; a termination signal may have closed the station meanwhile.
+        if (closing_)
+            return;
+        setBusyCursor(true);
     }
     applySettingsToControls();
     Tool_Form->loadFromSettings();

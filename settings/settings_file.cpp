@@ -24,7 +24,7 @@ struct KeyName {
 // The kinds of value a key holds. Each reads its key into the holder, a
 // missing key giving the holder's default, and writes the holder back. Only
 // the strictly converted kinds return a message from read: a malformed value
-// of theirs is an error naming the value.
+// of theirs gives the holder its default and a warning naming the value.
 
 struct Text {
     std::optional<QString> read(const IniFile &ini, const KeyName &at, const QString &defaultValue, QString &out) const
@@ -100,8 +100,10 @@ struct StrictInteger {
         const QString text = ini.readString(at.section, at.key, QString::number(defaultValue));
         bool ok = false;
         const int value = text.toInt(&ok, 10);
-        if (!ok)
+        if (!ok) {
+            out = defaultValue;
             return u"'%1' ist kein gültiger Integerwert"_s.arg(text);
+        }
         out = std::clamp(value, lo, hi);
         return std::nullopt;
     }
@@ -117,8 +119,10 @@ struct Decimal {
         const QLocale locale = QLocale::system();
         const QString text = ini.readString(at.section, at.key, decimalText(defaultValue, locale));
         const std::optional<double> value = parseDecimal(text, locale);
-        if (!value || !std::isfinite(*value))
+        if (!value || !std::isfinite(*value)) {
+            out = defaultValue;
             return u"'%1' ist kein gültiger Gleitkommawert"_s.arg(text);
+        }
         out = std::clamp(*value, lo, hi);
         return std::nullopt;
     }
@@ -135,8 +139,10 @@ struct TimeOfDay {
         const QLocale locale = QLocale::system();
         const QString text = ini.readString(at.section, at.key, timeOfDayText(defaultValue, locale));
         const std::optional<QTime> value = parseTimeOfDay(text, locale);
-        if (!value)
+        if (!value) {
+            out = defaultValue;
             return u"'%1' ist keine gültige Uhrzeit"_s.arg(text);
+        }
         out = *value;
         return std::nullopt;
     }
@@ -297,7 +303,9 @@ const std::vector<Key<FtpSettings>> &ftpKeys()
 
 // Reads every key of the table in its read order. A file that cannot be
 // read reads like a missing one; the next write refuses to replace it, so
-// nothing in it is lost.
+// nothing in it is lost. A malformed value does not end the reading: the
+// next write would otherwise store defaults over every key after it. The
+// warning names the first such key in read order.
 template <typename Settings>
 std::optional<QString> readBlock(const std::vector<Key<Settings>> &keys, Settings &s, const Settings &defaults,
                                  const QString &iniPath)
@@ -308,11 +316,13 @@ std::optional<QString> readBlock(const std::vector<Key<Settings>> &keys, Setting
     for (const Key<Settings> &key : keys)
         readOrder.push_back(&key);
     std::ranges::sort(readOrder, {}, [](const Key<Settings> *key) { return key->readPlace; });
+    std::optional<QString> warning;
     for (const Key<Settings> *key : readOrder) {
-        if (auto error = key->read(ini, key->at, s, defaults))
-            return error;
+        const std::optional<QString> malformed = key->read(ini, key->at, s, defaults);
+        if (malformed && !warning)
+            warning = u"%1 (%2, %3)"_s.arg(*malformed, key->at.section, key->at.key);
     }
-    return std::nullopt;
+    return warning;
 }
 
 // Loads the file first so that everything this block does not write stays;

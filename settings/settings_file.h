@@ -18,8 +18,11 @@ QString settingsFilePath(const QString &programPath);
 // read == true: every key of the main block into s, in the order the main
 // window reads them; a missing file, section or key gives that key's
 // default ("HTTP" "Root" defaults to programPath). A malformed value of a
-// strictly converted key stops the reading there and returns the German
-// conversion message; the keys after it keep what s held before.
+// strictly converted key gives that key its default and every other key is
+// read all the same; the result is then a warning to show, the German
+// conversion message with section and key of the first such key in read
+// order, e.g. "'1.5' ist kein gültiger Gleitkommawert (Bild, Gammawidth)".
+// s is complete and fit to use and to write back either way.
 // read == false: writes the main block; returns "In <file> kann nicht
 // geschrieben werden" when the file cannot be written, the old file intact.
 // std::nullopt means success.

@@ -246,48 +246,68 @@ TEST(SettingsFile, ValuesThatAreNotIntegersOrOutOfRangeGiveDefaultsOrLimits)
     }
 }
 
-TEST(SettingsFile, MalformedStrictValueStopsReadingThere)
+TEST(SettingsFile, MalformedStrictValueTakesItsDefaultAndTheOtherKeysKeepTheirs)
 {
     struct Case {
         const char *section;
         const char *key;
         const char *value;
-        QString message;
-        // A key read before the failing one (takes the file's value) and one
-        // read after it (keeps what the holder had).
-        std::function<bool(const StationSettings &)> earlierFromFile;
-        std::function<bool(const StationSettings &)> laterKept;
+        QString warning;
+        // The default the bad key takes, as the next write stores it.
+        const char *defaultText;
     };
     const std::vector<Case> cases = {
-        {"Bild", "Gammawidth", "1.5", u"'1.5' ist kein gültiger Gleitkommawert"_s,
-         [](const auto &s) { return !s.picture.gamma; }, [](const auto &s) { return s.picture.jpegQuality == 95; }},
-        {"Bild", "JPG_Quality", "8o", u"'8o' ist kein gültiger Integerwert"_s,
-         [](const auto &s) { return s.picture.gammaWidth == 2.0; }, [](const auto &s) { return s.picture.maskBlur == 17; }},
-        {"Zeit", "Motiontoleranz", "", u"'' ist kein gültiger Gleitkommawert"_s,
-         [](const auto &s) { return s.interval.value == 60; }, [](const auto &s) { return !s.interval.hideWhileCapturing; }},
-        {"Time", "von", "25:00:00", u"'25:00:00' ist keine gültige Uhrzeit"_s,
-         [](const auto &s) { return !s.capVideo; }, [](const auto &s) { return s.schedule.to == QTime(21, 15, 5); }},
-        {"Time", "bis", "abends", u"'abends' ist keine gültige Uhrzeit"_s,
-         [](const auto &s) { return s.schedule.from == QTime(8, 0); }, [](const auto &s) { return !s.windowNormal; }},
+        {"Bild", "Gammawidth", "1.5", u"'1.5' ist kein gültiger Gleitkommawert (Bild, Gammawidth)"_s, "1"},
+        {"Bild", "JPG_Quality", "8o", u"'8o' ist kein gültiger Integerwert (Bild, JPG_Quality)"_s, "80"},
+        {"Zeit", "Motiontoleranz", "", u"'' ist kein gültiger Gleitkommawert (Zeit, Motiontoleranz)"_s, "0"},
+        {"Time", "von", "25:00:00", u"'25:00:00' ist keine gültige Uhrzeit (Time, von)"_s, "07:00:00"},
+        {"Time", "bis", "abends", u"'abends' ist keine gültige Uhrzeit (Time, bis)"_s, "19:00:00"},
     };
+    // Stored values that differ from the defaults and from what the
+    // settings hold before the read.
+    StationSettings stored = everyKeyChanged();
+    stored.text.text = u"Hallo Welt"_s;
+    stored.interval.value = 7;
+    stored.http.port = u"8099"_s;
+    stored.windowNormal = true;
+
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        const QString section = QString::fromLatin1(c.section), key = QString::fromLatin1(c.key);
         test::TempStation station;
-        // A file whose every value differs from everyKeyChanged() ...
-        QByteArray file = "[Bild]\r\nGamma=0\r\nGammawidth=2\r\nJPG_Quality=50\r\n[Mask]\r\nValue=3\r\n"
-                          "[Zeit]\r\nWert=60\r\nMotiontoleranz=0\r\n[Program]\r\nHide=1\r\n[Capture]\r\nVideo=0\r\n"
-                          "[Time]\r\nvon=08:00:00\r\nbis=18:00:00\r\n[WindowState]\r\nStatus=1\r\n";
-        station.write(u"vorlinex.ini"_s, file);
-        // ... with one malformed value.
-        IniFile ini;
-        ASSERT_TRUE(ini.load(station.file(u"vorlinex.ini"_s)));
-        ini.writeString(QString::fromLatin1(c.section), QString::fromLatin1(c.key), QString::fromLatin1(c.value));
-        ASSERT_EQ(ini.save(station.file(u"vorlinex.ini"_s)), std::nullopt);
+        const QString path = settingsFilePath(station.programPath());
+        ASSERT_EQ(writeMain(stored, station), std::nullopt);
+        const QByteArray storedFile = settingsBytes(station);
+        IniFile malformed = IniFile::fromBytes(storedFile);
+        malformed.writeString(section, key, QString::fromLatin1(c.value));
+        ASSERT_EQ(malformed.save(path), std::nullopt);
 
         StationSettings s = everyKeyChanged();
-        EXPECT_EQ(readMain(s, station), c.message) << c.key;
-        EXPECT_TRUE(c.earlierFromFile(s)) << c.key;
-        EXPECT_TRUE(c.laterKept(s)) << c.key;
+        EXPECT_EQ(readMain(s, station), c.warning);
+        // Read before every strict key, between them, and after all of them.
+        EXPECT_EQ(s.interval.value, 7);
+        EXPECT_EQ(s.text.text, u"Hallo Welt"_s);
+        EXPECT_EQ(s.http.port, u"8099"_s);
+        EXPECT_TRUE(s.windowNormal);
+
+        // The close writes what was read: the stored file, the bad key now at its default.
+        ASSERT_EQ(writeMain(s, station), std::nullopt);
+        IniFile expected = IniFile::fromBytes(storedFile);
+        expected.writeString(section, key, QString::fromLatin1(c.defaultText));
+        EXPECT_EQ(bytesOf(settingsBytes(station)), bytesOf(expected.toBytes()));
     }
+}
+
+TEST(SettingsFile, SeveralMalformedValuesNameTheFirstReadAndAllTakeTheirDefaults)
+{
+    test::TempStation station;
+    // "Time" stands first in the file, but "Bild" is read first.
+    station.write(u"vorlinex.ini"_s, "[Time]\r\nvon=fr\xFCh\r\n[Bild]\r\nGammawidth=1.5\r\n[HTTP]\r\nPort=8099\r\n");
+    StationSettings s = everyKeyChanged();
+    EXPECT_EQ(readMain(s, station), u"'1.5' ist kein gültiger Gleitkommawert (Bild, Gammawidth)"_s);
+    EXPECT_DOUBLE_EQ(s.picture.gammaWidth, 1.0);
+    EXPECT_EQ(s.schedule.from, QTime(7, 0, 0));
+    EXPECT_EQ(s.http.port, u"8099"_s);
 }
 
 TEST(SettingsFile, WriteKeepsUnknownKeysAndTheOtherBlock)

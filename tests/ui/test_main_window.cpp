@@ -173,6 +173,17 @@ TEST_F(StationWindowTest, OneShotRestartClosesAtStartWritesTheFlagBackAndRestart
     EXPECT_TRUE(ini.contains("Date=1\r\n"));
 }
 
+TEST_F(StationWindowTest, AMalformedSettingIsShownAndTheStationStillBecomesReady)
+{
+    writeSettings({"[Bild]", "Gammawidth=1.5", "[Kamera]", "Addr=about:blank", "[HTTP]", "Port=8099"});
+    startStation();
+
+    EXPECT_TRUE(window->preparationDone()) << "the first activation goes on past the warning";
+    EXPECT_EQ(messages, QStringList{QStringLiteral("'1.5' ist kein gültiger Gleitkommawert (Bild, Gammawidth)")});
+    EXPECT_EQ(window->settings().http.port, QStringLiteral("8099")) << "a key read after the malformed one";
+    EXPECT_DOUBLE_EQ(window->settings().picture.gammaWidth, 1.0);
+}
+
 TEST_F(StationWindowTest, CommandLineStartWaitsTheGivenMinutes)
 {
     struct Case {
