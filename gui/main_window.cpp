@@ -204,15 +204,10 @@ void TForm1::FormActivate()
     setStayOnTop(false);
     placeLoadingPanel();
 
-    // A malformed value has taken its default and every other key was read, so the start goes on.
-    if (auto warning = parts_.lifecycle.readSettings()) {
-        setBusyCursor(false);
-        showMessage(*warning);
-        // The message box waits for a click; a termination signal may have closed the station meanwhile.
-        if (closing_)
-            return;
-        setBusyCursor(true);
-    }
+    // A malformed value has taken its default and every other key was read, so the start goes on;
+    // a box that waited for a click would hold an unattended start.
+    if (auto warning = parts_.lifecycle.readSettings())
+        reportError(*warning);
     applySettingsToControls();
     Tool_Form->loadFromSettings();
     HTTPServer_Form->loadSettings();

@@ -179,7 +179,8 @@ TEST_F(StationWindowTest, AMalformedSettingIsShownAndTheStationStillBecomesReady
     startStation();
 
     EXPECT_TRUE(window->preparationDone()) << "the first activation goes on past the warning";
-    EXPECT_EQ(messages, QStringList{QStringLiteral("'1.5' ist kein gültiger Gleitkommawert (Bild, Gammawidth)")});
+    EXPECT_EQ(window->errorBoxText(), QStringLiteral("'1.5' ist kein gültiger Gleitkommawert (Bild, Gammawidth)"));
+    EXPECT_TRUE(messages.isEmpty()) << "no box waits for a click before the station is ready";
     EXPECT_EQ(window->settings().http.port, QStringLiteral("8099")) << "a key read after the malformed one";
     EXPECT_DOUBLE_EQ(window->settings().picture.gammaWidth, 1.0);
 }
