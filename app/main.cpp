@@ -14,7 +14,7 @@ namespace {
 
 struct CommandLine {
     QString stationFolder;
-    QStringList arguments;  // "START" and the delay in minutes
+    QStringList arguments; // "START" and the delay in minutes
 };
 
 CommandLine parseCommandLine(const QStringList &all)
@@ -41,7 +41,8 @@ int main(int argc, char **argv)
 
     const CommandLine line = parseCommandLine(QApplication::arguments());
     QString error;
-    const auto programPath = vorlinex::resolveStationFolder(line.stationFolder, QApplication::applicationDirPath(), error);
+    const auto programPath =
+        vorlinex::resolveStationFolder(line.stationFolder, QApplication::applicationDirPath(), error);
     if (!programPath) {
         vorlinex::stationLog().error(error);
         return 1;
@@ -56,12 +57,13 @@ int main(int argc, char **argv)
     vorlinex::TForm1 &mainWindow = running.window;
 
     vorlinex::TerminationSignals terminationSignals;
-    QObject::connect(&terminationSignals, &vorlinex::TerminationSignals::terminationRequested, &mainWindow, [&running, &mainWindow](int number) {
-        vorlinex::stationLog().info(QStringLiteral("Signal %1: die Station wird beendet").arg(number));
-        // A transfer in progress ends at once instead of at its time-out.
-        running.station.ftpJob().abortUpload();
-        mainWindow.closeUnattended();
-    });
+    QObject::connect(&terminationSignals, &vorlinex::TerminationSignals::terminationRequested, &mainWindow,
+                     [&running, &mainWindow](int number) {
+                         vorlinex::stationLog().info(QStringLiteral("Signal %1: die Station wird beendet").arg(number));
+                         // A transfer in progress ends at once instead of at its time-out.
+                         running.station.ftpJob().abortUpload();
+                         mainWindow.closeUnattended();
+                     });
 
     mainWindow.show();
     return app.exec();

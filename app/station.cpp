@@ -6,6 +6,7 @@
 #include "settings/settings_file.h"
 
 #include <QFile>
+
 #include <algorithm>
 
 namespace vorlinex {

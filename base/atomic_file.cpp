@@ -121,9 +121,8 @@ std::optional<QString> writeFileAtomically(const QString &path, QByteArrayView b
         return problem;
     const QString folder = QFileInfo(path).path();
     for (int attempt = 0; attempt < 16; ++attempt) {
-        const QString tempPath = folder + QStringLiteral("/.vorlinex-%1.tmp")
-                                              .arg(QRandomGenerator::global()->generate(), 8, 16,
-                                                   QLatin1Char('0'));
+        const QString tempPath = folder
+            + QStringLiteral("/.vorlinex-%1.tmp").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
         const QByteArray tempName = QFile::encodeName(tempPath);
         const int error = writeNewFile(tempName, O_EXCL, bytes, durability);
         if (error == EEXIST)
@@ -150,8 +149,7 @@ std::optional<QString> writeFileVia(const QString &tempPath, const QString &fina
         return writeFailure(tempPath, error);
     if (const int error = moveOver(tempName, finalPath, Durability::Transient))
         return QStringLiteral("Datei \"%1\" konnte nicht nach \"%2\" umbenannt werden: %3")
-            .arg(QDir::toNativeSeparators(tempPath), QDir::toNativeSeparators(finalPath),
-                 qt_error_string(error));
+            .arg(QDir::toNativeSeparators(tempPath), QDir::toNativeSeparators(finalPath), qt_error_string(error));
     return std::nullopt;
 }
 

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+
 #include <array>
 
 namespace vorlinex {
@@ -11,10 +12,9 @@ namespace {
 
 // 0x80..0x9F of Windows-1252; the undefined codes stand for themselves.
 constexpr std::array<char16_t, 32> kHighControls = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
 char16_t charOfByte(unsigned char byte)
@@ -36,8 +36,14 @@ std::optional<unsigned char> byteOfChar(char16_t c)
 // A settings file is a few kilobytes; anything far larger is not one.
 constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
 
-bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
-bool isBlankByte(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t';
+}
+bool isBlankByte(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
 QString trimmedBlanks(const QString &text)
 {
@@ -269,8 +275,8 @@ bool IniFile::readBool(const QString &section, const QString &key, bool defaultV
 
 bool IniFile::isValidSectionName(const QString &name)
 {
-    return !name.isEmpty() && trimmedBlanks(name) == name && !name.contains(u']')
-        && !name.contains(u'\r') && !name.contains(u'\n');
+    return !name.isEmpty() && trimmedBlanks(name) == name && !name.contains(u']') && !name.contains(u'\r')
+        && !name.contains(u'\n');
 }
 
 bool IniFile::isValidKeyName(const QString &name)
@@ -278,8 +284,8 @@ bool IniFile::isValidKeyName(const QString &name)
     if (name.isEmpty() || trimmedBlanks(name) != name)
         return false;
     const QChar lead = name.front();
-    return lead != u'[' && lead != u';' && lead != u'#' && !name.contains(u'=')
-        && !name.contains(u'\r') && !name.contains(u'\n');
+    return lead != u'[' && lead != u';' && lead != u'#' && !name.contains(u'=') && !name.contains(u'\r')
+        && !name.contains(u'\n');
 }
 
 bool IniFile::writeString(const QString &section, const QString &key, const QString &value)

@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QString>
+
 #include <optional>
 #include <vector>
 
@@ -60,9 +61,9 @@ public:
 private:
     enum class LineKind { Other, Section, Key };
     struct Line {
-        QByteArray bytes;   // as in the file, without the line end
+        QByteArray bytes; // as in the file, without the line end
         LineKind kind = LineKind::Other;
-        QString name;       // the section or key name, blanks trimmed
+        QString name; // the section or key name, blanks trimmed
     };
 
     static Line parseLine(const QByteArray &bytes);

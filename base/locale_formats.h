@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QString>
 #include <QTime>
+
 #include <optional>
 
 namespace vorlinex {

@@ -27,8 +27,7 @@ StationLog::Sink StationLog::standardErrorSink()
     };
 }
 
-StationLog::StationLog(Sink sink, std::unique_ptr<Clock> clock)
-    : sink_(std::move(sink)), clock_(std::move(clock))
+StationLog::StationLog(Sink sink, std::unique_ptr<Clock> clock) : sink_(std::move(sink)), clock_(std::move(clock))
 {
 }
 
@@ -77,12 +76,9 @@ void StationLog::write(Level level, const QString &text)
 QString StationLog::levelName(Level level)
 {
     switch (level) {
-    case Level::Error:
-        return QStringLiteral("Fehler");
-    case Level::Warning:
-        return QStringLiteral("Warnung");
-    case Level::Info:
-        break;
+    case Level::Error: return QStringLiteral("Fehler");
+    case Level::Warning: return QStringLiteral("Warnung");
+    case Level::Info: break;
     }
     return QStringLiteral("Info");
 }
@@ -98,8 +94,7 @@ void StationLog::writePendingRepeats()
 {
     if (repeats_ == 0)
         return;
-    writeLine(lastRepeatAt_, lastLevel_,
-              lastText_ + QStringLiteral(" (%1-mal wiederholt)").arg(repeats_));
+    writeLine(lastRepeatAt_, lastLevel_, lastText_ + QStringLiteral(" (%1-mal wiederholt)").arg(repeats_));
     repeats_ = 0;
 }
 

@@ -1,6 +1,7 @@
 #include "base/termination_signals.h"
 
 #include <QSocketNotifier>
+
 #include <csignal>
 #include <stdexcept>
 #include <sys/socket.h>

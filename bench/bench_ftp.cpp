@@ -44,9 +44,12 @@ bool writeFile(const QString &path, qsizetype size)
 // Wall time of `runs` separate runs of the curl tool uploading path as remoteName.
 double curlMilliseconds(const FtpTestServer &server, const QString &path, const QString &remoteName, int runs)
 {
-    const QStringList arguments{QStringLiteral("-s"), QStringLiteral("--disable-epsv"), QStringLiteral("-u"),
+    const QStringList arguments{QStringLiteral("-s"),
+                                QStringLiteral("--disable-epsv"),
+                                QStringLiteral("-u"),
                                 QStringLiteral("%1:%2").arg(FtpTestServer::kUser, FtpTestServer::kPassword),
-                                QStringLiteral("-T"), path,
+                                QStringLiteral("-T"),
+                                path,
                                 QStringLiteral("ftp://%1/%2").arg(server.address(), remoteName)};
     QElapsedTimer timer;
     timer.start();
@@ -75,7 +78,7 @@ double jobMilliseconds(FtpUploadJob &job, int runs)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");   // figures with a decimal point, whatever the locale
+    std::setlocale(LC_NUMERIC, "C"); // figures with a decimal point, whatever the locale
     QTemporaryDir work;
     FtpTestServer server;
     if (!work.isValid() || !server.start()) {
@@ -100,7 +103,7 @@ int main(int argc, char **argv)
     // The machine is shared: each side's best of a few rounds.
     constexpr int kJobs = 100;
     constexpr int kRounds = 3;
-    job.FTP_Execute();   // the first job finds no old picture and opens the connection
+    job.FTP_Execute(); // the first job finds no old picture and opens the connection
     double ours = jobMilliseconds(job, kJobs);
     double curls = curlMilliseconds(server, picture, QStringLiteral("Vorlix.jpg"), kJobs);
     for (int round = 1; round < kRounds; ++round) {
@@ -148,7 +151,8 @@ int main(int argc, char **argv)
     std::printf("ftp_bulk_ms: %.1f\nftp_bulk_curl_ms: %.1f\nftp_bulk_vs_curl: %.2f\nftp_bulk_job_ms: %.1f\n", bulkOurs,
                 bulkCurl, bulkCurl / bulkOurs, bulkJob);
     // Only the missing old files of the first picture and bulk upload may have failed.
-    const bool clean = std::all_of(job.errorList().begin(), job.errorList().end(),
-                                   [](const QString &line) { return line.startsWith(QLatin1String("FTP delete error")); });
+    const bool clean = std::all_of(job.errorList().begin(), job.errorList().end(), [](const QString &line) {
+        return line.startsWith(QLatin1String("FTP delete error"));
+    });
     return clean ? 0 : 1;
 }

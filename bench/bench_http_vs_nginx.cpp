@@ -4,8 +4,8 @@
 // the picture is replaced twice a second the way picture production does it,
 // with a sampling client that decodes what it gets.
 
-#include "base/clock.h"
 #include "base/atomic_file.h"
+#include "base/clock.h"
 #include "http/http_server_control.h"
 
 #include <QBuffer>
@@ -79,21 +79,25 @@ WrkResult runWrk(quint16 port, int seconds)
     QEventLoop loop;
     QObject::connect(&wrk, &QProcess::finished, &loop, &QEventLoop::quit);
     QObject::connect(&wrk, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-    wrk.start(QStringLiteral("wrk"), {QStringLiteral("-t2"), QStringLiteral("-c32"), QStringLiteral("-d%1s").arg(seconds),
-                                      QStringLiteral("-H"), QStringLiteral("Connection: close"),
-                                      QStringLiteral("http://127.0.0.1:%1/Vorlix.jpg").arg(port)});
+    wrk.start(QStringLiteral("wrk"),
+              {QStringLiteral("-t2"), QStringLiteral("-c32"), QStringLiteral("-d%1s").arg(seconds),
+               QStringLiteral("-H"), QStringLiteral("Connection: close"),
+               QStringLiteral("http://127.0.0.1:%1/Vorlix.jpg").arg(port)});
     loop.exec();
     const QString out = QString::fromLocal8Bit(wrk.readAllStandardOutput());
     WrkResult result;
     const auto rps = QRegularExpression(QStringLiteral("Requests/sec:\\s+([0-9.]+)")).match(out);
     result.ran = rps.hasMatch();
     result.requestsPerSecond = rps.captured(1).toDouble();
-    if (const auto m = QRegularExpression(QStringLiteral("Non-2xx or 3xx responses:\\s+(\\d+)")).match(out); m.hasMatch())
+    if (const auto m = QRegularExpression(QStringLiteral("Non-2xx or 3xx responses:\\s+(\\d+)")).match(out);
+        m.hasMatch())
         result.non2xx = m.captured(1).toLongLong();
-    if (const auto m = QRegularExpression(QStringLiteral("Socket errors: connect (\\d+), read (\\d+), write (\\d+), timeout (\\d+)")).match(out);
+    if (const auto m = QRegularExpression(
+                           QStringLiteral("Socket errors: connect (\\d+), read (\\d+), write (\\d+), timeout (\\d+)"))
+                           .match(out);
         m.hasMatch())
         result.socketErrors = m.captured(1).toLongLong() + m.captured(2).toLongLong() + m.captured(3).toLongLong()
-                              + m.captured(4).toLongLong();
+            + m.captured(4).toLongLong();
     return result;
 }
 
@@ -109,10 +113,14 @@ public:
                                   "http { access_log off; sendfile on; keepalive_timeout 0;\n"
                                   "  types { image/jpeg jpg; }\n"
                                   "  server { listen 127.0.0.1:%2; root %3; } }\n")
-                       .arg(workDir).arg(port).arg(root).toUtf8());
+                       .arg(workDir)
+                       .arg(port)
+                       .arg(root)
+                       .toUtf8());
         file.close();
-        process_.start(QStringLiteral("nginx"), {QStringLiteral("-p"), workDir, QStringLiteral("-e"),
-                                                  workDir + QStringLiteral("/error.log"), QStringLiteral("-c"), conf});
+        process_.start(QStringLiteral("nginx"),
+                       {QStringLiteral("-p"), workDir, QStringLiteral("-e"), workDir + QStringLiteral("/error.log"),
+                        QStringLiteral("-c"), conf});
         for (int i = 0; i < 100 && !ready(port); ++i)
             QThread::msleep(50);
     }
@@ -152,8 +160,8 @@ struct Sampler {
                 answer += socket.readAll();
             }
             const qsizetype end = answer.indexOf("\r\n\r\n");
-            const bool ok = answer.startsWith("HTTP/1.1 200 ") && end > 0
-                            && !QImage::fromData(answer.mid(end + 4), "JPG").isNull();
+            const bool ok =
+                answer.startsWith("HTTP/1.1 200 ") && end > 0 && !QImage::fromData(answer.mid(end + 4), "JPG").isNull();
             ++checked;
             if (!ok)
                 ++bad;
@@ -167,9 +175,11 @@ struct Sampler {
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");   // figures with a decimal point, whatever the locale
+    std::setlocale(LC_NUMERIC, "C"); // figures with a decimal point, whatever the locale
     if (QStandardPaths::findExecutable(QStringLiteral("wrk")).isEmpty()
-        || QStandardPaths::findExecutable(QStringLiteral("nginx"), {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")}).isEmpty()) {
+        || QStandardPaths::findExecutable(QStringLiteral("nginx"),
+                                          {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")})
+               .isEmpty()) {
         std::fprintf(stderr, "bench_http_vs_nginx: needs wrk and nginx (Debian packages), skipped\n");
         return 0;
     }
@@ -178,8 +188,9 @@ int main(int argc, char **argv)
     QDir().mkpath(root);
     // nginx's workers read the file under their own user.
     for (const QString &path : {work.path(), root})
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                        | QFileDevice::ReadOther | QFileDevice::ExeOther);
+        QFile::setPermissions(path,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                  | QFileDevice::ReadOther | QFileDevice::ExeOther);
     const QByteArray pictures[2] = {noisyJpeg(1), noisyJpeg(2)};
     const QString picture = root + QStringLiteral("/Vorlix.jpg");
     writeFileAtomically(picture, pictures[0], Durability::Transient);
@@ -208,7 +219,8 @@ int main(int argc, char **argv)
     const WrkResult ours = runWrk(station.listeningPort(), 10);
     std::printf("http_nginx_requests_per_second: %.0f\n", reference.requestsPerSecond);
     std::printf("http_station_requests_per_second: %.0f\n", ours.requestsPerSecond);
-    std::printf("http_vs_nginx: %.2f\n", reference.requestsPerSecond > 0 ? ours.requestsPerSecond / reference.requestsPerSecond : 0.0);
+    std::printf("http_vs_nginx: %.2f\n",
+                reference.requestsPerSecond > 0 ? ours.requestsPerSecond / reference.requestsPerSecond : 0.0);
     std::fflush(stdout);
 
     // The picture replaced twice a second through its swap name, as picture production does it.

@@ -6,20 +6,20 @@
 // sigma 5 shows that it does not grow with sigma. Its error is measured
 // against a directly convolved Gaussian with the same edge rule.
 
-#include "bench_support.h"
 #include "base/clock.h"
-#include "settings/station_settings.h"
-#include "support/recording_ports.h"
-#include "support/gaussian_weights.h"
+#include "bench_support.h"
 #include "capture/capture_session.h"
+#include "capture/picture_producer.h"
 #include "image/image_ops.h"
 #include "image/picture_file.h"
-#include "capture/picture_producer.h"
 #include "image/region.h"
 #include "image/selection_file.h"
 #include "image/text_stamp.h"
 #include "schedule/power_actions.h"
+#include "settings/station_settings.h"
 #include "sources/frame_source.h"
+#include "support/gaussian_weights.h"
+#include "support/recording_ports.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -121,7 +121,6 @@ BlurError blurErrorAgainstExactGaussian(const QImage &frame, double sigma)
 
 // ---- Whole production ---------------------------------------------------
 
-
 class PreparedFrame final : public FrameSource {
 public:
     explicit PreparedFrame(QImage frame) : frame_(std::move(frame)) {}
@@ -166,7 +165,6 @@ Region privacyMasks()
     return masks;
 }
 
-
 // CreatePicture for the capture timer against tjCompress2 of the same frame,
 // alternating so that other load on the machine falls on both alike. Returns
 // false when the production failed.
@@ -193,9 +191,7 @@ bool reportProduction(const QImage &frame, const QTemporaryDir &folder)
     std::vector<double> productionTimes, jpegTimes;
     for (int run = 0; run < kWarmUpRuns + kProductionRuns; ++run) {
         QFile::remove(pictureFile);
-        const double productionMs = millisecondsOf([&] {
-            session.requestPictureNow(Sender::CaptureTimer);
-        });
+        const double productionMs = millisecondsOf([&] { session.requestPictureNow(Sender::CaptureTimer); });
         const double jpegMs = millisecondsOf([&] { jpegFailed |= !jpeg.compress(frame); });
         if (!host.errors.empty() || jpegFailed || QFileInfo(pictureFile).size() == 0) {
             std::fprintf(stderr, "bench_image_ops: production failed: %s\n",
@@ -216,35 +212,35 @@ bool reportProduction(const QImage &frame, const QTemporaryDir &folder)
     // The steps of the production, each timed on its own on the same frame and settings.
     const PictureSettings &p = settings.picture;
     std::printf("step_grab_crop_ms: %.2f\n", medianMilliseconds(frame, [&](QImage &picture) {
-        QString error;
-        picture = source.grabFrame(error).convertToFormat(QImage::Format_RGB888);
-    }));
+                    QString error;
+                    picture = source.grabFrame(error).convertToFormat(QImage::Format_RGB888);
+                }));
     // As the production does it: white balance, gamma and sharpening in one pass.
     std::printf("step_enhance_ms: %.2f\n", medianMilliseconds(frame, [&](QImage &picture) {
-        std::optional<ChannelTables> colours = whiteBalanceTables(picture);
-        if (const auto gamma = gammaTables(p.gammaWidth))
-            colours = colours ? chainTables(*colours, *gamma) : *gamma;
-        sharpen(picture, p.sharpWidth, colours ? &*colours : nullptr);
-    }));
+                    std::optional<ChannelTables> colours = whiteBalanceTables(picture);
+                    if (const auto gamma = gammaTables(p.gammaWidth))
+                        colours = colours ? chainTables(*colours, *gamma) : *gamma;
+                    sharpen(picture, p.sharpWidth, colours ? &*colours : nullptr);
+                }));
     // As the production does it: the unchanged mask file is read once.
     SelectionFileCache maskFile;
     std::printf("step_masks_ms: %.2f\n", medianMilliseconds(frame, [&](QImage &picture) {
-        auto loaded = maskFile.load(producer.maskRegionFile());
-        if (Region *masks = std::get_if<Region>(&loaded)) {
-            masks->fitTo(picture.size());
-            blurMasked(picture, *masks, p.maskBlur);
-        }
-    }));
+                    auto loaded = maskFile.load(producer.maskRegionFile());
+                    if (Region *masks = std::get_if<Region>(&loaded)) {
+                        masks->fitTo(picture.size());
+                        blurMasked(picture, *masks, p.maskBlur);
+                    }
+                }));
     std::printf("step_frame_text_ms: %.2f\n", medianMilliseconds(frame, [&](QImage &picture) {
-        innerShadow(picture, p.softWidth, p.softOffsetX, p.softOffsetY, storedColorToRgb(p.softColor));
-        const int h = stampCharacterHeight(settings.text.size.toInt(), 96);
-        const QString when = stampDateTimeText(clock.now(), QLocale::system());
-        drawStampLines(picture, StampFont(), h,
-                       stampLayout(settings.text.text, when, picture.height(), h, false, true));
-    }));
+                    innerShadow(picture, p.softWidth, p.softOffsetX, p.softOffsetY, storedColorToRgb(p.softColor));
+                    const int h = stampCharacterHeight(settings.text.size.toInt(), 96);
+                    const QString when = stampDateTimeText(clock.now(), QLocale::system());
+                    drawStampLines(picture, StampFont(), h,
+                                   stampLayout(settings.text.text, when, picture.height(), h, false, true));
+                }));
     std::printf("step_file_output_ms: %.2f\n", medianMilliseconds(frame, [&](QImage &picture) {
-        writePictureFile(picture, pictureFile, p.jpegQuality);
-    }));
+                    writePictureFile(picture, pictureFile, p.jpegQuality);
+                }));
     return true;
 }
 

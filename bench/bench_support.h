@@ -4,11 +4,11 @@
 // the bare JPEG coder every picture figure is compared with.
 
 #include <QImage>
-#include <turbojpeg.h>
 
 #include <algorithm>
 #include <memory>
 #include <random>
+#include <turbojpeg.h>
 #include <vector>
 
 namespace vorlinex::bench {
@@ -49,9 +49,8 @@ inline double median(std::vector<double> values)
 class BareJpeg {
 public:
     BareJpeg()
-        : compressor_(tjInitCompress())
-        , capacity_(tjBufSize(kFrameWidth, kFrameHeight, TJSAMP_420))
-        , buffer_(tjAlloc(int(capacity_)))
+        : compressor_(tjInitCompress()), capacity_(tjBufSize(kFrameWidth, kFrameHeight, TJSAMP_420)),
+          buffer_(tjAlloc(int(capacity_)))
     {
     }
 

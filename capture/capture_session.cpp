@@ -1,7 +1,7 @@
 #include "capture/capture_session.h"
 
-#include "base/locale_formats.h"
 #include "base/event_pump.h"
+#include "base/locale_formats.h"
 #include "image/file_stamp.h"
 #include "schedule/time_window.h"
 

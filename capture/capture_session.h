@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+
 #include <cstdint>
 #include <optional>
 

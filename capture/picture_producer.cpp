@@ -1,7 +1,7 @@
 #include "capture/picture_producer.h"
 
-#include "capture/capture_session.h"
 #include "base/event_pump.h"
+#include "capture/capture_session.h"
 #include "image/file_stamp.h"
 #include "image/image_ops.h"
 #include "image/picture_file.h"
@@ -278,10 +278,12 @@ bool PictureProducer::writeFiles(Sender sender, QString &error)
                 return false;
             }
         }
-        ports_.status.setStatus(0, QStringLiteral("Bild wurde zus. nach ") + quoted(StampedPictureName2)
-                               + QStringLiteral(" gespeichert !"));
+        ports_.status.setStatus(0,
+                                QStringLiteral("Bild wurde zus. nach ") + quoted(StampedPictureName2)
+                                    + QStringLiteral(" gespeichert !"));
     }
-    ports_.status.setStatus(0, QStringLiteral("Bild wurde nach ") + quoted(picture.pictureName) + QStringLiteral(" gespeichert !"));
+    ports_.status.setStatus(
+        0, QStringLiteral("Bild wurde nach ") + quoted(picture.pictureName) + QStringLiteral(" gespeichert !"));
     return true;
 }
 

@@ -4,14 +4,15 @@
 // for a saving request, writes it to disk.
 
 #include "base/clock.h"
-#include "settings/station_settings.h"
+#include "capture/session_ports.h"
 #include "image/region.h"
 #include "image/selection_file.h"
-#include "capture/session_ports.h"
+#include "settings/station_settings.h"
 
 #include <QImage>
 #include <QMetaObject>
 #include <QString>
+
 #include <array>
 
 namespace vorlinex {
@@ -25,8 +26,8 @@ QString desktopTempFile(const QString &programPath);
 class PictureProducer {
 public:
     // Answers the session's picture requests for as long as it lives.
-    PictureProducer(const StationSettings &settings, CaptureSession &session, SessionPorts ports,
-                    const Clock &clock, const QString &programPath);
+    PictureProducer(const StationSettings &settings, CaptureSession &session, SessionPorts ports, const Clock &clock,
+                    const QString &programPath);
     ~PictureProducer();
     PictureProducer(const PictureProducer &) = delete;
     PictureProducer &operator=(const PictureProducer &) = delete;
@@ -69,8 +70,8 @@ private:
     QString programPath_;
     std::array<FrameSource *, 3> sources_{};
     QMetaObject::Connection requests_;
-    QImage previewPicture_;  // Preview_ImageEnView
-    Region previewRegion_;   // the mask regions, kept loaded between pictures
+    QImage previewPicture_; // Preview_ImageEnView
+    Region previewRegion_;  // the mask regions, kept loaded between pictures
     SelectionFileCache captureRegionCache_;
     SelectionFileCache maskRegionCache_;
 };

@@ -5,6 +5,7 @@
 // when it closes; the application carries them out.
 
 #include <QString>
+
 #include <optional>
 
 namespace vorlinex {

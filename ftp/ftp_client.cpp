@@ -6,10 +6,9 @@
 #include <QFile>
 #include <QUrl>
 
+#include <algorithm>
 #include <curl/curl.h>
 #include <poll.h>
-
-#include <algorithm>
 #include <thread>
 
 namespace vorlinex {
@@ -70,7 +69,7 @@ struct FtpClient::Handle {
     {
         curl_multi_remove_handle(multi, easy);
         curl_easy_cleanup(easy);
-        curl_multi_cleanup(multi);   // logs off a kept connection
+        curl_multi_cleanup(multi); // logs off a kept connection
     }
     Handle(const Handle &) = delete;
     Handle &operator=(const Handle &) = delete;
@@ -192,7 +191,8 @@ void FtpClient::closeConnection()
     std::thread worker([&] {
         old.reset();
         done = true;
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
     });
     // The station keeps running while QUIT is answered; busy_ makes every other use of the client wait.
     waitWhile([&] { return !done; });
@@ -274,7 +274,8 @@ std::optional<QString> FtpClient::perform(Request request, const QString &remote
         result = handle_->perform();
         done = true;
         // Wakes the waiting event loop at once instead of at its next heartbeat.
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
     });
     // Ticks, clicks and "Abort Upload" run during the transfer; busy_ holds every other use of the
     // handle back, and the session's FtpBusy holds its tick.

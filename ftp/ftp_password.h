@@ -6,6 +6,7 @@
 // wins over the stored one and is never written to the settings file.
 
 #include <QString>
+
 #include <optional>
 
 namespace vorlinex {

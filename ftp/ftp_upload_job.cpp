@@ -1,9 +1,9 @@
 #include "ftp/ftp_upload_job.h"
 
-#include "base/ini_file.h"
-#include "base/station_log.h"
 #include "base/atomic_file.h"
 #include "base/event_pump.h"
+#include "base/ini_file.h"
+#include "base/station_log.h"
 #include "ftp/internet_online.h"
 
 #include <QFile>
@@ -22,8 +22,7 @@ const QString kAbortUpload = QStringLiteral("Abort Upload");
 
 } // namespace
 
-FtpUploadJob::FtpUploadJob(FtpSettings &settings, FtpSessionLink &session, const QString &programPath,
-                           QObject *parent)
+FtpUploadJob::FtpUploadJob(FtpSettings &settings, FtpSessionLink &session, const QString &programPath, QObject *parent)
     : QObject(parent), settings_(settings), session_(session),
       errorLogPath_(programPath + QStringLiteral("FTP_Error.log")), internetOnline_(InternetOnline),
       thread_(std::make_unique<TMyOwnThread>(*this))
@@ -131,8 +130,8 @@ void FtpUploadJob::logStepError(const QString &reason)
 {
     const QString count = QString::number(session_.captureCount());
     emit statusChanged(QStringLiteral("FTP ") + FtpStep + QStringLiteral(" error ! ") + count);
-    const QString line =
-        QStringLiteral("FTP ") + FtpStep + QStringLiteral(" error ") + session_.stampText() + u' ' + count + QStringLiteral(" !");
+    const QString line = QStringLiteral("FTP ") + FtpStep + QStringLiteral(" error ") + session_.stampText() + u' '
+        + count + QStringLiteral(" !");
     stationLog().error(line + QStringLiteral(" (") + reason + u')');
     addErrorLine(line);
 }
@@ -141,8 +140,9 @@ void FtpUploadJob::logConnectionError(Variant variant, const QString &reason)
 {
     const QString count = QString::number(session_.captureCount());
     emit statusChanged(variant == Variant::Foreground ? QStringLiteral("FTP connection error ! ") + count
-                                                         : QStringLiteral("FTP connection error !"));
-    const QString line = QStringLiteral("FTP connection error ") + session_.stampText() + u' ' + count + QStringLiteral(" !");
+                                                      : QStringLiteral("FTP connection error !"));
+    const QString line =
+        QStringLiteral("FTP connection error ") + session_.stampText() + u' ' + count + QStringLiteral(" !");
     stationLog().error(line + QStringLiteral(" (") + reason + u')');
     addErrorLine(line);
     FTPServer_AdvEditExit();

@@ -4,9 +4,9 @@
 // its two variants, the disconnect routine, the readiness check and the FTP
 // error list with its log file "FTP_Error.log".
 
-#include "settings/station_settings.h"
 #include "base/lamp_colors.h"
 #include "ftp/ftp_client.h"
+#include "settings/station_settings.h"
 
 #include <QObject>
 #include <QString>
@@ -36,8 +36,7 @@ class FtpUploadJob final : public QObject {
     Q_OBJECT
 public:
     // programPath ends with a separator; the error log lives there.
-    FtpUploadJob(FtpSettings &settings, FtpSessionLink &session, const QString &programPath,
-                 QObject *parent = nullptr);
+    FtpUploadJob(FtpSettings &settings, FtpSessionLink &session, const QString &programPath, QObject *parent = nullptr);
     ~FtpUploadJob() override;
 
     // The upload request: runs the variant that "als Thread" chooses and

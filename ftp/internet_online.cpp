@@ -8,9 +8,8 @@
 #include <QFile>
 
 #include <ifaddrs.h>
-#include <net/if.h>
-
 #include <memory>
+#include <net/if.h>
 
 namespace vorlinex {
 
@@ -26,9 +25,9 @@ std::optional<bool> networkManagerOnline(const QDBusConnection &systemBus)
     if (!systemBus.isConnected())
         return std::nullopt;
     const QString service = QStringLiteral("org.freedesktop.NetworkManager");
-    QDBusMessage get = QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/NetworkManager"),
-                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                      QStringLiteral("Get"));
+    QDBusMessage get =
+        QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/NetworkManager"),
+                                       QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     get << service << QStringLiteral("Connectivity");
     QDBusConnection bus = systemBus;
     const QDBusReply<QDBusVariant> reply = bus.call(get, QDBus::Block, kBusTimeoutMs);

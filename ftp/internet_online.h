@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QSet>
 #include <QString>
+
 #include <optional>
 
 class QDBusConnection;

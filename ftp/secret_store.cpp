@@ -1,6 +1,8 @@
 // GLib's headers use "signals" as a name, which Qt's keywords would turn
 // into a macro: libsecret comes first.
+// clang-format off
 #include <libsecret/secret.h>
+// clang-format on
 
 #include "ftp/secret_store.h"
 

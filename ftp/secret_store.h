@@ -5,6 +5,7 @@
 // password go, scrambled, into the settings file.
 
 #include <QString>
+
 #include <optional>
 
 namespace vorlinex {

@@ -54,11 +54,10 @@ TFtp_Form::TFtp_Form(FtpSettings &settings, FtpSettingsStore &store, FtpUploadJo
       // this window is open.
       question_([this](const QString &text) {
           return QMessageBox::question(this, windowTitle(), text, QMessageBox::Yes | QMessageBox::No)
-                 == QMessageBox::Yes;
+              == QMessageBox::Yes;
       }),
-      messageBox_([this](const QString &text, const QString &caption) {
-          QMessageBox::information(this, caption, text);
-      })
+      messageBox_(
+          [this](const QString &text, const QString &caption) { QMessageBox::information(this, caption, text); })
 {
     setObjectName(QStringLiteral("Ftp_Form"));
     setWindowTitle(QStringLiteral("FTP-Transfer"));
@@ -91,14 +90,15 @@ TFtp_Form::~TFtp_Form() = default;
 void TFtp_Form::buildControls()
 {
     auto *form = new QFormLayout;
-    FTPServer_AdvEdit = makeEdit(this, QStringLiteral("FTPServer_AdvEdit"),
-                                 QStringLiteral("Host, IP-Adresse oder URL; ein anderer Port als 21 mit \"Host:Port\""));
+    FTPServer_AdvEdit =
+        makeEdit(this, QStringLiteral("FTPServer_AdvEdit"),
+                 QStringLiteral("Host, IP-Adresse oder URL; ein anderer Port als 21 mit \"Host:Port\""));
     Username_AdvEdit = makeEdit(this, QStringLiteral("Username_AdvEdit"));
     Password_AdvEdit = makeEdit(this, QStringLiteral("Password_AdvEdit"));
     Password_AdvEdit->setEchoMode(QLineEdit::Password);
     CurrentDir_AdvEdit = makeEdit(this, QStringLiteral("CurrentDir_AdvEdit"));
-    AdvFileNameEdit1 = makeEdit(this, QStringLiteral("AdvFileNameEdit1"),
-                                QStringLiteral("festlegen des Dateinamens für den Upload"));
+    AdvFileNameEdit1 =
+        makeEdit(this, QStringLiteral("AdvFileNameEdit1"), QStringLiteral("festlegen des Dateinamens für den Upload"));
     AdvFileNameEdit2 = makeEdit(this, QStringLiteral("AdvFileNameEdit2"),
                                 QStringLiteral("festlegen eines 2ten Dateinamens für den Upload"));
     form->addRow(QStringLiteral("Host,IP oder URL"), FTPServer_AdvEdit);
@@ -134,36 +134,40 @@ void TFtp_Form::buildControls()
     connect(AdvFileNameEdit1, &QLineEdit::textEdited, this, [this](const QString &t) { settings_.fileName1 = t; });
     connect(AdvFileNameEdit2, &QLineEdit::textEdited, this, [this](const QString &t) { settings_.fileName2 = t; });
     // Leaving a field closes the connection, so that the next job uses the new values.
-    for (QLineEdit *edit : {FTPServer_AdvEdit, Username_AdvEdit, AdvFileNameEdit1, AdvFileNameEdit2, CurrentDir_AdvEdit})
+    for (QLineEdit *edit :
+         {FTPServer_AdvEdit, Username_AdvEdit, AdvFileNameEdit1, AdvFileNameEdit2, CurrentDir_AdvEdit})
         connect(edit, &QLineEdit::editingFinished, &job_, &FtpUploadJob::FTPServer_AdvEditExit);
     connect(Password_AdvEdit, &QLineEdit::editingFinished, this, &TFtp_Form::Password_AdvEditExit);
 
-    Thread_AdvCheckBox = makeCheckBox(this, QStringLiteral("Thread_AdvCheckBox"), QStringLiteral("als Thread"), {},
-                                      settings_.thread);
-    FTP_Ok_AdvCheckBox = makeCheckBox(this, QStringLiteral("FTP_Ok_AdvCheckBox"), QStringLiteral("Check Internet"),
-                                      QStringLiteral("Prüfung ob Internetverbindung \nvorhanden ist, Anzeige mit LED !"),
-                                      settings_.internetCheck);
-    PW_AdvCheckBox = makeCheckBox(this, QStringLiteral("PW_AdvCheckBox"), QStringLiteral("Password On"),
-                                  QStringLiteral("Password speichern,\nwichtig bei Autostart."), settings_.keepPassword);
+    Thread_AdvCheckBox =
+        makeCheckBox(this, QStringLiteral("Thread_AdvCheckBox"), QStringLiteral("als Thread"), {}, settings_.thread);
+    FTP_Ok_AdvCheckBox = makeCheckBox(
+        this, QStringLiteral("FTP_Ok_AdvCheckBox"), QStringLiteral("Check Internet"),
+        QStringLiteral("Prüfung ob Internetverbindung \nvorhanden ist, Anzeige mit LED !"), settings_.internetCheck);
+    PW_AdvCheckBox =
+        makeCheckBox(this, QStringLiteral("PW_AdvCheckBox"), QStringLiteral("Password On"),
+                     QStringLiteral("Password speichern,\nwichtig bei Autostart."), settings_.keepPassword);
     AutoQuit_AdvCheckBox = makeCheckBox(this, QStringLiteral("AutoQuit_AdvCheckBox"), QStringLiteral("auto Quit"),
                                         QStringLiteral("Nach jedem FTP-Transfer wieder abmelden."), settings_.autoQuit);
     FTP_Passiv_AdvCheckBox = makeCheckBox(this, QStringLiteral("FTP_Passiv_AdvCheckBox"), QStringLiteral("passiv Mode"),
                                           QStringLiteral("FTP im passiv Mode ausführen"), settings_.passive);
-    ErrorLoad_AdvCheckBox = makeCheckBox(this, QStringLiteral("ErrorLoad_AdvCheckBox"), QStringLiteral("Last Error load"),
-                                         QStringLiteral("Letzte Error Liste bei Programmstart laden."), settings_.errorLoad);
+    ErrorLoad_AdvCheckBox =
+        makeCheckBox(this, QStringLiteral("ErrorLoad_AdvCheckBox"), QStringLiteral("Last Error load"),
+                     QStringLiteral("Letzte Error Liste bei Programmstart laden."), settings_.errorLoad);
     LastPicUpload_AdvOfficeCheckBox =
         makeCheckBox(this, QStringLiteral("LastPicUpload_AdvOfficeCheckBox"), QStringLiteral("Upload last Pic."),
                      QStringLiteral("Upload bei letztes Bild Upload ausführen."), settings_.lastPicUpload);
-    Upload_AdvOfficeCheckBox =
-        makeCheckBox(this, QStringLiteral("Upload_AdvOfficeCheckBox"), QStringLiteral("autom. Upload"),
-                     QStringLiteral("Nach jedem aufgenommenen Bild automatisch per FTP hochladen."), settings_.autoUpload);
+    Upload_AdvOfficeCheckBox = makeCheckBox(
+        this, QStringLiteral("Upload_AdvOfficeCheckBox"), QStringLiteral("autom. Upload"),
+        QStringLiteral("Nach jedem aufgenommenen Bild automatisch per FTP hochladen."), settings_.autoUpload);
     for (QCheckBox *box : {FTP_Ok_AdvCheckBox, Thread_AdvCheckBox})
         connect(box, &QCheckBox::clicked, &job_, &FtpUploadJob::FTP_Ok_AdvCheckBoxClick);
 
     auto *checks = new QGridLayout;
-    const QList<QCheckBox *> boxes{Upload_AdvOfficeCheckBox, LastPicUpload_AdvOfficeCheckBox, FTP_Passiv_AdvCheckBox,
-                                   AutoQuit_AdvCheckBox, Thread_AdvCheckBox, FTP_Ok_AdvCheckBox, PW_AdvCheckBox,
-                                   ErrorLoad_AdvCheckBox};
+    const QList<QCheckBox *> boxes{Upload_AdvOfficeCheckBox, LastPicUpload_AdvOfficeCheckBox,
+                                   FTP_Passiv_AdvCheckBox,   AutoQuit_AdvCheckBox,
+                                   Thread_AdvCheckBox,       FTP_Ok_AdvCheckBox,
+                                   PW_AdvCheckBox,           ErrorLoad_AdvCheckBox};
     for (int i = 0; i < boxes.size(); ++i)
         checks->addWidget(boxes[i], i / 2, i % 2);
 
@@ -207,10 +211,14 @@ void TFtp_Form::showSettings()
     AdvFileNameEdit1->setText(settings_.fileName1);
     AdvFileNameEdit2->setText(settings_.fileName2);
     const std::pair<QCheckBox *, bool> checks[] = {
-        {Thread_AdvCheckBox, settings_.thread},         {FTP_Ok_AdvCheckBox, settings_.internetCheck},
-        {PW_AdvCheckBox, settings_.keepPassword},       {AutoQuit_AdvCheckBox, settings_.autoQuit},
-        {FTP_Passiv_AdvCheckBox, settings_.passive},    {ErrorLoad_AdvCheckBox, settings_.errorLoad},
-        {LastPicUpload_AdvOfficeCheckBox, settings_.lastPicUpload}, {Upload_AdvOfficeCheckBox, settings_.autoUpload},
+        {Thread_AdvCheckBox, settings_.thread},
+        {FTP_Ok_AdvCheckBox, settings_.internetCheck},
+        {PW_AdvCheckBox, settings_.keepPassword},
+        {AutoQuit_AdvCheckBox, settings_.autoQuit},
+        {FTP_Passiv_AdvCheckBox, settings_.passive},
+        {ErrorLoad_AdvCheckBox, settings_.errorLoad},
+        {LastPicUpload_AdvOfficeCheckBox, settings_.lastPicUpload},
+        {Upload_AdvOfficeCheckBox, settings_.autoUpload},
     };
     for (auto [box, on] : checks)
         box->setChecked(on);

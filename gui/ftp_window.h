@@ -35,7 +35,6 @@ public:
     void setQuestion(Question question) { question_ = std::move(question); }
     void setMessageBox(MessageBox box) { messageBox_ = std::move(box); }
 
-
     QLineEdit *FTPServer_AdvEdit = nullptr;
     QLineEdit *Username_AdvEdit = nullptr;
     QLineEdit *Password_AdvEdit = nullptr;

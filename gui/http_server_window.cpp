@@ -1,7 +1,7 @@
 #include "gui/http_server_window.h"
 
-#include "http/http_server_control.h"
 #include "http/host_info.h"
+#include "http/http_server_control.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -151,8 +151,10 @@ void THTTPServer_Form::buildControls()
     connect(rootBrowseButton_, &QToolButton::clicked, this, &THTTPServer_Form::pickRootFolder);
     connect(Index_AdvFileNameEdit, &QLineEdit::textChanged, this, &THTTPServer_Form::Index_AdvFileNameEditChange);
     connect(indexBrowse, &QToolButton::clicked, this, &THTTPServer_Form::pickIndexFile);
-    connect(Username_AdvEdit, &QLineEdit::textChanged, this, [this](const QString &text) { control_.setUserName(text); });
-    connect(Password_AdvEdit, &QLineEdit::textChanged, this, [this](const QString &text) { control_.setPassword(text); });
+    connect(Username_AdvEdit, &QLineEdit::textChanged, this,
+            [this](const QString &text) { control_.setUserName(text); });
+    connect(Password_AdvEdit, &QLineEdit::textChanged, this,
+            [this](const QString &text) { control_.setPassword(text); });
     connect(lbLog, &QListWidget::itemDoubleClicked, this, &THTTPServer_Form::lbLogDblClick);
     connect(lbSessionList, &QListWidget::itemDoubleClicked, this, &THTTPServer_Form::lbSessionListDblClick);
     connect(AdvGlowButton1, &QPushButton::clicked, this, &THTTPServer_Form::AdvGlowButton1Click);
@@ -160,7 +162,7 @@ void THTTPServer_Form::buildControls()
 
 void THTTPServer_Form::loadSettings()
 {
-    const HttpSettings values = settings_;   // the edits below write back into settings_
+    const HttpSettings values = settings_; // the edits below write back into settings_
     Activate_CheckBox->setChecked(values.activateByStart);
     cbAuthentication->setChecked(values.authentication);
     cbEnableLog->setChecked(values.enableLog);
@@ -217,7 +219,8 @@ void THTTPServer_Form::AdvGlowButton1Click()
 
 void THTTPServer_Form::lbLogDblClick()
 {
-    status_.showMessage(QStringLiteral("Logfile wird in ") + programPath_ + QStringLiteral("HttpLogs.txt gespeichert !"));
+    status_.showMessage(QStringLiteral("Logfile wird in ") + programPath_
+                        + QStringLiteral("HttpLogs.txt gespeichert !"));
     if (const std::optional<QString> error = control_.writeLogFile())
         status_.reportError(*error);
 }

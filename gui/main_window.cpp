@@ -17,7 +17,6 @@
 #include "http/http_server_control.h"
 #include "settings/taskbar_layout.h"
 
-#include <QWebEngineView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -37,6 +36,7 @@
 #include <QStackedLayout>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWebEngineView>
 #include <QWidget>
 
 namespace vorlinex {
@@ -54,7 +54,8 @@ TForm1::TForm1(StationParts parts) : parts_(parts), settings_(parts.settings), c
     setWindowTitle(QStringLiteral("Vorlinex ") + QStringLiteral(VORLINEX_VERSION));
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     const SessionPorts ports{*this, *this, *this, *this, parts_.uploads, parts_.http};
-    session_ = std::make_unique<CaptureSession>(settings_, parts_.ftpSettings, parts_.powerRequests, ports, clock_, this);
+    session_ =
+        std::make_unique<CaptureSession>(settings_, parts_.ftpSettings, parts_.powerRequests, ports, clock_, this);
     producer_ = std::make_unique<PictureProducer>(settings_, *session_, ports, clock_, parts_.programPath);
     desktopSource_ = std::make_unique<DesktopSource>(
         [this] {
@@ -92,12 +93,15 @@ TForm1::~TForm1()
 
 void TForm1::createOtherWindows()
 {
-    Tool_Form = new TTool_Form(settings_, [this] { session_->applyRebootMinutes(); }, [this](const QString &text) {
-        const bool wasOnTop = windowFlags().testFlag(Qt::WindowStaysOnTopHint);
-        setStayOnTop(false);
-        showMessage(text);
-        setStayOnTop(wasOnTop);
-    }, this);
+    Tool_Form = new TTool_Form(
+        settings_, [this] { session_->applyRebootMinutes(); },
+        [this](const QString &text) {
+            const bool wasOnTop = windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+            setStayOnTop(false);
+            showMessage(text);
+            setStayOnTop(wasOnTop);
+        },
+        this);
     connect(Tool_Form, &TTool_Form::activated, this, [this] { session_->pauseCaptureTimer(); });
     connect(Tool_Form, &TTool_Form::intervalChanged, this, [this](const QString &hint) {
         session_->applyCaptureInterval();
@@ -167,7 +171,8 @@ void TForm1::buildViews()
         if (!parts_.lifecycle.commandLineStartDelay())
             setStatus(0, kSelectRectangleStatus);
     });
-    connect(webSource_.get(), &WebPageSource::statusTextChanged, this, [this](const QString &text) { setStatus(1, text); });
+    connect(webSource_.get(), &WebPageSource::statusTextChanged, this,
+            [this](const QString &text) { setStatus(1, text); });
     connect(AdvSpinEdit1, &QDoubleSpinBox::valueChanged, this, [this](double seconds) {
         webSource_->setWaitSeconds(seconds);
         webSource_->WebBrowser1()->update();

@@ -15,6 +15,7 @@
 
 #include <QMainWindow>
 #include <QStringList>
+
 #include <array>
 #include <functional>
 #include <memory>

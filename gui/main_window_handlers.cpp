@@ -1,9 +1,8 @@
 // The main window's own buttons and fields: what each click or edit does.
 
-#include "gui/main_window.h"
-
 #include "base/event_pump.h"
 #include "gui/ftp_window.h"
+#include "gui/main_window.h"
 #include "gui/picture_browser.h"
 #include "gui/picture_view.h"
 #include "gui/web_page_source.h"

@@ -2,7 +2,6 @@
 // on the screen, and the views the active source is shown in.
 
 #include "gui/main_window.h"
-
 #include "gui/picture_view.h"
 #include "gui/web_page_source.h"
 

@@ -1,11 +1,9 @@
 // The main window's status bar, lamps, message boxes, busy cursor and tray icon.
 
-#include "gui/main_window.h"
-
-#include "gui/status_lamp.h"
 #include "base/station_log.h"
+#include "gui/main_window.h"
+#include "gui/status_lamp.h"
 
-#include <QStatusBar>
 #include <QAction>
 #include <QApplication>
 #include <QColor>
@@ -16,6 +14,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
+#include <QStatusBar>
 #include <QSystemTrayIcon>
 
 namespace vorlinex {

@@ -1,11 +1,10 @@
 // The main window's three tool bars, their styles and their layout file.
 
-#include "gui/main_window.h"
-
-#include "gui/http_server_window.h"
 #include "base/event_pump.h"
 #include "base/station_log.h"
 #include "gui/ftp_window.h"
+#include "gui/http_server_window.h"
+#include "gui/main_window.h"
 #include "gui/picture_browser.h"
 #include "gui/picture_view.h"
 #include "gui/settings_dialog.h"
@@ -99,7 +98,8 @@ void TForm1::buildCaptureToolBar()
     });
 
     LED1 = new StatusLamp(QStringLiteral("LED1"), bar);
-    LED1->setToolTip(QStringLiteral("rot = Bild wird gespeichert,\ngrün = Pause,\ngelb = warten auf Zeitlimit,\ngrau = kein Capture."));
+    LED1->setToolTip(QStringLiteral(
+        "rot = Bild wird gespeichert,\ngrün = Pause,\ngelb = warten auf Zeitlimit,\ngrau = kein Capture."));
     bar->addWidget(LED1);
 
     Stop_AdvGlowButton = makeButton(bar, QStringLiteral("Stop_AdvGlowButton"), QStringLiteral("Stop"),
@@ -119,9 +119,9 @@ void TForm1::buildCaptureToolBar()
                                          QStringLiteral("Bereich für das Bild selektieren"), true);
     Mask_AdvGlowButton = makeButton(bar, QStringLiteral("Mask_AdvGlowButton"), QStringLiteral("Maske"),
                                     QStringLiteral("Bereiche maskieren, die verdeckt werden sollen"), true);
-    MotionSelection_AdvGlowButton = makeButton(bar, QStringLiteral("MotionSelection_AdvGlowButton"),
-                                               QStringLiteral("Bewegung"),
-                                               QStringLiteral("Bereich für die Bewegungssteuerung selektieren"), true);
+    MotionSelection_AdvGlowButton =
+        makeButton(bar, QStringLiteral("MotionSelection_AdvGlowButton"), QStringLiteral("Bewegung"),
+                   QStringLiteral("Bereich für die Bewegungssteuerung selektieren"), true);
 
     Motion_CheckBox = new QCheckBox(QStringLiteral("Motion on"), bar);
     Motion_CheckBox->setObjectName(QStringLiteral("Motion_CheckBox"));
@@ -145,7 +145,8 @@ void TForm1::buildCaptureToolBar()
     bar->addWidget(Edit1);
 
     LED2 = new StatusLamp(QStringLiteral("LED2"), bar);
-    LED2->setToolTip(QStringLiteral("rot = Video wird aufgenommen,\ngelb= Motion check,\ngrün= Pause,\ngrau= keine Video Aufnahme"));
+    LED2->setToolTip(
+        QStringLiteral("rot = Video wird aufgenommen,\ngelb= Motion check,\ngrün= Pause,\ngrau= keine Video Aufnahme"));
     bar->addWidget(LED2);
     Video_AdvCheckBox = new QCheckBox(QStringLiteral("Video on"), bar);
     Video_AdvCheckBox->setObjectName(QStringLiteral("Video_AdvCheckBox"));
@@ -191,10 +192,11 @@ void TForm1::buildCaptureToolBar()
         QApplication::restoreOverrideCursor();
     });
     LED3 = new StatusLamp(QStringLiteral("LED3"), bar);
-    LED3->setToolTip(QStringLiteral("rot    = FTP-Transfer läuft,\ngrün = FTP-Transfer möglich,\ngelb = Internet Verbindung nicht geprüft\ngrau = kein FTP-Transfer möglich."));
+    LED3->setToolTip(QStringLiteral("rot    = FTP-Transfer läuft,\ngrün = FTP-Transfer möglich,\ngelb = Internet "
+                                    "Verbindung nicht geprüft\ngrau = kein FTP-Transfer möglich."));
     bar->addWidget(LED3);
-    HTTP_AdvGlowButton = makeButton(bar, QStringLiteral("HTTP_AdvGlowButton"), QStringLiteral("HTTP"),
-                                    QStringLiteral("HTTP-Server"));
+    HTTP_AdvGlowButton =
+        makeButton(bar, QStringLiteral("HTTP_AdvGlowButton"), QStringLiteral("HTTP"), QStringLiteral("HTTP-Server"));
     connect(HTTP_AdvGlowButton, &QToolButton::clicked, this, [this] { bringUp(HTTPServer_Form); });
     LED4 = new StatusLamp(QStringLiteral("LED4"), bar);
     LED4->setToolTip(QStringLiteral("rot = HTTP-Server Zugriff\ngrün = HTTP-Server an\ngrau = kein HTTP-Server aus"));
@@ -246,18 +248,18 @@ void TForm1::buildTextToolBar()
     bar->addWidget(AdvOfficeFontSizeSelector);
     connect(AdvOfficeFontSizeSelector, &QComboBox::currentTextChanged, this, &TForm1::AdvOfficeFontSizeSelectorChange);
 
-    Bold_AdvGlowButton = makeButton(bar, QStringLiteral("Bold_AdvGlowButton"), QStringLiteral("F"),
-                                    QStringLiteral("fett"), true);
+    Bold_AdvGlowButton =
+        makeButton(bar, QStringLiteral("Bold_AdvGlowButton"), QStringLiteral("F"), QStringLiteral("fett"), true);
     connect(Bold_AdvGlowButton, &QToolButton::toggled, this, restyle(settings_.text.bold));
-    Italic_AdvGlowButton = makeButton(bar, QStringLiteral("Italic_AdvGlowButton"), QStringLiteral("K"),
-                                      QStringLiteral("kursiv"), true);
+    Italic_AdvGlowButton =
+        makeButton(bar, QStringLiteral("Italic_AdvGlowButton"), QStringLiteral("K"), QStringLiteral("kursiv"), true);
     connect(Italic_AdvGlowButton, &QToolButton::toggled, this, restyle(settings_.text.italic));
     Underline_AdvGlowButton = makeButton(bar, QStringLiteral("Underline_AdvGlowButton"), QStringLiteral("U"),
                                          QStringLiteral("unterstrichen"), true);
     connect(Underline_AdvGlowButton, &QToolButton::toggled, this, restyle(settings_.text.underline));
 
-    Font_ColorSelector = makeButton(bar, QStringLiteral("Font_ColorSelector"), QString(),
-                                    QStringLiteral("Textfarbe im Bild"));
+    Font_ColorSelector =
+        makeButton(bar, QStringLiteral("Font_ColorSelector"), QString(), QStringLiteral("Textfarbe im Bild"));
     Font_ColorSelector->setPopupMode(QToolButton::InstantPopup);
     auto *colors = new QMenu(Font_ColorSelector);
     colors->addAction(QStringLiteral("Automatic"), this, [this] { Font_ColorSelectorSelect(QColor(Qt::black)); });
@@ -398,8 +400,8 @@ void TForm1::saveToolbarLayoutFile()
             ++row;
             lastTop = bar->y();
         }
-        layout.bars.push_back({bar->objectName(), row, bar->x(), bar->y(), bar->width(), bar->height(),
-                               bar->isVisibleTo(this)});
+        layout.bars.push_back(
+            {bar->objectName(), row, bar->x(), bar->y(), bar->width(), bar->height(), bar->isVisibleTo(this)});
     }
     layout.rowCount = row + 1;
     if (auto failed = saveToolbarLayout(layout, parts_.programPath + QStringLiteral("Taskbar.ini")))

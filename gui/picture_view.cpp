@@ -73,7 +73,7 @@ void keepOnePixel(int &low, int &high, int limit, bool clip)
 Qt::CursorShape gripCursor(int grip)
 {
     // Grips run clockwise from the top left corner.
-    static constexpr Qt::CursorShape shapes[] = {Qt::SizeFDiagCursor, Qt::SizeVerCursor, Qt::SizeBDiagCursor,
+    static constexpr Qt::CursorShape shapes[] = {Qt::SizeFDiagCursor, Qt::SizeVerCursor,   Qt::SizeBDiagCursor,
                                                  Qt::SizeHorCursor,   Qt::SizeFDiagCursor, Qt::SizeVerCursor,
                                                  Qt::SizeBDiagCursor, Qt::SizeHorCursor};
     return shapes[grip];
@@ -215,10 +215,10 @@ void PictureView::paintEvent(QPaintEvent *)
     if (target.isEmpty())
         return;
     if (shownPicture_.size() != target.size())
-        shownPicture_ = QPixmap::fromImage(target.size() == picture_.size()
-                                               ? picture_
-                                               : picture_.scaled(target.size(), Qt::IgnoreAspectRatio,
-                                                                 Qt::SmoothTransformation));
+        shownPicture_ =
+            QPixmap::fromImage(target.size() == picture_.size()
+                                   ? picture_
+                                   : picture_.scaled(target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     QPainter painter(this);
     painter.drawPixmap(target.topLeft(), shownPicture_);
     if (outlineVisible_)
@@ -420,17 +420,14 @@ Region PictureView::draggedRegion() const
 
     Region dragged = original;
     switch (drag_.kind) {
-    case DragKind::None:
-        break;
+    case DragKind::None: break;
     case DragKind::RubberBand:
         if (!drag_.adding)
             dragged.clear();
         if (drag_.started)
             dragged.addRect(rubberBand());
         break;
-    case DragKind::Move:
-        dragged.translate(moveOffset());
-        break;
+    case DragKind::Move: dragged.translate(moveOffset()); break;
     case DragKind::Resize:
         // The rectangles are drawn anew; a feathered edge is the owner's to make again.
         dragged.clear();
@@ -495,8 +492,7 @@ QList<QRect> PictureView::shownRects() const
 {
     const QList<QRect> &original = drag_.original.rects();
     switch (drag_.kind) {
-    case DragKind::None:
-        return region_.rects();
+    case DragKind::None: return region_.rects();
     case DragKind::RubberBand: {
         if (!drag_.started)
             return original;
@@ -577,8 +573,8 @@ void PictureView::paintRegion(QPainter &painter, const QList<QRect> &rects) cons
 
 void PictureView::refreshAnts()
 {
-    const bool marching = isVisible() && outlineVisible_ && look_.animated
-        && (!region_.isEmpty() || drag_.kind != DragKind::None);
+    const bool marching =
+        isVisible() && outlineVisible_ && look_.animated && (!region_.isEmpty() || drag_.kind != DragKind::None);
     if (marching && !antsTimer_.isActive())
         antsTimer_.start();
     else if (!marching)

@@ -102,13 +102,13 @@ private:
     enum class DragKind { None, RubberBand, Move, Resize };
     struct Drag {
         DragKind kind = DragKind::None;
-        bool adding = false;     // Shift held at the press: the rubber band adds a rectangle
-        bool started = false;    // the pointer has left the click tolerance
-        QPoint pressView;        // where the button went down, in view pixels
-        QPointF pressPicture;    // the same in picture coordinates
-        QPointF pointerPicture;  // where the pointer is now, in picture coordinates
+        bool adding = false;    // Shift held at the press: the rubber band adds a rectangle
+        bool started = false;   // the pointer has left the click tolerance
+        QPoint pressView;       // where the button went down, in view pixels
+        QPointF pressPicture;   // the same in picture coordinates
+        QPointF pointerPicture; // where the pointer is now, in picture coordinates
         Grip grip = NoGrip;
-        Region original;         // the region as it was at the press
+        Region original; // the region as it was at the press
     };
 
     bool mouseEditable() const;

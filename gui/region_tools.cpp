@@ -1,15 +1,14 @@
 // The main window's three region tools: the capture region, the mask regions
 // and the motion region, drawn with the mouse and kept in selection files.
 
-#include "gui/main_window.h"
-
-#include "base/station_log.h"
 #include "base/event_pump.h"
-#include "image/image_ops.h"
-#include "image/selection_file.h"
-#include "gui/web_page_source.h"
+#include "base/station_log.h"
+#include "gui/main_window.h"
 #include "gui/picture_view.h"
 #include "gui/settings_dialog.h"
+#include "gui/web_page_source.h"
+#include "image/image_ops.h"
+#include "image/selection_file.h"
 
 #include <QFileInfo>
 #include <QSignalBlocker>
@@ -137,7 +136,8 @@ void TForm1::Mask_AdvGlowButtonClick()
         return;
     }
     showView(Preview_ImageEnView, false);
-    // Repaints, clicks and a tick of a running session, which already sees the mask tool down and keeps the preview raw.
+    // Repaints, clicks and a tick of a running session, which already sees the mask tool down and keeps the preview
+    // raw.
     processPendingMessages();
     Preview_AdvGlowButtonClick(Sender::MaskButton);
     // The raw preview is painted before the mask regions are laid over it.
@@ -146,8 +146,9 @@ void TForm1::Mask_AdvGlowButtonClick()
     Preview_ImageEnView->setInteraction(PictureView::Interaction::DrawRectangles);
     Preview_ImageEnView->setRegionLook(maskLook());
     Preview_ImageEnView->setOutlineVisible(true);
-    setStatus(0, QStringLiteral("Bereich selektieren der als Maske das Bild verdecken soll, mehrfache Selektionen mit "
-                                "gedrückter Umschalttaste möglich!"));
+    setStatus(0,
+              QStringLiteral("Bereich selektieren der als Maske das Bild verdecken soll, mehrfache Selektionen mit "
+                             "gedrückter Umschalttaste möglich!"));
 }
 
 void TForm1::Preview_ImageEnViewSelectionChange()

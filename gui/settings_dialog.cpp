@@ -192,14 +192,15 @@ QGroupBox *TTool_Form::buildDeviceGroup()
         Capture_AdvRadiobutton->addButton(radio, index);
         grid->addWidget(radio, index, 0, 1, 2);
     }
-    Hide_AdvOfficeCheckBox = makeCheckBox(group, QStringLiteral("Hide_AdvOfficeCheckBox"),
-                                          QStringLiteral("Programm  im Hintergrund"),
-                                          QStringLiteral("Programm geht sofort nach dem Start\nin den Hintergrund. "
-                                                         "Wird nur beim Capture kurz sichtbar."));
+    Hide_AdvOfficeCheckBox =
+        makeCheckBox(group, QStringLiteral("Hide_AdvOfficeCheckBox"), QStringLiteral("Programm  im Hintergrund"),
+                     QStringLiteral("Programm geht sofort nach dem Start\nin den Hintergrund. "
+                                    "Wird nur beim Capture kurz sichtbar."));
     grid->addWidget(Hide_AdvOfficeCheckBox, 0, 2, 1, 2);
 
-    Limit_AdvCheckBox = makeCheckBox(group, QStringLiteral("Limit_AdvCheckBox"), QStringLiteral("Capture mit Zeitlimit"),
-                                     QStringLiteral("Zeitlimit für Capture benutzen"));
+    Limit_AdvCheckBox =
+        makeCheckBox(group, QStringLiteral("Limit_AdvCheckBox"), QStringLiteral("Capture mit Zeitlimit"),
+                     QStringLiteral("Zeitlimit für Capture benutzen"));
     grid->addWidget(Limit_AdvCheckBox, 1, 2, 1, 2);
     grid->addWidget(new QLabel(QStringLiteral("Zeitlimit    von                 bis"), group), 2, 2, 1, 2);
     Von_TimePicker = makeTimePicker(group, QStringLiteral("Von_TimePicker"));
@@ -207,22 +208,22 @@ QGroupBox *TTool_Form::buildDeviceGroup()
     grid->addWidget(Von_TimePicker, 3, 2);
     grid->addWidget(Bis_TimePicker, 3, 3);
 
-    AutoShutDown_AdvCheckBox = makeCheckBox(
-        group, QStringLiteral("AutoShutDown_AdvCheckBox"), QStringLiteral("auto Shutdown"),
-        QStringLiteral("Rechner wird bei erreichen des Zeitlimits\nautomatisch runtergefahren !"));
-    AutoStandby_AdvCheckBox = makeCheckBox(
-        group, QStringLiteral("AutoStandby_AdvCheckBox"), QStringLiteral("autom. Standby"),
-        QStringLiteral("Rechner wird bei erreichen des Zeitlimits\nauomatisch in Standby versetzt !"));
+    AutoShutDown_AdvCheckBox =
+        makeCheckBox(group, QStringLiteral("AutoShutDown_AdvCheckBox"), QStringLiteral("auto Shutdown"),
+                     QStringLiteral("Rechner wird bei erreichen des Zeitlimits\nautomatisch runtergefahren !"));
+    AutoStandby_AdvCheckBox =
+        makeCheckBox(group, QStringLiteral("AutoStandby_AdvCheckBox"), QStringLiteral("autom. Standby"),
+                     QStringLiteral("Rechner wird bei erreichen des Zeitlimits\nauomatisch in Standby versetzt !"));
     AutoReboot_AdvCheckBox = makeCheckBox(
         group, QStringLiteral("AutoReboot_AdvCheckBox"), QStringLiteral("auto Reboot in -->"),
         QStringLiteral("Rechner wird nach den eingestellten Minuten \nnach Capturestart automatisch neu gebootet !\n"
                        "Sinnvoll wenn Programm lange läuft und sich\nauf Grund von Problemen manchmal aufhängt."));
     Reboot_advspinedit = makeSpinBox(group, QStringLiteral("Reboot_advspinedit"), 1, 1450,
                                      QStringLiteral("Der autom. Reboot erfolgt\nnach ??? Minuten "));
-    AutoRebootStart_AdvCheckBox = makeCheckBox(
-        group, QStringLiteral("AutoRebootStart_AdvCheckBox"), QStringLiteral("auto Reboot nach Start"),
-        QStringLiteral("Rechner wird nach dem starten automatisch\n1x rebootet.\n"
-                       "Geht nur wenn der Rechner mit Standby beendet wurde."));
+    AutoRebootStart_AdvCheckBox =
+        makeCheckBox(group, QStringLiteral("AutoRebootStart_AdvCheckBox"), QStringLiteral("auto Reboot nach Start"),
+                     QStringLiteral("Rechner wird nach dem starten automatisch\n1x rebootet.\n"
+                                    "Geht nur wenn der Rechner mit Standby beendet wurde."));
     AutoRebootStart_AdvCheckBox->setEnabled(false);
     grid->addWidget(AutoShutDown_AdvCheckBox, 4, 0);
     grid->addWidget(AutoStandby_AdvCheckBox, 4, 1);
@@ -239,17 +240,19 @@ QGroupBox *TTool_Form::buildCaptureGroup()
 
     AdvFileNameEdit1 = new FileNameEdit(QStringLiteral("AdvFileNameEdit1"), QStringLiteral("Bildname"),
                                         kPictureFileFilter, QStringLiteral("jpg"), group);
-    AdvFileNameEdit1->setToolTip(QStringLiteral("festlegen des Speicherortes für das Bild,\nund des Formates z.B.: jpg, "
-                                                "bmp, png....\nDiese Datei wird bei jedem Capture überschrieben !"));
+    AdvFileNameEdit1->setToolTip(
+        QStringLiteral("festlegen des Speicherortes für das Bild,\nund des Formates z.B.: jpg, "
+                       "bmp, png....\nDiese Datei wird bei jedem Capture überschrieben !"));
     AdvFileNameEdit2 = new FileNameEdit(QStringLiteral("AdvFileNameEdit2"), QStringLiteral("Bildname2"),
                                         kPictureFileFilter, QStringLiteral("jpg"), group);
-    AdvFileNameEdit2->setToolTip(QStringLiteral("festlegen eines 2ten Speicherortes für das Bild\nund des Formates z.B.: "
-                                                "jpg, bmp, png....\nDiese Datei erhält einen zus. Datum und \nZeitstempel, "
-                                                "Bsp.: \"Name130311_123208.jpg\""));
-    ZusCounter_CheckBox = makeCheckBox(group, QStringLiteral("ZusCounter_CheckBox"),
-                                       QStringLiteral("zus. Datei mit Zeitanhang"),
-                                       QStringLiteral("erzeugt zus. JPG-Datei mit Zeitstempel z.B.: Test2305228134811.jpg\n"
-                                                      "diese Dateien werden nicht überschrieben !"));
+    AdvFileNameEdit2->setToolTip(
+        QStringLiteral("festlegen eines 2ten Speicherortes für das Bild\nund des Formates z.B.: "
+                       "jpg, bmp, png....\nDiese Datei erhält einen zus. Datum und \nZeitstempel, "
+                       "Bsp.: \"Name130311_123208.jpg\""));
+    ZusCounter_CheckBox =
+        makeCheckBox(group, QStringLiteral("ZusCounter_CheckBox"), QStringLiteral("zus. Datei mit Zeitanhang"),
+                     QStringLiteral("erzeugt zus. JPG-Datei mit Zeitstempel z.B.: Test2305228134811.jpg\n"
+                                    "diese Dateien werden nicht überschrieben !"));
     Counter_CheckBox = makeCheckBox(group, QStringLiteral("Counter_CheckBox"), QStringLiteral("Dateizähler"),
                                     QStringLiteral("hängt an jede Datei eine Zeitstempel z.B.: Test2305228134811.jpg"));
     Counter_CheckBox->setVisible(false);
@@ -259,11 +262,11 @@ QGroupBox *TTool_Form::buildCaptureGroup()
                                    QStringLiteral("Capture Intervall in,\nselektiert = Sec. / unselektiert = Min. "));
     Quality_AdvSpinEdit = makeSpinBox(group, QStringLiteral("Quality_AdvSpinEdit"), 1, 100,
                                       QStringLiteral("JPG-Bild Qualität, \n1=min ..100=best"));
-    CapVideo_CheckBox = makeCheckBox(group, QStringLiteral("CapVideo_CheckBox"),
-                                     QStringLiteral("zus. als CaptureVideo aufzeichnen."),
-                                     QStringLiteral("erzeugt zus. VideoDatei mit Zeitstempel z.B.: Test2305228134811.avi\n"
-                                                    "diese Dateien werden nicht überschrieben, und bei jeden\n"
-                                                    "Capture Start neu angelegt."));
+    CapVideo_CheckBox =
+        makeCheckBox(group, QStringLiteral("CapVideo_CheckBox"), QStringLiteral("zus. als CaptureVideo aufzeichnen."),
+                     QStringLiteral("erzeugt zus. VideoDatei mit Zeitstempel z.B.: Test2305228134811.avi\n"
+                                    "diese Dateien werden nicht überschrieben, und bei jeden\n"
+                                    "Capture Start neu angelegt."));
     CapVideo_AdvFileNameEdit = new FileNameEdit(QStringLiteral("CapVideo_AdvFileNameEdit"), QStringLiteral("CapVideo "),
                                                 kCaptureVideoFileFilter, QStringLiteral("avi"), group);
     CapVideo_AdvFileNameEdit->setToolTip(QStringLiteral("festlegen eines 2ten Speicherortes für das Bild\nund des "
@@ -288,8 +291,8 @@ QGroupBox *TTool_Form::buildPictureGroup()
 
     Sharp_CheckBox = makeCheckBox(group, QStringLiteral("Sharp_CheckBox"), QStringLiteral("Picture schärfen"),
                                   QStringLiteral("schärft das Bild etwas"));
-    Sharpen_AdvSpinEdit = makeSpinBox(group, QStringLiteral("Sharpen_AdvSpinEdit"), 1, 100,
-                                      QStringLiteral("stärke der Schärfung"));
+    Sharpen_AdvSpinEdit =
+        makeSpinBox(group, QStringLiteral("Sharpen_AdvSpinEdit"), 1, 100, QStringLiteral("stärke der Schärfung"));
     Soft_CheckBox = makeCheckBox(group, QStringLiteral("Soft_CheckBox"), QStringLiteral("weicher Rand Farbe"),
                                  QStringLiteral("erzeugt einen weichen Rand"));
     Soft_ColorSelector = new QToolButton(group);
@@ -305,8 +308,8 @@ QGroupBox *TTool_Form::buildPictureGroup()
     // Forty colours: five shades of eight hues.
     for (int hue = 0; hue < 8; ++hue) {
         for (int shade = 0; shade < 5; ++shade) {
-            const QColor color = hue == 7 ? QColor::fromHsv(0, 0, 255 - shade * 60)
-                                          : QColor::fromHsv(hue * 50, 255, 255 - shade * 45);
+            const QColor color =
+                hue == 7 ? QColor::fromHsv(0, 0, 255 - shade * 60) : QColor::fromHsv(hue * 50, 255, 255 - shade * 45);
             QPixmap swatch(12, 12);
             swatch.fill(color);
             colors->addAction(QIcon(swatch), color.name(), this, [pick, color] { pick(color); });
@@ -314,37 +317,44 @@ QGroupBox *TTool_Form::buildPictureGroup()
     }
     colors->addAction(QStringLiteral("More Colors..."), this, [this, pick] {
         // The station is stopped while the Settings dialog is open; the colour is taken after the dialog.
-        const QColor chosen = QColorDialog::getColor(QColor::fromRgb(storedColorToRgb(settings_.picture.softColor)), this);
+        const QColor chosen =
+            QColorDialog::getColor(QColor::fromRgb(storedColorToRgb(settings_.picture.softColor)), this);
         if (chosen.isValid())
             pick(chosen);
     });
     Soft_ColorSelector->setMenu(colors);
-    Soft_AdvSpinEdit = makeSpinBox(group, QStringLiteral("Soft_AdvSpinEdit"), 2, 100,
-                                   QStringLiteral("Breite des weichen Randes"));
-    InOut_AdvOfficeCheckBox = makeCheckBox(group, QStringLiteral("InOut_AdvOfficeCheckBox"), QStringLiteral("In/Out"),
-                                           QStringLiteral("weicher Rand,\nselektiert = nach innen, unselektiert = nach aussen"));
-    XVersatz_AdvSpinEdit = makeSpinBox(group, QStringLiteral("XVersatz_AdvSpinEdit"), -100, 100,
-                                       QStringLiteral("Horizontaler Versatz nach links...rechts \ndes weichen Randes -100...100"));
-    YVersatz_AdvSpinEdit = makeSpinBox(group, QStringLiteral("YVersatz_AdvSpinEdit"), -100, 100,
-                                       QStringLiteral("Vertikaler Versatz nach oben...unten\ndes weichen Randes -100...100"));
-    Mask_AdvOfficeCheckBox = makeCheckBox(group, QStringLiteral("Mask_AdvOfficeCheckBox"),
-                                          QStringLiteral("Bild unscharf maskieren "),
-                                          QStringLiteral("Bild maskieren dadurch können Bereiche\nunsichtbar gemacht werden "
-                                                         "z.B. in sensiblen Bereichen"));
+    Soft_AdvSpinEdit =
+        makeSpinBox(group, QStringLiteral("Soft_AdvSpinEdit"), 2, 100, QStringLiteral("Breite des weichen Randes"));
+    InOut_AdvOfficeCheckBox =
+        makeCheckBox(group, QStringLiteral("InOut_AdvOfficeCheckBox"), QStringLiteral("In/Out"),
+                     QStringLiteral("weicher Rand,\nselektiert = nach innen, unselektiert = nach aussen"));
+    XVersatz_AdvSpinEdit =
+        makeSpinBox(group, QStringLiteral("XVersatz_AdvSpinEdit"), -100, 100,
+                    QStringLiteral("Horizontaler Versatz nach links...rechts \ndes weichen Randes -100...100"));
+    YVersatz_AdvSpinEdit =
+        makeSpinBox(group, QStringLiteral("YVersatz_AdvSpinEdit"), -100, 100,
+                    QStringLiteral("Vertikaler Versatz nach oben...unten\ndes weichen Randes -100...100"));
+    Mask_AdvOfficeCheckBox =
+        makeCheckBox(group, QStringLiteral("Mask_AdvOfficeCheckBox"), QStringLiteral("Bild unscharf maskieren "),
+                     QStringLiteral("Bild maskieren dadurch können Bereiche\nunsichtbar gemacht werden "
+                                    "z.B. in sensiblen Bereichen"));
     MaskBlur_AdvSpinEdit = makeSpinBox(group, QStringLiteral("MaskBlur_AdvSpinEdit"), 1, 200,
                                        QStringLiteral("Stärke der Unschärfe bei der Maske"));
     SoftBorder_AdvSpinEdit = makeSpinBox(group, QStringLiteral("SoftBorder_AdvSpinEdit"), 0, 20,
                                          QStringLiteral("Stärke der weichen Kante \nbei der Maske"));
     SoftBorder_AdvSpinEdit->setValue(3);
-    Gamma_CheckBox = makeCheckBox(group, QStringLiteral("Gamma_CheckBox"), QStringLiteral("Picture Gamma korr."),
-                                  QStringLiteral("Helligkeit optimieren 1 = keine Änderung\n<1 = Bild dunkler,  >1 = Bild heller"));
-    Gamma_AdvSpinEdit = makeDecimalSpinBox(group, QStringLiteral("Gamma_AdvSpinEdit"), 0.2, 5.0, 0.05, 2,
-                                           QStringLiteral("Gamma Faktor, < 1 Mitteltöne dunkler\n> 1 Mitteltöne heller"));
-    AutoWhite_CheckBox = makeCheckBox(group, QStringLiteral("AutoWhite_CheckBox"), QStringLiteral("autom. weiß Balance"),
-                                      QStringLiteral("autom. Weissabgleich\nHelligkeit wird optimiert"));
-    ZweiZeilig_AdvOfficeCheckBox = makeCheckBox(group, QStringLiteral("ZweiZeilig_AdvOfficeCheckBox"),
-                                                QStringLiteral("Text zweizeilig"),
-                                                QStringLiteral("Datum wird unter den Text\nin eine zweite Zeile geschrieben"));
+    Gamma_CheckBox =
+        makeCheckBox(group, QStringLiteral("Gamma_CheckBox"), QStringLiteral("Picture Gamma korr."),
+                     QStringLiteral("Helligkeit optimieren 1 = keine Änderung\n<1 = Bild dunkler,  >1 = Bild heller"));
+    Gamma_AdvSpinEdit =
+        makeDecimalSpinBox(group, QStringLiteral("Gamma_AdvSpinEdit"), 0.2, 5.0, 0.05, 2,
+                           QStringLiteral("Gamma Faktor, < 1 Mitteltöne dunkler\n> 1 Mitteltöne heller"));
+    AutoWhite_CheckBox =
+        makeCheckBox(group, QStringLiteral("AutoWhite_CheckBox"), QStringLiteral("autom. weiß Balance"),
+                     QStringLiteral("autom. Weissabgleich\nHelligkeit wird optimiert"));
+    ZweiZeilig_AdvOfficeCheckBox =
+        makeCheckBox(group, QStringLiteral("ZweiZeilig_AdvOfficeCheckBox"), QStringLiteral("Text zweizeilig"),
+                     QStringLiteral("Datum wird unter den Text\nin eine zweite Zeile geschrieben"));
 
     grid->addWidget(Sharp_CheckBox, 0, 0);
     grid->addWidget(labelled(QStringLiteral("Faktor   "), Sharpen_AdvSpinEdit), 0, 1);
@@ -397,23 +407,26 @@ QGroupBox *TTool_Form::buildVideoGroup()
     Videoname_AdvEdit = new FileNameEdit(QStringLiteral("Videoname_AdvEdit"), QStringLiteral("Videoname"),
                                          kVideoFileFilter, QStringLiteral("avi"), group);
     Videoname_AdvEdit->setToolTip(QStringLiteral("festlegen des Speicherortes und Namen für\ndas AVI-Video"));
-    Video_AdvCheckBox = makeCheckBox(group, QStringLiteral("Video_AdvCheckBox"),
-                                     QStringLiteral("zus. als AVI-Video aufzeichnen"),
-                                     QStringLiteral("Nach Capturestart zus. auch als AVI-Video aufzeichnen,\nnur über Videokarte."));
-    Videosize_AdvSpinEdit = makeSpinBox(group, QStringLiteral("Videosize_AdvSpinEdit"), 0, 150,
-                                        QStringLiteral("Max. länge der einzelnen Videoclips in min.\n0 = Dauervideo !"));
+    Video_AdvCheckBox =
+        makeCheckBox(group, QStringLiteral("Video_AdvCheckBox"), QStringLiteral("zus. als AVI-Video aufzeichnen"),
+                     QStringLiteral("Nach Capturestart zus. auch als AVI-Video aufzeichnen,\nnur über Videokarte."));
+    Videosize_AdvSpinEdit =
+        makeSpinBox(group, QStringLiteral("Videosize_AdvSpinEdit"), 0, 150,
+                    QStringLiteral("Max. länge der einzelnen Videoclips in min.\n0 = Dauervideo !"));
     frame_AdvSpinEdit = makeSpinBox(group, QStringLiteral("frame_AdvSpinEdit"), 1, 25,
                                     QStringLiteral("Anzahl der Frames je Bild, Video testen !\nda manchmal der Film zu "
                                                    "schnell abläuft, 3..5 ist meist OK "));
-    DateTime_AdvOfficeCheckBox = makeCheckBox(group, QStringLiteral("DateTime_AdvOfficeCheckBox"),
-                                              QStringLiteral("mit Datum und Zeit"),
-                                              QStringLiteral("Datum/Zeit als Text ins Video einblenden"));
-    Motion_AdvCheckBox = makeCheckBox(group, QStringLiteral("Motion_AdvCheckBox"), QStringLiteral("mit Bewegungssteuerung"),
-                                      QStringLiteral("Capture nur bei Bewegung ausführen"));
-    Motion_AdvSpinEdit = makeDecimalSpinBox(group, QStringLiteral("Motion_AdvSpinEdit"), 0.0, 90.0, 0.5, 1,
-                                            QStringLiteral("Ansprechschwelle für AVI Aufzeichnung einstellen, 0 = immer "
-                                                           "aufzeichnen, \n1 = 1% Aufzeichnung bei geringer ... 90% "
-                                                           "bei großen Änderungen"));
+    DateTime_AdvOfficeCheckBox =
+        makeCheckBox(group, QStringLiteral("DateTime_AdvOfficeCheckBox"), QStringLiteral("mit Datum und Zeit"),
+                     QStringLiteral("Datum/Zeit als Text ins Video einblenden"));
+    Motion_AdvCheckBox =
+        makeCheckBox(group, QStringLiteral("Motion_AdvCheckBox"), QStringLiteral("mit Bewegungssteuerung"),
+                     QStringLiteral("Capture nur bei Bewegung ausführen"));
+    Motion_AdvSpinEdit =
+        makeDecimalSpinBox(group, QStringLiteral("Motion_AdvSpinEdit"), 0.0, 90.0, 0.5, 1,
+                           QStringLiteral("Ansprechschwelle für AVI Aufzeichnung einstellen, 0 = immer "
+                                          "aufzeichnen, \n1 = 1% Aufzeichnung bei geringer ... 90% "
+                                          "bei großen Änderungen"));
     mintime_AdvSpinEdit = makeSpinBox(group, QStringLiteral("mintime_AdvSpinEdit"), 1, 600,
                                       QStringLiteral("mindest Speicherlänge nach Bewegung in sec."));
 
@@ -517,7 +530,8 @@ void TTool_Form::connectRules()
     bind(Mask_AdvOfficeCheckBox, picture.maskInUse);
     bindSpin(MaskBlur_AdvSpinEdit, picture.maskBlur);
     bind(Gamma_CheckBox, picture.gamma);
-    connect(Gamma_AdvSpinEdit, &QDoubleSpinBox::valueChanged, this, [this](double value) { settings_.picture.gammaWidth = value; });
+    connect(Gamma_AdvSpinEdit, &QDoubleSpinBox::valueChanged, this,
+            [this](double value) { settings_.picture.gammaWidth = value; });
     bind(AutoWhite_CheckBox, picture.autoWhite);
     bind(ZweiZeilig_AdvOfficeCheckBox, settings_.text.twoLines);
 

@@ -7,6 +7,7 @@
 #include "settings/station_settings.h"
 
 #include <QDialog>
+
 #include <functional>
 
 class QButtonGroup;

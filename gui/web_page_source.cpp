@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+
 #include <cmath>
 
 namespace vorlinex {
@@ -61,8 +62,9 @@ void WebPageSource::setParked(bool parked)
     const QSize size = view_->size();
     if (parked) {
         if (!parking_) {
-            parking_ = std::make_unique<QWidget>(nullptr, Qt::Tool | Qt::FramelessWindowHint
-                                                     | Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput);
+            parking_ = std::make_unique<QWidget>(nullptr,
+                                                 Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus
+                                                     | Qt::WindowTransparentForInput);
             parking_->setAttribute(Qt::WA_ShowWithoutActivating);
             parking_->setObjectName(QStringLiteral("browserParking"));
         }

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
+
 #include <memory>
 
 class QWebEngineView;
@@ -31,7 +32,7 @@ public:
     // window is hidden the view is kept in a window off the screen instead.
     void setParked(bool parked);
 
-    QImage grabFrame(QString &error) override;  // GrabWebFrame
+    QImage grabFrame(QString &error) override; // GrabWebFrame
 
     // Screen picture of the browser area; null when it is not on a screen.
     QImage GrabBrowserWindow();

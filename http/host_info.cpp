@@ -3,13 +3,12 @@
 #include <QStringList>
 
 #include <arpa/inet.h>
+#include <array>
 #include <ifaddrs.h>
+#include <memory>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <unistd.h>
-
-#include <array>
-#include <memory>
 
 namespace vorlinex {
 
@@ -22,8 +21,8 @@ using InterfaceList = std::unique_ptr<ifaddrs, InterfaceListDeleter>;
 
 bool isUsableIPv4(const ifaddrs &entry)
 {
-    return entry.ifa_addr != nullptr && entry.ifa_addr->sa_family == AF_INET
-        && (entry.ifa_flags & IFF_UP) != 0 && (entry.ifa_flags & IFF_LOOPBACK) == 0;
+    return entry.ifa_addr != nullptr && entry.ifa_addr->sa_family == AF_INET && (entry.ifa_flags & IFF_UP) != 0
+        && (entry.ifa_flags & IFF_LOOPBACK) == 0;
 }
 
 } // namespace

@@ -66,10 +66,10 @@ private:
 };
 
 struct HttpRequest {
-    QString method;          // upper case
-    QString document;        // the URL path, percent-decoded, without the query
+    QString method;            // upper case
+    QString document;          // the URL path, percent-decoded, without the query
     HttpParameters parameters; // from the query and a form post's body
-    QString userName;        // from a Basic "Authorization" header, else empty
+    QString userName;          // from a Basic "Authorization" header, else empty
     QString password;
     QString peerAddress;
     quint16 peerPort = 0;

@@ -1,24 +1,22 @@
 #include "http/http_server.h"
 
+#include <QByteArray>
+
+#include <atomic>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
-
-#include <QByteArray>
-
-#include <atomic>
-#include <list>
-#include <optional>
-#include <system_error>
-#include <thread>
-
 #include <cerrno>
+#include <list>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <optional>
 #include <poll.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace vorlinex {
@@ -60,7 +58,9 @@ public:
     using executor_type = tcp::socket::executor_type;
 
     DeadlineStream(tcp::socket &socket, SteadyClock::time_point readDeadline, std::chrono::milliseconds writeTimeout)
-        : socket_(socket), readDeadline_(readDeadline), writeTimeout_(writeTimeout) {}
+        : socket_(socket), readDeadline_(readDeadline), writeTimeout_(writeTimeout)
+    {
+    }
 
     executor_type get_executor() { return socket_.get_executor(); }
 
@@ -115,7 +115,10 @@ private:
     std::chrono::milliseconds writeTimeout_;
 };
 
-QByteArray toBytes(beast::string_view s) { return QByteArray(s.data(), qsizetype(s.size())); }
+QByteArray toBytes(beast::string_view s)
+{
+    return QByteArray(s.data(), qsizetype(s.size()));
+}
 
 // name=value pairs of a query or form body; "+" stands for a blank.
 void addFormParameters(HttpParameters &parameters, const QByteArray &text)
@@ -140,8 +143,8 @@ void readBasicCredentials(beast::string_view header, HttpRequest &request)
     const qsizetype space = value.indexOf(' ');
     if (space < 0 || value.left(space).toLower() != "basic")
         return;
-    const auto decoded = QByteArray::fromBase64Encoding(value.mid(space + 1).trimmed(),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded =
+        QByteArray::fromBase64Encoding(value.mid(space + 1).trimmed(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return;
     const QByteArray &pair = decoded.decoded;
@@ -198,12 +201,14 @@ struct HttpServer::Impl {
     // starting a thread for each, costs more than answering a picture.
     struct Worker {
         std::thread thread;
-        int fd = -1;           // the open connection's socket, for stop() to cut it
+        int fd = -1; // the open connection's socket, for stop() to cut it
         bool finished = false;
     };
 
     Impl(HttpServerEvents &events, HttpServerLimits limits, SessionTiming timing)
-        : events(events), limits(limits), sessionTiming(std::move(timing)) {}
+        : events(events), limits(limits), sessionTiming(std::move(timing))
+    {
+    }
 
     bool startWorker();
     void work(Worker *worker);
@@ -220,7 +225,7 @@ struct HttpServer::Impl {
     HttpServerEvents &events;
     const HttpServerLimits limits;
     const SessionTiming sessionTiming;
-    bool sessionsOn = false;                 // changed only while off
+    bool sessionsOn = false; // changed only while off
 
     asio::io_context io;
     std::optional<tcp::acceptor> acceptor;
@@ -231,8 +236,8 @@ struct HttpServer::Impl {
     // All under workersMutex.
     std::mutex workersMutex;
     std::list<Worker> workers;
-    int waitingWorkers = 0;                  // in accept()
-    int busyWorkers = 0;                     // serving a connection
+    int waitingWorkers = 0; // in accept()
+    int busyWorkers = 0;    // serving a connection
     bool stopping = false;
 
     // Set while listening with sessions on; read by connection threads,
@@ -280,8 +285,10 @@ void HttpServer::listen(quint16 port)
     error_code ec;
     const auto fail = [&ec, port](const char *what) {
         throw ListenError(QStringLiteral("%1 on port %2: %3")
-                              .arg(QLatin1String(what)).arg(port)
-                              .arg(QString::fromStdString(ec.message())).toStdString());
+                              .arg(QLatin1String(what))
+                              .arg(port)
+                              .arg(QString::fromStdString(ec.message()))
+                              .toStdString());
     };
     if (acceptor.open(tcp::v4(), ec); ec)
         fail("Could not open socket");
@@ -472,7 +479,8 @@ void HttpServer::Impl::answer(tcp::socket &socket)
     if (ec)
         return;
     DeadlineStream stream(socket, SteadyClock::now() + limits.readTimeout, limits.writeTimeout);
-    const QString peerText = QStringLiteral("%1:%2").arg(QString::fromStdString(peer.address().to_string())).arg(peer.port());
+    const QString peerText =
+        QStringLiteral("%1:%2").arg(QString::fromStdString(peer.address().to_string())).arg(peer.port());
 
     beast::flat_buffer buffer;
     http::request_parser<http::string_body> parser;
@@ -486,7 +494,8 @@ void HttpServer::Impl::answer(tcp::socket &socket)
     if (ec == http::error::end_of_stream || ec == asio::error::eof || ec == asio::error::connection_reset)
         return;
     if (ec) {
-        events.HTTPServerStatus(QStringLiteral("Bad request from %1: %2").arg(peerText, QString::fromStdString(ec.message())));
+        events.HTTPServerStatus(
+            QStringLiteral("Bad request from %1: %2").arg(peerText, QString::fromStdString(ec.message())));
         const int status = ec == http::error::header_limit ? 431 : ec == http::error::body_limit ? 413 : 400;
         sendError(stream, status);
         return;
@@ -520,13 +529,15 @@ void HttpServer::Impl::sendError(DeadlineStream &stream, int status)
     res.set(http::field::server, "Vorlinex");
     res.set(http::field::connection, "close");
     res.set(http::field::content_type, "text/html");
-    res.body() = ("<html><head><title>Error</title></head><body><h1>" + reasonPhrase(status) + "</h1></body></html>").toStdString();
+    res.body() = ("<html><head><title>Error</title></head><body><h1>" + reasonPhrase(status) + "</h1></body></html>")
+                     .toStdString();
     res.prepare_payload();
     error_code ec;
     http::write(stream, res, ec);
 }
 
-void HttpServer::Impl::sendReply(tcp::socket &socket, DeadlineStream &stream, const HttpRequest &request, HttpReply &reply)
+void HttpServer::Impl::sendReply(tcp::socket &socket, DeadlineStream &stream, const HttpRequest &request,
+                                 HttpReply &reply)
 {
     const bool headOnly = request.method == QLatin1String("HEAD");
     const bool withFile = reply.file.valid();
@@ -541,10 +552,13 @@ void HttpServer::Impl::sendReply(tcp::socket &socket, DeadlineStream &stream, co
     if (!reply.realm.isEmpty()) {
         QString realm = reply.realm;
         realm.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""));
-        res.set(http::field::www_authenticate, QStringLiteral("Basic realm=\"%1\", charset=\"UTF-8\"").arg(realm).toStdString());
+        res.set(http::field::www_authenticate,
+                QStringLiteral("Basic realm=\"%1\", charset=\"UTF-8\"").arg(realm).toStdString());
     }
     if (!reply.sessionCookie.isEmpty())
-        res.set(http::field::set_cookie, QStringLiteral("%1=%2; Path=/").arg(QLatin1String(kSessionCookieName), reply.sessionCookie).toStdString());
+        res.set(
+            http::field::set_cookie,
+            QStringLiteral("%1=%2; Path=/").arg(QLatin1String(kSessionCookieName), reply.sessionCookie).toStdString());
 
     const int fd = socket.native_handle();
     // Header and file leave in full segments instead of a small one first.

@@ -1,7 +1,7 @@
 #include "http/http_server_control.h"
 
-#include "base/ini_file.h"
 #include "base/atomic_file.h"
+#include "base/ini_file.h"
 #include "base/station_log.h"
 #include "http/echo_request.h"
 #include "http/host_info.h"
@@ -54,14 +54,16 @@ void HttpServerControl::AddLogLine(const QString &line)
     if (!LogEnabled)
         return;
     std::lock_guard guard(LogLock);
-    QMetaObject::invokeMethod(this, [this, line] { appendLogLine(line, true); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, line] { appendLogLine(line, true); }, Qt::QueuedConnection);
 }
 
 void HttpServerControl::logDirectly(const QString &line)
 {
     // Bypasses the switch and the limit, but keeps its place in the order.
     std::lock_guard guard(LogLock);
-    QMetaObject::invokeMethod(this, [this, line] { appendLogLine(line, false); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, line] { appendLogLine(line, false); }, Qt::QueuedConnection);
 }
 
 void HttpServerControl::appendLogLine(const QString &line, bool limited)
@@ -79,19 +81,23 @@ void HttpServerControl::ToggleSessionEntry(const QString &sessionId, bool starte
     if (!LogEnabled)
         return;
     std::lock_guard guard(LogLock);
-    QMetaObject::invokeMethod(this, [this, sessionId, started] {
-        if (sessionIds_.removeOne(sessionId)) {
-            emit sessionEntryRemoved(sessionId);
-        } else if (started) {
-            sessionIds_.append(sessionId);
-            emit sessionEntryAdded(sessionId);
-        }
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, sessionId, started] {
+            if (sessionIds_.removeOne(sessionId)) {
+                emit sessionEntryRemoved(sessionId);
+            } else if (started) {
+                sessionIds_.append(sessionId);
+                emit sessionEntryAdded(sessionId);
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void HttpServerControl::setHttpLamp(LampColor color)
 {
-    QMetaObject::invokeMethod(this, [this, color] { emit lampChanged(color); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, color] { emit lampChanged(color); }, Qt::QueuedConnection);
 }
 
 bool HttpServerControl::endSession(const QString &sessionId)
@@ -122,7 +128,8 @@ void HttpServerControl::sendEcho()
 void HttpServerControl::acActivateExecute()
 {
     active_ = !active_;
-    caption_ = QLatin1String(active_ ? "HTTP-Server active" : "HTTP-Server inactive") + QStringLiteral(" IP:") + LocalIPList();
+    caption_ =
+        QLatin1String(active_ ? "HTTP-Server active" : "HTTP-Server inactive") + QStringLiteral(" IP:") + LocalIPList();
     emit captionChanged(caption_);
 
     sessionIds_.clear();

@@ -7,10 +7,10 @@
 // in the order it was made.
 
 #include "base/clock.h"
-#include "settings/station_settings.h"
 #include "base/lamp_colors.h"
 #include "http/http_server.h"
 #include "http/request_handler.h"
+#include "settings/station_settings.h"
 
 #include <QObject>
 #include <QStringList>
@@ -31,8 +31,8 @@ public:
     // The echo request: the replying address or "0.0.0.0"; throws on failure.
     using EchoRequest = std::function<QString(const QString &host, std::chrono::milliseconds timeout)>;
 
-    HttpServerControl(HttpSettings &settings, QString programPath, const Clock &clock,
-                      HttpServerLimits limits = {}, SessionTiming sessionTiming = {}, QObject *parent = nullptr);
+    HttpServerControl(HttpSettings &settings, QString programPath, const Clock &clock, HttpServerLimits limits = {},
+                      SessionTiming sessionTiming = {}, QObject *parent = nullptr);
     ~HttpServerControl() override;
 
     // The settings of the window that are not stored in the settings file.

@@ -30,13 +30,25 @@ MimeTable buildTable()
     addSystemTypes(table, QStringLiteral("/etc/mime.types"));
     // The station's own entries win over the system's where both name an extension.
     const std::pair<const char *, const char *> own[] = {
-        {".jpg", "image/jpeg"},  {".jpeg", "image/jpeg"}, {".jpe", "image/jpeg"},
-        {".gif", "image/gif"},   {".bmp", "image/bmp"},   {".png", "image/png"},
-        {".ico", "image/x-icon"}, {".svg", "image/svg+xml"},
-        {".htm", "text/html"},   {".html", "text/html"},  {".txt", "text/plain"},
-        {".css", "text/css"},    {".js", "application/javascript"}, {".json", "application/json"},
-        {".xml", "text/xml"},    {".avi", "video/x-msvideo"}, {".mp4", "video/mp4"},
-        {".zip", "application/zip"}, {".pdf", "application/pdf"},
+        {".jpg", "image/jpeg"},
+        {".jpeg", "image/jpeg"},
+        {".jpe", "image/jpeg"},
+        {".gif", "image/gif"},
+        {".bmp", "image/bmp"},
+        {".png", "image/png"},
+        {".ico", "image/x-icon"},
+        {".svg", "image/svg+xml"},
+        {".htm", "text/html"},
+        {".html", "text/html"},
+        {".txt", "text/plain"},
+        {".css", "text/css"},
+        {".js", "application/javascript"},
+        {".json", "application/json"},
+        {".xml", "text/xml"},
+        {".avi", "video/x-msvideo"},
+        {".mp4", "video/mp4"},
+        {".zip", "application/zip"},
+        {".pdf", "application/pdf"},
     };
     for (const auto &[extension, type] : own)
         table.insert(QString::fromLatin1(extension), QByteArray(type));

@@ -53,7 +53,9 @@ QString printable(QString text)
 
 } // namespace
 
-RequestHandler::RequestHandler(HttpEventSink &sink, const Clock &clock) : sink_(sink), clock_(clock) {}
+RequestHandler::RequestHandler(HttpEventSink &sink, const Clock &clock) : sink_(sink), clock_(clock)
+{
+}
 
 void RequestHandler::setRunSettings(const HttpRunSettings &settings)
 {
@@ -119,8 +121,8 @@ void RequestHandler::HTTPServerSessionStart(HttpSession &session)
         std::lock_guard guard(session.lock());
         session.setValue(QStringLiteral("StartTime"), dateTimeText(now));
     }
-    sink_.AddLogLine(QStringLiteral("Starting session %1 at %2")
-                         .arg(session.id(), timeOfDayText(now.time(), QLocale::system())));
+    sink_.AddLogLine(
+        QStringLiteral("Starting session %1 at %2").arg(session.id(), timeOfDayText(now.time(), QLocale::system())));
     sink_.ToggleSessionEntry(session.id(), true);
 }
 
@@ -149,8 +151,9 @@ void RequestHandler::ReplyAuthFailed(HttpReply &reply)
 {
     reply.status = 401;
     reply.contentType = QByteArrayLiteral("text/html");
-    reply.body = kErrorPageStart + "Authentication failed</h1>\rCheck the password:<br><ul><li>Search for "
-                                   "<b>AuthUsername</b> in <b>Main</b>!</ul></body></html>";
+    reply.body = kErrorPageStart
+        + "Authentication failed</h1>\rCheck the password:<br><ul><li>Search for "
+          "<b>AuthUsername</b> in <b>Main</b>!</ul></body></html>";
     reply.realm = QStringLiteral("Http Server Vorlinex");
 }
 
@@ -158,8 +161,9 @@ void RequestHandler::ReplyAccessDenied(HttpReply &reply)
 {
     reply.status = 403;
     reply.contentType = QByteArrayLiteral("text/html");
-    reply.body = kErrorPageStart + "Access denied</h1>\rYou do not have sufficient priviligies to access this "
-                                   "document.</body></html>";
+    reply.body = kErrorPageStart
+        + "Access denied</h1>\rYou do not have sufficient priviligies to access this "
+          "document.</body></html>";
 }
 
 void RequestHandler::CountSessionView(HttpRequest &request)
@@ -180,7 +184,9 @@ void RequestHandler::BuildSessionsPage(HttpRequest &request, HttpReply &reply)
 {
     reply.contentType = QByteArrayLiteral("text/HTML");
     QByteArray page = "<html><head><title>Virtual folder</title></head><body>";
-    if (parameterValue(request.parameters, QStringLiteral("action")).compare(QLatin1String("close"), Qt::CaseInsensitive) == 0) {
+    if (parameterValue(request.parameters, QStringLiteral("action"))
+            .compare(QLatin1String("close"), Qt::CaseInsensitive)
+        == 0) {
         if (request.endSession)
             request.endSession();
         page += "<h1>Session cleared</h1><p><a href=\"/sessions\">Back</a></p>";
@@ -194,7 +200,7 @@ void RequestHandler::BuildSessionsPage(HttpRequest &request, HttpReply &reply)
         page += "<table border=1>";
         page += "<tr><td>SessionID</td><td>" + html(session.id()) + "</td></tr>";
         page += "<tr><td>Number of page requested during this session</td><td>"
-                + html(session.value(QStringLiteral("NumViews"))) + "</td></tr>";
+            + html(session.value(QStringLiteral("NumViews"))) + "</td></tr>";
         page += "<tr><td>Session data (raw)</td><td><pre>";
         for (const auto &[n, v] : session.values())
             page += html(n + QLatin1Char('=') + v) + "\r\n";
@@ -242,9 +248,9 @@ bool RequestHandler::keptPrivate(const QString &canonicalPath) const
     // The settings file holds the FTP password, scrambled only; the logs name
     // servers and visitors. None of them is for the visitors of the pictures.
     static const QStringList stationFiles{
-        QStringLiteral("vorlinex.ini"),     QStringLiteral("Taskbar.ini"),  QStringLiteral("Vorlix.sel"),
-        QStringLiteral("CaptureMask.sel"),  QStringLiteral("VorlixMotion.sel"), QStringLiteral("Vorlixtmp.jpg"),
-        QStringLiteral("FTP_Error.log"),    QStringLiteral("HttpLogs.txt"),
+        QStringLiteral("vorlinex.ini"),    QStringLiteral("Taskbar.ini"),      QStringLiteral("Vorlix.sel"),
+        QStringLiteral("CaptureMask.sel"), QStringLiteral("VorlixMotion.sel"), QStringLiteral("Vorlixtmp.jpg"),
+        QStringLiteral("FTP_Error.log"),   QStringLiteral("HttpLogs.txt"),
     };
     const qsizetype nameStart = canonicalPath.lastIndexOf(QLatin1Char('/')) + 1;
     if (!canonicalStationFolder_.isEmpty() && canonicalPath.left(nameStart) == canonicalStationFolder_
@@ -270,7 +276,8 @@ void RequestHandler::replyWithFile(const HttpRequest &request, HttpReply &reply,
     if (error != 0) {
         reply.status = 500;
         reply.contentType = QByteArrayLiteral("text/html");
-        reply.body = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error))).toHtmlEscaped().toUtf8();
+        reply.body =
+            QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error))).toHtmlEscaped().toUtf8();
         return;
     }
     reply.status = 200;
@@ -282,7 +289,11 @@ void RequestHandler::replyWithFile(const HttpRequest &request, HttpReply &reply,
     reply.fileSent = [this, path, size = reply.fileSize, address = request.peerAddress,
                       port = request.peerPort](qint64 sent) {
         sink_.AddLogLine(QStringLiteral("Serving file %1 (%2 bytes / %3 bytes sent) to %4:%5")
-                             .arg(path).arg(sent).arg(size).arg(address).arg(port));
+                             .arg(path)
+                             .arg(sent)
+                             .arg(size)
+                             .arg(address)
+                             .arg(port));
     };
 }
 

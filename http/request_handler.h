@@ -28,12 +28,12 @@ public:
 
 // The window's settings that change only while the server is off.
 struct HttpRunSettings {
-    QString root;                                  // "Root"
+    QString root; // "Root"
     // The station folder, whose own files are never served whatever the root.
     QString stationFolder;
-    QString index = QStringLiteral("index.html");  // "Index"
-    bool authentication = false;                   // "Require authentication"
-    bool manageSessions = false;                   // "Manage user sessions"
+    QString index = QStringLiteral("index.html"); // "Index"
+    bool authentication = false;                  // "Require authentication"
+    bool manageSessions = false;                  // "Manage user sessions"
 };
 
 class RequestHandler final : public HttpServerEvents {
@@ -79,7 +79,7 @@ private:
     // The station folder with symlinks resolved and a trailing '/', fixed at activation.
     QString canonicalStationFolder_;
     std::mutex connectionsMutex_;
-    int openConnections_ = 0;          // under connectionsMutex_
+    int openConnections_ = 0; // under connectionsMutex_
     mutable std::mutex credentialsMutex_;
     QString userName_;
     QString password_;

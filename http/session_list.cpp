@@ -7,8 +7,7 @@
 namespace vorlinex {
 
 SessionList::SessionList(HttpServerEvents &events, SessionTiming timing)
-    : events_(events), timing_(std::move(timing)),
-      cleaner_([this](std::stop_token stop) { cleanUntilStopped(stop); })
+    : events_(events), timing_(std::move(timing)), cleaner_([this](std::stop_token stop) { cleanUntilStopped(stop); })
 {
 }
 

@@ -57,7 +57,7 @@ private:
     HttpServerEvents &events_;
     const SessionTiming timing_;
     mutable std::mutex mutex_;
-    QHash<QString, Entry> sessions_;   // by lower-case id
+    QHash<QString, Entry> sessions_; // by lower-case id
     std::condition_variable_any wake_;
     std::jthread cleaner_;
 };

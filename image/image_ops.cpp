@@ -144,8 +144,8 @@ public:
             re1[l] = last[l] * backwardStart_[1].re;
             im1[l] = last[l] * backwardStart_[1].im;
             next[l] = last[l];
-            last[l] = forward[qsizetype(length - 1) * Lanes + l] + c0.re * re0[l] - c0.im * im0[l]
-                + c1.re * re1[l] - c1.im * im1[l];
+            last[l] = forward[qsizetype(length - 1) * Lanes + l] + c0.re * re0[l] - c0.im * im0[l] + c1.re * re1[l]
+                - c1.im * im1[l];
         }
         for (int i = length - 2; i >= 0; --i) {
             float *__restrict x = data + i * stride;
@@ -183,11 +183,8 @@ template <int Channels>
 class WindowBlur {
 public:
     WindowBlur(QRect work, QRect out, double sigma)
-        : gaussian_(sigma)
-        , work_(work)
-        , out_(out)
-        , strips_((out.width() + kStripPixels - 1) / kStripPixels)
-        , values_(std::make_unique_for_overwrite<float[]>(size_t(strips_) * work.height() * kStripLanes))
+        : gaussian_(sigma), work_(work), out_(out), strips_((out.width() + kStripPixels - 1) / kStripPixels),
+          values_(std::make_unique_for_overwrite<float[]>(size_t(strips_) * work.height() * kStripLanes))
     {
     }
 
@@ -228,8 +225,8 @@ private:
                 std::array<const uchar *, kRowsPerBlock> sources;
                 for (int r = 0; r < kRowsPerBlock; ++r) {
                     // A short last block repeats its last row to fill the lanes.
-                    sources[size_t(r)] = bits + (top + std::min(r, rows - 1)) * bytesPerLine
-                        + qsizetype(work_.left()) * Channels;
+                    sources[size_t(r)] =
+                        bits + (top + std::min(r, rows - 1)) * bytesPerLine + qsizetype(work_.left()) * Channels;
                 }
                 for (int x = 0; x < work_.width(); ++x)
                     for (int r = 0; r < kRowsPerBlock; ++r)
@@ -300,11 +297,8 @@ int blockSizeFor(double sigma)
 class CoarseBlur {
 public:
     CoarseBlur(QRect work, int blockSize)
-        : work_(work)
-        , block_(blockSize)
-        , columns_((work.width() + blockSize - 1) / blockSize + 2)
-        , rows_((work.height() + blockSize - 1) / blockSize + 2)
-        , values_(size_t(columns_) * rows_ * 3)
+        : work_(work), block_(blockSize), columns_((work.width() + blockSize - 1) / blockSize + 2),
+          rows_((work.height() + blockSize - 1) / blockSize + 2), values_(size_t(columns_) * rows_ * 3)
     {
         columnPositions_.reserve(size_t(work.width()));
         for (int x = 0; x < work.width(); ++x)
@@ -348,8 +342,8 @@ public:
 
 private:
     struct Position {
-        int cell;      // the grid column or row at or before the pixel's centre
-        float weight;  // of the next one
+        int cell;     // the grid column or row at or before the pixel's centre
+        float weight; // of the next one
     };
     // Block b covers window pixels b x block to b x block + block - 1 and is
     // grid cell b + 1; its centre lies at b x block + (block - 1) / 2.
@@ -441,8 +435,7 @@ bool processorHasAvx2()
 class SharpenKernel {
 public:
     explicit SharpenKernel(int intensity)
-        : n_(qint16(intensity))
-        , limit_(qint16((kSaturatingProduct + intensity - 1) / intensity))
+        : n_(qint16(intensity)), limit_(qint16((kSaturatingProduct + intensity - 1) / intensity))
     {
     }
 
@@ -465,8 +458,7 @@ private:
 #endif
 
     [[gnu::always_inline]] void sharpenRowOf(const uchar *__restrict up, const uchar *__restrict centre,
-                                             const uchar *__restrict down, uchar *__restrict target,
-                                             int samples) const
+                                             const uchar *__restrict down, uchar *__restrict target, int samples) const
     {
         // The first and the last pixel are their own missing neighbours.
         const int firstEnd = std::min(3, samples);
@@ -584,7 +576,8 @@ QRect nonZeroExtent(const QImage &mask)
             continue;
         const uchar *last = std::find_if(std::make_reverse_iterator(end), std::make_reverse_iterator(first),
                                          [](uchar v) { return v != 0; })
-                                .base() - 1;
+                                .base()
+            - 1;
         extent |= QRect(QPoint(int(first - row), y), QPoint(int(last - row), y));
     }
     return extent;
@@ -836,12 +829,11 @@ void featherMask(Region &region, int width)
     const QRect box = region.boundingBox().adjusted(-grow, -grow, grow, grow) & mask.rect();
     uchar *bits = mask.bits();
     const qsizetype bytesPerLine = mask.bytesPerLine();
-    WindowBlur<1>(box, box, width)
-        .run(bits, bytesPerLine, [&](int y, int x, int count, const float *blurred) {
-            uchar *target = bits + y * bytesPerLine + x;
-            for (int i = 0; i < count; ++i)
-                target[i] = uchar(std::clamp(int(blurred[i] + 0.5f), 0, 255));
-        });
+    WindowBlur<1>(box, box, width).run(bits, bytesPerLine, [&](int y, int x, int count, const float *blurred) {
+        uchar *target = bits + y * bytesPerLine + x;
+        for (int i = 0; i < count; ++i)
+            target[i] = uchar(std::clamp(int(blurred[i] + 0.5f), 0, 255));
+    });
     region.setMask(mask);
 }
 
@@ -925,7 +917,8 @@ QImage softShadow(const QImage &rgb, int radius, int offsetX, int offsetY, QRgb 
         return {};
     const std::vector<float> across =
         gaussianCoverage(canvas.width(), margin + dx, margin + dx + picture.width(), sigma);
-    const std::vector<float> down = gaussianCoverage(canvas.height(), margin + dy, margin + dy + picture.height(), sigma);
+    const std::vector<float> down =
+        gaussianCoverage(canvas.height(), margin + dy, margin + dy + picture.height(), sigma);
     const std::array<uchar, 3> shade{uchar(qRed(color)), uchar(qGreen(color)), uchar(qBlue(color))};
     const QRect placed(margin, margin, picture.width(), picture.height());
 

@@ -9,15 +9,14 @@
 #include <QImageReader>
 #include <QImageWriter>
 
-#include <png.h>
-#include <turbojpeg.h>
-
 #include <algorithm>
 #include <climits>
 #include <csetjmp>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <png.h>
+#include <turbojpeg.h>
 #include <variant>
 
 namespace vorlinex {
@@ -52,8 +51,8 @@ QString encodeFailure(const QString &path, const QString &reason)
 std::variant<FileFormat, QString> formatForPath(const QString &path)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
-    static const QStringList jpegSuffixes{QStringLiteral("jpg"), QStringLiteral("jpeg"),
-                                          QStringLiteral("jpe"), QStringLiteral("jif")};
+    static const QStringList jpegSuffixes{QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("jpe"),
+                                          QStringLiteral("jif")};
     if (jpegSuffixes.contains(suffix))
         return FileFormat{Coder::Jpeg, {}};
     if (suffix == QLatin1String("png"))
@@ -111,9 +110,9 @@ public:
 
         unsigned char *output = buffer_.get();
         unsigned long size = capacity_;
-        if (tjCompress2(handle_.get(), source->constBits(), source->width(),
-                        static_cast<int>(source->bytesPerLine()), source->height(), pixelFormat,
-                        &output, &size, TJSAMP_420, std::clamp(quality, 1, 100), TJFLAG_NOREALLOC)
+        if (tjCompress2(handle_.get(), source->constBits(), source->width(), static_cast<int>(source->bytesPerLine()),
+                        source->height(), pixelFormat, &output, &size, TJSAMP_420, std::clamp(quality, 1, 100),
+                        TJFLAG_NOREALLOC)
             != 0)
             return turboJpegError(handle_.get());
         return QByteArrayView(reinterpret_cast<const char *>(output), static_cast<qsizetype>(size));
@@ -125,15 +124,11 @@ private:
     static int turboJpegPixelFormat(QImage::Format format)
     {
         switch (format) {
-        case QImage::Format_RGB888:
-            return TJPF_RGB;
-        case QImage::Format_BGR888:
-            return TJPF_BGR;
+        case QImage::Format_RGB888: return TJPF_RGB;
+        case QImage::Format_BGR888: return TJPF_BGR;
         case QImage::Format_RGB32:
-        case QImage::Format_ARGB32:
-            return Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? TJPF_BGRX : TJPF_XRGB;
-        default:
-            return -1;
+        case QImage::Format_ARGB32: return Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? TJPF_BGRX : TJPF_XRGB;
+        default: return -1;
         }
     }
 
@@ -167,8 +162,8 @@ public:
         QImage picture(width, height, QImage::Format_RGB888);
         if (picture.isNull())
             return QStringLiteral("kein Speicher für ein Bild von %1 x %2").arg(width).arg(height);
-        if (tjDecompress2(handle_.get(), data, length, picture.bits(), width,
-                          static_cast<int>(picture.bytesPerLine()), height, TJPF_RGB, TJFLAG_LIMITSCANS)
+        if (tjDecompress2(handle_.get(), data, length, picture.bits(), width, static_cast<int>(picture.bytesPerLine()),
+                          height, TJPF_RGB, TJFLAG_LIMITSCANS)
                 != 0
             // A warning (e.g. a few stray bytes after the data) still yields the
             // whole picture; other decoders show such files too.
@@ -201,7 +196,9 @@ struct PngOutput {
     png_longjmp(png, 1);
 }
 
-void pngIgnoreWarning(png_structp, png_const_charp) {}
+void pngIgnoreWarning(png_structp, png_const_charp)
+{
+}
 
 void pngAppend(png_structp png, png_bytep data, size_t length)
 {
@@ -220,8 +217,8 @@ void pngAppend(png_structp png, png_bytep data, size_t length)
 class PngWriteStruct {
 public:
     explicit PngWriteStruct(PngOutput &output)
-        : png_(png_create_write_struct(PNG_LIBPNG_VER_STRING, &output, pngFail, pngIgnoreWarning))
-        , info_(png_ ? png_create_info_struct(png_) : nullptr)
+        : png_(png_create_write_struct(PNG_LIBPNG_VER_STRING, &output, pngFail, pngIgnoreWarning)),
+          info_(png_ ? png_create_info_struct(png_) : nullptr)
     {
     }
     ~PngWriteStruct() { png_destroy_write_struct(&png_, &info_); }
@@ -244,9 +241,8 @@ bool writePngRows(png_structp png, png_infop info, PngOutput *output, const QIma
     if (setjmp(png_jmpbuf(png)))
         return false;
     png_set_write_fn(png, output, pngAppend, nullptr);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(rgb->width()), static_cast<png_uint_32>(rgb->height()),
-                 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(rgb->width()), static_cast<png_uint_32>(rgb->height()), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (int y = 0; y < rgb->height(); ++y)
         png_write_row(png, rgb->constScanLine(y));
@@ -310,8 +306,8 @@ std::optional<QString> writePictureFile(const QImage &picture, const QString &pa
     return writeFileAtomically(path, std::get<EncodedPicture>(encoded).bytes(), Durability::Transient);
 }
 
-std::optional<QString> writePictureFileVia(const QImage &picture, const QString &tempPath,
-                                           const QString &finalPath, int jpegQuality)
+std::optional<QString> writePictureFileVia(const QImage &picture, const QString &tempPath, const QString &finalPath,
+                                           int jpegQuality)
 {
     auto encoded = encodePicture(picture, finalPath, jpegQuality);
     if (auto *problem = std::get_if<QString>(&encoded))

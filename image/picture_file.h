@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QString>
+
 #include <optional>
 
 namespace vorlinex {
@@ -19,8 +20,8 @@ std::optional<QString> writePictureFile(const QImage &picture, const QString &pa
 // The swap-name write used while the HTTP server runs: the picture goes to
 // tempPath, which is then renamed over finalPath. The format follows
 // finalPath's extension. A failed rename leaves the picture under tempPath.
-std::optional<QString> writePictureFileVia(const QImage &picture, const QString &tempPath,
-                                           const QString &finalPath, int jpegQuality);
+std::optional<QString> writePictureFileVia(const QImage &picture, const QString &tempPath, const QString &finalPath,
+                                           int jpegQuality);
 
 // Reads any supported picture file as Format_RGB888; on failure returns
 // std::nullopt and, when error is given, a message naming the path.

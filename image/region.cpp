@@ -40,8 +40,7 @@ void hardenMask(QImage &mask)
 
 } // namespace
 
-Region::Region(QSize pictureSize)
-    : pictureSize_(pictureSize)
+Region::Region(QSize pictureSize) : pictureSize_(pictureSize)
 {
 }
 

@@ -257,7 +257,10 @@ std::optional<QString> validate(const StoredRegion &stored)
     for (const QRect &rect : stored.rects) {
         if (rect.isEmpty() || !picture.contains(rect))
             return QStringLiteral("ungültiges Rechteck %1,%2 bis %3,%4")
-                .arg(rect.left()).arg(rect.top()).arg(rect.right()).arg(rect.bottom());
+                .arg(rect.left())
+                .arg(rect.top())
+                .arg(rect.right())
+                .arg(rect.bottom());
         box |= rect;
     }
     if (box != stored.boundingBox)
@@ -308,7 +311,9 @@ std::optional<QString> saveSelectionFile(const Region &region, const QString &pa
     const QSize size = region.pictureSize();
     if (!pictureSizeAllowed(size.width(), size.height()))
         return QStringLiteral("Auswahldatei \"%1\" konnte nicht geschrieben werden: Bildgröße %2 x %3 zu groß")
-            .arg(QDir::toNativeSeparators(path)).arg(size.width()).arg(size.height());
+            .arg(QDir::toNativeSeparators(path))
+            .arg(size.width())
+            .arg(size.height());
 
     QByteArray maskStream;
     if (!region.isEmpty()) {
@@ -329,8 +334,8 @@ std::optional<QString> saveSelectionFile(const Region &region, const QString &pa
     appendRect(bytes, region.boundingBox());
     append<quint32>(bytes, quint32(maskStream.size()));
     bytes.append(maskStream);
-    append<quint32>(bytes, quint32(crc32(0, reinterpret_cast<const Bytef *>(bytes.constData()),
-                                         static_cast<uInt>(bytes.size()))));
+    append<quint32>(
+        bytes, quint32(crc32(0, reinterpret_cast<const Bytef *>(bytes.constData()), static_cast<uInt>(bytes.size()))));
     return writeFileAtomically(path, bytes, Durability::Lasting);
 }
 

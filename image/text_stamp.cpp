@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
+
 #include <cmath>
 
 namespace vorlinex {

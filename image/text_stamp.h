@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QLocale>
 #include <QString>
+
 #include <vector>
 
 namespace vorlinex {
@@ -23,7 +24,7 @@ struct StampFont {
 
 struct StampLine {
     QString text;
-    int y = 0;  // top edge of the line's character cell; every line starts at x = 4
+    int y = 0; // top edge of the line's character cell; every line starts at x = 4
 };
 
 inline constexpr int kStampLeft = 4;

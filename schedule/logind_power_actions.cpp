@@ -45,14 +45,14 @@ QDBusMessage LogindPowerActions::call(const QString &method, const QVariantList 
 {
     // A plain method call rather than an interface object: that would first
     // introspect logind, a second round trip that can hang as well.
-    QDBusMessage message = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-        QStringLiteral("org.freedesktop.login1.Manager"), method);
+    QDBusMessage message = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.login1"),
+                                                          QStringLiteral("/org/freedesktop/login1"),
+                                                          QStringLiteral("org.freedesktop.login1.Manager"), method);
     message.setArguments(arguments);
     const QDBusMessage reply = bus_.call(message, QDBus::Block, kCallTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage)
-        log_.error(QStringLiteral("logind %1 fehlgeschlagen: %2 (%3)")
-                       .arg(method, reply.errorMessage(), reply.errorName()));
+        log_.error(
+            QStringLiteral("logind %1 fehlgeschlagen: %2 (%3)").arg(method, reply.errorMessage(), reply.errorName()));
     return reply;
 }
 

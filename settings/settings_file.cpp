@@ -4,6 +4,7 @@
 #include "base/locale_formats.h"
 
 #include <QLocale>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -32,7 +33,10 @@ struct Text {
         out = ini.readString(at.section, at.key, defaultValue);
         return std::nullopt;
     }
-    void write(IniFile &ini, const KeyName &at, const QString &value) const { ini.writeString(at.section, at.key, value); }
+    void write(IniFile &ini, const KeyName &at, const QString &value) const
+    {
+        ini.writeString(at.section, at.key, value);
+    }
 };
 
 struct Flag {
@@ -155,7 +159,8 @@ struct TimeOfDay {
 // The FTP password is unscrambled right after reading and written scrambled,
 // or empty while "PW_On" is off; so its holder is the whole FTP block.
 struct ScrambledPassword {
-    std::optional<QString> read(const IniFile &ini, const KeyName &at, const FtpSettings &defaults, FtpSettings &out) const
+    std::optional<QString> read(const IniFile &ini, const KeyName &at, const FtpSettings &defaults,
+                                FtpSettings &out) const
     {
         out.password = ini.readString(at.section, at.key, defaults.password);
         pw(out.password, true);
@@ -181,12 +186,11 @@ template <typename Settings>
 struct Key {
     template <typename Kind, typename Holder>
     Key(QString section, QString key, int readPlace, Kind kind, Holder holder)
-        : at{std::move(section), std::move(key)}
-        , readPlace(readPlace)
-        , read([kind, holder](const IniFile &ini, const KeyName &at, Settings &s, const Settings &defaults) {
-            return kind.read(ini, at, holder(defaults), holder(s));
-        })
-        , write([kind, holder](IniFile &ini, const KeyName &at, const Settings &s) { kind.write(ini, at, holder(s)); })
+        : at{std::move(section), std::move(key)}, readPlace(readPlace),
+          read([kind, holder](const IniFile &ini, const KeyName &at, Settings &s, const Settings &defaults) {
+              return kind.read(ini, at, holder(defaults), holder(s));
+          }),
+          write([kind, holder](IniFile &ini, const KeyName &at, const Settings &s) { kind.write(ini, at, holder(s)); })
     {
     }
 
@@ -202,103 +206,272 @@ struct Key {
 const std::vector<Key<StationSettings>> &mainKeys()
 {
     static const std::vector<Key<StationSettings>> keys = {
-        {u"Bild"_s, u"Name"_s, 0, Text{}, [](auto &s) -> auto & { return s.picture.pictureName; }},
-        {u"Bild"_s, u"Name1"_s, 1, Text{}, [](auto &s) -> auto & { return s.picture.pictureName2; }},
-        {u"Bild"_s, u"Video"_s, 2, Text{}, [](auto &s) -> auto & { return s.picture.videoName; }},
-        {u"Bild"_s, u"CapVideo"_s, 3, Text{}, [](auto &s) -> auto & { return s.picture.capVideoName; }},
-        {u"Picture"_s, u"Directory"_s, 42, Text{}, [](auto &s) -> auto & { return s.picture.browserDirectory; }},
-        {u"Bild"_s, u"Counter"_s, 4, Flag{}, [](auto &s) -> auto & { return s.picture.counter; }},
-        {u"Bild"_s, u"ZusCounter"_s, 5, Flag{}, [](auto &s) -> auto & { return s.picture.zusCounter; }},
-        {u"Bild"_s, u"Sharp"_s, 6, Flag{}, [](auto &s) -> auto & { return s.picture.sharp; }},
-        {u"Bild"_s, u"Sharpwidth"_s, 7, Clamped{1, 100}, [](auto &s) -> auto & { return s.picture.sharpWidth; }},
-        {u"Bild"_s, u"Softframe"_s, 8, Flag{}, [](auto &s) -> auto & { return s.picture.softFrame; }},
-        {u"Bild"_s, u"Inner"_s, 9, Flag{}, [](auto &s) -> auto & { return s.picture.softInner; }},
-        {u"Bild"_s, u"Softwidth"_s, 10, Clamped{2, 100}, [](auto &s) -> auto & { return s.picture.softWidth; }},
-        {u"Bild"_s, u"XSoftVers"_s, 11, Clamped{-100, 100}, [](auto &s) -> auto & { return s.picture.softOffsetX; }},
-        {u"Bild"_s, u"YSoftVers"_s, 12, Clamped{-100, 100}, [](auto &s) -> auto & { return s.picture.softOffsetY; }},
-        {u"Bild"_s, u"Softcolor"_s, 13, Integer{}, [](auto &s) -> auto & { return s.picture.softColor; }},
-        {u"Bild"_s, u"AutoWhite"_s, 14, Flag{}, [](auto &s) -> auto & { return s.picture.autoWhite; }},
-        {u"Bild"_s, u"Gamma"_s, 15, Flag{}, [](auto &s) -> auto & { return s.picture.gamma; }},
-        {u"Bild"_s, u"Gammawidth"_s, 16, Decimal{0.2, 5.0}, [](auto &s) -> auto & { return s.picture.gammaWidth; }},
-        {u"Bild"_s, u"JPG_Quality"_s, 17, StrictInteger{1, 100}, [](auto &s) -> auto & { return s.picture.jpegQuality; }},
-        {u"Mask"_s, u"Value"_s, 18, Clamped{1, 200}, [](auto &s) -> auto & { return s.picture.maskBlur; }},
-        // Read back as "InUse": names match without regard to letter case.
-        {u"Mask"_s, u"Inuse"_s, 19, Flag{}, [](auto &s) -> auto & { return s.picture.maskInUse; }},
+        {u"Bild"_s, u"Name"_s, 0, Text{}, [](auto &s) -> auto &{return s.picture.pictureName;
+}
+} // namespace
+, {u"Bild"_s, u"Name1"_s, 1, Text{}, [](auto &s) -> auto &{return s.picture.pictureName2;
+} // namespace vorlinex
+}
+, {u"Bild"_s, u"Video"_s, 2, Text{}, [](auto &s) -> auto &{return s.picture.videoName;
+}
+}
+, {u"Bild"_s, u"CapVideo"_s, 3, Text{}, [](auto &s) -> auto &{return s.picture.capVideoName;
+}
+}
+, {u"Picture"_s, u"Directory"_s, 42, Text{}, [](auto &s) -> auto &{return s.picture.browserDirectory;
+}
+}
+, {u"Bild"_s, u"Counter"_s, 4, Flag{}, [](auto &s) -> auto &{return s.picture.counter;
+}
+}
+, {u"Bild"_s, u"ZusCounter"_s, 5, Flag{}, [](auto &s) -> auto &{return s.picture.zusCounter;
+}
+}
+, {u"Bild"_s, u"Sharp"_s, 6, Flag{}, [](auto &s) -> auto &{return s.picture.sharp;
+}
+}
+, {u"Bild"_s, u"Sharpwidth"_s, 7, Clamped{1, 100}, [](auto &s) -> auto &{return s.picture.sharpWidth;
+}
+}
+, {u"Bild"_s, u"Softframe"_s, 8, Flag{}, [](auto &s) -> auto &{return s.picture.softFrame;
+}
+}
+, {u"Bild"_s, u"Inner"_s, 9, Flag{}, [](auto &s) -> auto &{return s.picture.softInner;
+}
+}
+, {u"Bild"_s, u"Softwidth"_s, 10, Clamped{2, 100}, [](auto &s) -> auto &{return s.picture.softWidth;
+}
+}
+, {u"Bild"_s, u"XSoftVers"_s, 11, Clamped{-100, 100}, [](auto &s) -> auto &{return s.picture.softOffsetX;
+}
+}
+, {u"Bild"_s, u"YSoftVers"_s, 12, Clamped{-100, 100}, [](auto &s) -> auto &{return s.picture.softOffsetY;
+}
+}
+, {u"Bild"_s, u"Softcolor"_s, 13, Integer{}, [](auto &s) -> auto &{return s.picture.softColor;
+}
+}
+, {u"Bild"_s, u"AutoWhite"_s, 14, Flag{}, [](auto &s) -> auto &{return s.picture.autoWhite;
+}
+}
+, {u"Bild"_s, u"Gamma"_s, 15, Flag{}, [](auto &s) -> auto &{return s.picture.gamma;
+}
+}
+, {u"Bild"_s, u"Gammawidth"_s, 16, Decimal{0.2, 5.0}, [](auto &s) -> auto &{return s.picture.gammaWidth;
+}
+}
+, {u"Bild"_s, u"JPG_Quality"_s, 17, StrictInteger{1, 100}, [](auto &s) -> auto &{return s.picture.jpegQuality;
+}
+}
+, {u"Mask"_s, u"Value"_s, 18, Clamped{1, 200}, [](auto &s) -> auto &{return s.picture.maskBlur;
+}
+}
+,
+    // Read back as "InUse": names match without regard to letter case.
+    {u"Mask"_s, u"Inuse"_s, 19, Flag{}, [](auto &s) -> auto &{return s.picture.maskInUse;
+}
+}
+,
 
-        {u"Zeit"_s, u"SecMin"_s, 20, Flag{}, [](auto &s) -> auto & { return s.interval.seconds; }},
-        {u"Zeit"_s, u"Wert"_s, 21, Clamped{1, 10000}, [](auto &s) -> auto & { return s.interval.value; }},
-        {u"Zeit"_s, u"Limit"_s, 22, Flag{}, [](auto &s) -> auto & { return s.interval.limit; }},
-        {u"Zeit"_s, u"Motion"_s, 23, Flag{}, [](auto &s) -> auto & { return s.interval.motion; }},
-        {u"Zeit"_s, u"Motiontoleranz"_s, 24, Decimal{0.0, 90.0}, [](auto &s) -> auto & { return s.interval.motionTolerance; }},
-        {u"Program"_s, u"Hide"_s, 25, Flag{}, [](auto &s) -> auto & { return s.interval.hideWhileCapturing; }},
+    {u"Zeit"_s, u"SecMin"_s, 20, Flag{}, [](auto &s) -> auto &{return s.interval.seconds;
+}
+}
+, {u"Zeit"_s, u"Wert"_s, 21, Clamped{1, 10000}, [](auto &s) -> auto &{return s.interval.value;
+}
+}
+, {u"Zeit"_s, u"Limit"_s, 22, Flag{}, [](auto &s) -> auto &{return s.interval.limit;
+}
+}
+, {u"Zeit"_s, u"Motion"_s, 23, Flag{}, [](auto &s) -> auto &{return s.interval.motion;
+}
+}
+, {u"Zeit"_s, u"Motiontoleranz"_s, 24, Decimal{0.0, 90.0}, [](auto &s) -> auto &{return s.interval.motionTolerance;
+}
+}
+, {u"Program"_s, u"Hide"_s, 25, Flag{}, [](auto &s) -> auto &{return s.interval.hideWhileCapturing;
+}
+}
+,
 
-        {u"Video"_s, u"AVI"_s, 26, Flag{}, [](auto &s) -> auto & { return s.video.avi; }},
-        {u"Video"_s, u"Gerät"_s, 27, ListPosition{}, [](auto &s) -> auto & { return s.savedVideoDevice; }},
-        {u"Video"_s, u"Format"_s, 28, ListPosition{}, [](auto &s) -> auto & { return s.video.format; }},
-        {u"Video"_s, u"Size"_s, 29, Clamped{0, 150}, [](auto &s) -> auto & { return s.video.clipMinutes; }},
-        {u"Video"_s, u"Codec"_s, 30, ListPosition{}, [](auto &s) -> auto & { return s.video.codec; }},
-        {u"Video"_s, u"minSize"_s, 31, Clamped{1, 600}, [](auto &s) -> auto & { return s.video.minSeconds; }},
-        {u"Video"_s, u"Frames"_s, 32, Clamped{1, 25}, [](auto &s) -> auto & { return s.video.frames; }},
+    {u"Video"_s, u"AVI"_s, 26, Flag{}, [](auto &s) -> auto &{return s.video.avi;
+}
+}
+, {u"Video"_s, u"Gerät"_s, 27, ListPosition{}, [](auto &s) -> auto &{return s.savedVideoDevice;
+}
+}
+, {u"Video"_s, u"Format"_s, 28, ListPosition{}, [](auto &s) -> auto &{return s.video.format;
+}
+}
+, {u"Video"_s, u"Size"_s, 29, Clamped{0, 150}, [](auto &s) -> auto &{return s.video.clipMinutes;
+}
+}
+, {u"Video"_s, u"Codec"_s, 30, ListPosition{}, [](auto &s) -> auto &{return s.video.codec;
+}
+}
+, {u"Video"_s, u"minSize"_s, 31, Clamped{1, 600}, [](auto &s) -> auto &{return s.video.minSeconds;
+}
+}
+, {u"Video"_s, u"Frames"_s, 32, Clamped{1, 25}, [](auto &s) -> auto &{return s.video.frames;
+}
+}
+,
 
-        {u"Kamera"_s, u"Addr"_s, 33, Text{}, [](auto &s) -> auto & { return s.cameraAddress; }},
+    {u"Kamera"_s, u"Addr"_s, 33, Text{}, [](auto &s) -> auto &{return s.cameraAddress;
+}
+}
+,
 
-        {u"Text"_s, u"Text"_s, 34, Text{}, [](auto &s) -> auto & { return s.text.text; }},
-        {u"Text"_s, u"Font"_s, 35, Text{}, [](auto &s) -> auto & { return s.text.font; }},
-        {u"Text"_s, u"Size"_s, 36, Text{}, [](auto &s) -> auto & { return s.text.size; }},
-        {u"Text"_s, u"Bold"_s, 37, Flag{}, [](auto &s) -> auto & { return s.text.bold; }},
-        {u"Text"_s, u"Italic"_s, 38, Flag{}, [](auto &s) -> auto & { return s.text.italic; }},
-        {u"Text"_s, u"Underline"_s, 39, Flag{}, [](auto &s) -> auto & { return s.text.underline; }},
-        {u"Text"_s, u"Position"_s, 40, Flag{}, [](auto &s) -> auto & { return s.text.atBottom; }},
-        {u"Text"_s, u"Date"_s, 41, Flag{}, [](auto &s) -> auto & { return s.text.on; }},
-        {u"Text"_s, u"Zweiz"_s, 43, Flag{}, [](auto &s) -> auto & { return s.text.twoLines; }},
-        {u"Text"_s, u"Color"_s, 44, Integer{}, [](auto &s) -> auto & { return s.text.color; }},
+    {u"Text"_s, u"Text"_s, 34, Text{}, [](auto &s) -> auto &{return s.text.text;
+}
+}
+, {u"Text"_s, u"Font"_s, 35, Text{}, [](auto &s) -> auto &{return s.text.font;
+}
+}
+, {u"Text"_s, u"Size"_s, 36, Text{}, [](auto &s) -> auto &{return s.text.size;
+}
+}
+, {u"Text"_s, u"Bold"_s, 37, Flag{}, [](auto &s) -> auto &{return s.text.bold;
+}
+}
+, {u"Text"_s, u"Italic"_s, 38, Flag{}, [](auto &s) -> auto &{return s.text.italic;
+}
+}
+, {u"Text"_s, u"Underline"_s, 39, Flag{}, [](auto &s) -> auto &{return s.text.underline;
+}
+}
+, {u"Text"_s, u"Position"_s, 40, Flag{}, [](auto &s) -> auto &{return s.text.atBottom;
+}
+}
+, {u"Text"_s, u"Date"_s, 41, Flag{}, [](auto &s) -> auto &{return s.text.on;
+}
+}
+, {u"Text"_s, u"Zweiz"_s, 43, Flag{}, [](auto &s) -> auto &{return s.text.twoLines;
+}
+}
+, {u"Text"_s, u"Color"_s, 44, Integer{}, [](auto &s) -> auto &{return s.text.color;
+}
+}
+,
 
-        {u"FormStyle"_s, u"Wert"_s, 45, Clamped{0, 10}, [](auto &s) -> auto & { return s.toolbarStyle; }},
-        {u"Capture"_s, u"Gerät"_s, 46, Source{}, [](auto &s) -> auto & { return s.source; }},
-        {u"Capture"_s, u"Video"_s, 47, Flag{}, [](auto &s) -> auto & { return s.capVideo; }},
+    {u"FormStyle"_s, u"Wert"_s, 45, Clamped{0, 10}, [](auto &s) -> auto &{return s.toolbarStyle;
+}
+}
+, {u"Capture"_s, u"Gerät"_s, 46, Source{}, [](auto &s) -> auto &{return s.source;
+}
+}
+, {u"Capture"_s, u"Video"_s, 47, Flag{}, [](auto &s) -> auto &{return s.capVideo;
+}
+}
+,
 
-        {u"Time"_s, u"von"_s, 48, TimeOfDay{}, [](auto &s) -> auto & { return s.schedule.from; }},
-        {u"Time"_s, u"bis"_s, 49, TimeOfDay{}, [](auto &s) -> auto & { return s.schedule.to; }},
-        {u"ShutDown"_s, u"Auto"_s, 50, Flag{}, [](auto &s) -> auto & { return s.schedule.autoShutdown; }},
-        {u"Standby"_s, u"Auto"_s, 51, Flag{}, [](auto &s) -> auto & { return s.schedule.autoStandby; }},
-        {u"RebootbyStart"_s, u"Auto"_s, 52, Flag{}, [](auto &s) -> auto & { return s.schedule.autoRebootStart; }},
-        {u"RebootbyStart1"_s, u"Auto"_s, 53, Flag{}, [](auto &s) -> auto & { return s.rebootOncePending; }},
-        {u"ReBoot"_s, u"Auto"_s, 54, Flag{}, [](auto &s) -> auto & { return s.schedule.autoReboot; }},
-        {u"ReBoot"_s, u"Min"_s, 55, Clamped{1, 1450}, [](auto &s) -> auto & { return s.schedule.rebootMinutes; }},
-        {u"DateTime"_s, u"Video"_s, 56, Flag{}, [](auto &s) -> auto & { return s.video.dateTimeInVideo; }},
+    {u"Time"_s, u"von"_s, 48, TimeOfDay{}, [](auto &s) -> auto &{return s.schedule.from;
+}
+}
+, {u"Time"_s, u"bis"_s, 49, TimeOfDay{}, [](auto &s) -> auto &{return s.schedule.to;
+}
+}
+, {u"ShutDown"_s, u"Auto"_s, 50, Flag{}, [](auto &s) -> auto &{return s.schedule.autoShutdown;
+}
+}
+, {u"Standby"_s, u"Auto"_s, 51, Flag{}, [](auto &s) -> auto &{return s.schedule.autoStandby;
+}
+}
+, {u"RebootbyStart"_s, u"Auto"_s, 52, Flag{}, [](auto &s) -> auto &{return s.schedule.autoRebootStart;
+}
+}
+, {u"RebootbyStart1"_s, u"Auto"_s, 53, Flag{}, [](auto &s) -> auto &{return s.rebootOncePending;
+}
+}
+, {u"ReBoot"_s, u"Auto"_s, 54, Flag{}, [](auto &s) -> auto &{return s.schedule.autoReboot;
+}
+}
+, {u"ReBoot"_s, u"Min"_s, 55, Clamped{1, 1450}, [](auto &s) -> auto &{return s.schedule.rebootMinutes;
+}
+}
+, {u"DateTime"_s, u"Video"_s, 56, Flag{}, [](auto &s) -> auto &{return s.video.dateTimeInVideo;
+}
+}
+,
 
-        {u"HTTP"_s, u"Root"_s, 57, Text{}, [](auto &s) -> auto & { return s.http.root; }},
-        {u"HTTP"_s, u"Port"_s, 58, Text{}, [](auto &s) -> auto & { return s.http.port; }},
-        {u"HTTP"_s, u"Activate"_s, 59, Flag{}, [](auto &s) -> auto & { return s.http.activateByStart; }},
-        {u"HTTP"_s, u"Authentication"_s, 60, Flag{}, [](auto &s) -> auto & { return s.http.authentication; }},
-        {u"HTTP"_s, u"EnableLog"_s, 61, Flag{}, [](auto &s) -> auto & { return s.http.enableLog; }},
-        {u"HTTP"_s, u"UserName"_s, 62, Text{}, [](auto &s) -> auto & { return s.http.userName; }},
+    {u"HTTP"_s, u"Root"_s, 57, Text{}, [](auto &s) -> auto &{return s.http.root;
+}
+}
+, {u"HTTP"_s, u"Port"_s, 58, Text{}, [](auto &s) -> auto &{return s.http.port;
+}
+}
+, {u"HTTP"_s, u"Activate"_s, 59, Flag{}, [](auto &s) -> auto &{return s.http.activateByStart;
+}
+}
+, {u"HTTP"_s, u"Authentication"_s, 60, Flag{}, [](auto &s) -> auto &{return s.http.authentication;
+}
+}
+, {u"HTTP"_s, u"EnableLog"_s, 61, Flag{}, [](auto &s) -> auto &{return s.http.enableLog;
+}
+}
+, {u"HTTP"_s, u"UserName"_s, 62, Text{}, [](auto &s) -> auto &{return s.http.userName;
+}
+}
+,
 
-        {u"WindowState"_s, u"Status"_s, 63, Flag{}, [](auto &s) -> auto & { return s.windowNormal; }},
-    };
-    return keys;
+    {u"WindowState"_s, u"Status"_s, 63, Flag{}, [](auto &s) -> auto &{return s.windowNormal;
+}
+}
+,
+}
+;
+return keys;
 }
 
 // The FTP window's block in write order, with the order it reads the keys in.
 const std::vector<Key<FtpSettings>> &ftpKeys()
 {
     static const std::vector<Key<FtpSettings>> keys = {
-        {u"FTP"_s, u"Server"_s, 0, Text{}, [](auto &f) -> auto & { return f.server; }},
-        {u"FTP"_s, u"User"_s, 1, Text{}, [](auto &f) -> auto & { return f.user; }},
-        {u"FTP"_s, u"PW"_s, 2, ScrambledPassword{}, [](auto &f) -> auto & { return f; }},
-        {u"FTP"_s, u"PW_On"_s, 3, Flag{}, [](auto &f) -> auto & { return f.keepPassword; }},
-        {u"FTP"_s, u"Directory"_s, 4, Text{}, [](auto &f) -> auto & { return f.directory; }},
-        {u"FTP"_s, u"Filename"_s, 5, Text{}, [](auto &f) -> auto & { return f.fileName1; }},
-        {u"FTP"_s, u"Filename1"_s, 6, Text{}, [](auto &f) -> auto & { return f.fileName2; }},
-        {u"FTP"_s, u"Upload"_s, 8, Flag{}, [](auto &f) -> auto & { return f.autoUpload; }},
-        {u"FTP"_s, u"LastPicUpload"_s, 9, Flag{}, [](auto &f) -> auto & { return f.lastPicUpload; }},
-        {u"FTP"_s, u"Thread"_s, 7, Flag{}, [](auto &f) -> auto & { return f.thread; }},
-        {u"FTP"_s, u"InternetCheck"_s, 10, Flag{}, [](auto &f) -> auto & { return f.internetCheck; }},
-        {u"FTP"_s, u"AutoQuit"_s, 11, Flag{}, [](auto &f) -> auto & { return f.autoQuit; }},
-        {u"FTP"_s, u"Passiv"_s, 12, Flag{}, [](auto &f) -> auto & { return f.passive; }},
-        {u"FTP"_s, u"ErrorLoad"_s, 13, Flag{}, [](auto &f) -> auto & { return f.errorLoad; }},
-    };
-    return keys;
+        {u"FTP"_s, u"Server"_s, 0, Text{}, [](auto &f) -> auto &{return f.server;
+}
+}
+, {u"FTP"_s, u"User"_s, 1, Text{}, [](auto &f) -> auto &{return f.user;
+}
+}
+, {u"FTP"_s, u"PW"_s, 2, ScrambledPassword{}, [](auto &f) -> auto &{return f;
+}
+}
+, {u"FTP"_s, u"PW_On"_s, 3, Flag{}, [](auto &f) -> auto &{return f.keepPassword;
+}
+}
+, {u"FTP"_s, u"Directory"_s, 4, Text{}, [](auto &f) -> auto &{return f.directory;
+}
+}
+, {u"FTP"_s, u"Filename"_s, 5, Text{}, [](auto &f) -> auto &{return f.fileName1;
+}
+}
+, {u"FTP"_s, u"Filename1"_s, 6, Text{}, [](auto &f) -> auto &{return f.fileName2;
+}
+}
+, {u"FTP"_s, u"Upload"_s, 8, Flag{}, [](auto &f) -> auto &{return f.autoUpload;
+}
+}
+, {u"FTP"_s, u"LastPicUpload"_s, 9, Flag{}, [](auto &f) -> auto &{return f.lastPicUpload;
+}
+}
+, {u"FTP"_s, u"Thread"_s, 7, Flag{}, [](auto &f) -> auto &{return f.thread;
+}
+}
+, {u"FTP"_s, u"InternetCheck"_s, 10, Flag{}, [](auto &f) -> auto &{return f.internetCheck;
+}
+}
+, {u"FTP"_s, u"AutoQuit"_s, 11, Flag{}, [](auto &f) -> auto &{return f.autoQuit;
+}
+}
+, {u"FTP"_s, u"Passiv"_s, 12, Flag{}, [](auto &f) -> auto &{return f.passive;
+}
+}
+, {u"FTP"_s, u"ErrorLoad"_s, 13, Flag{}, [](auto &f) -> auto &{return f.errorLoad;
+}
+}
+,
+}
+;
+return keys;
 }
 
 // Reads every key of the table in its read order. A file that cannot be

@@ -8,6 +8,7 @@
 #include "settings/station_settings.h"
 
 #include <QString>
+
 #include <optional>
 
 namespace vorlinex {

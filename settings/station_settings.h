@@ -7,6 +7,7 @@
 #include <QRgb>
 #include <QString>
 #include <QTime>
+
 #include <cstdint>
 
 namespace vorlinex {
@@ -17,12 +18,14 @@ using StoredColor = std::int32_t;
 inline QRgb storedColorToRgb(StoredColor stored)
 {
     const auto bits = static_cast<std::uint32_t>(stored);
-    return qRgb(static_cast<int>(bits & 0xff), static_cast<int>((bits >> 8) & 0xff), static_cast<int>((bits >> 16) & 0xff));
+    return qRgb(static_cast<int>(bits & 0xff), static_cast<int>((bits >> 8) & 0xff),
+                static_cast<int>((bits >> 16) & 0xff));
 }
 
 inline StoredColor rgbToStoredColor(QRgb rgb)
 {
-    return static_cast<StoredColor>(static_cast<std::uint32_t>(qRed(rgb)) | (static_cast<std::uint32_t>(qGreen(rgb)) << 8)
+    return static_cast<StoredColor>(static_cast<std::uint32_t>(qRed(rgb))
+                                    | (static_cast<std::uint32_t>(qGreen(rgb)) << 8)
                                     | (static_cast<std::uint32_t>(qBlue(rgb)) << 16));
 }
 
@@ -31,74 +34,74 @@ enum class SourceKind : int { WebPage = 0, VideoDevice = 1, Desktop = 2 };
 // The example address of a network camera on the local network.
 inline constexpr const char *kDefaultCameraAddress = "http://192.168.0.100:80/";
 
-struct PictureSettings {            // section "Bild", "Picture", "Mask"
-    QString pictureName = QStringLiteral("Vorlix.jpg");      // PictureName
-    QString pictureName2;                                    // PictureName2
-    QString videoName = QStringLiteral("cap.avi");           // VideoName
-    QString capVideoName = QStringLiteral("capvideo.avi");   // CapVideoName
-    QString browserDirectory;                                // "Picture" "Directory"
-    bool counter = false;                                    // stored only
-    bool zusCounter = false;                                 // additional stamped copy
+struct PictureSettings {                                   // section "Bild", "Picture", "Mask"
+    QString pictureName = QStringLiteral("Vorlix.jpg");    // PictureName
+    QString pictureName2;                                  // PictureName2
+    QString videoName = QStringLiteral("cap.avi");         // VideoName
+    QString capVideoName = QStringLiteral("capvideo.avi"); // CapVideoName
+    QString browserDirectory;                              // "Picture" "Directory"
+    bool counter = false;                                  // stored only
+    bool zusCounter = false;                               // additional stamped copy
     bool sharp = false;
-    int sharpWidth = 2;                                      // 1..100
+    int sharpWidth = 2; // 1..100
     bool softFrame = false;
     bool softInner = true;
-    int softWidth = 10;                                      // 2..100
-    int softOffsetX = 0;                                     // -100..100
-    int softOffsetY = 0;                                     // -100..100
+    int softWidth = 10;  // 2..100
+    int softOffsetX = 0; // -100..100
+    int softOffsetY = 0; // -100..100
     StoredColor softColor = 0;
     bool autoWhite = false;
     bool gamma = false;
-    double gammaWidth = 1.0;                                 // 0.2..5.0
-    int jpegQuality = 80;                                    // 1..100
-    int maskBlur = 5;                                        // 1..200
+    double gammaWidth = 1.0; // 0.2..5.0
+    int jpegQuality = 80;    // 1..100
+    int maskBlur = 5;        // 1..200
     bool maskInUse = false;
 };
 
-struct IntervalSettings {           // section "Zeit" and "Program"
-    bool seconds = false;            // "SecMin": true = seconds, false = minutes
-    int value = 5;                   // 1..10000
-    bool limit = false;              // daily time window on
+struct IntervalSettings { // section "Zeit" and "Program"
+    bool seconds = false; // "SecMin": true = seconds, false = minutes
+    int value = 5;        // 1..10000
+    bool limit = false;   // daily time window on
     bool motion = false;
-    double motionTolerance = 0.0;    // percent
-    bool hideWhileCapturing = true;  // "Program" "Hide"
+    double motionTolerance = 0.0;   // percent
+    bool hideWhileCapturing = true; // "Program" "Hide"
 };
 
-struct VideoSettings {              // section "Video", "DateTime"
+struct VideoSettings { // section "Video", "DateTime"
     bool avi = false;
-    int format = 0;                  // list position in the device's format list
-    int clipMinutes = 5;             // 0..150, 0 = one continuous video
-    int codec = 0;                   // list position
-    int minSeconds = 1;              // 1..600
-    int frames = 10;                 // 1..25
+    int format = 0;      // list position in the device's format list
+    int clipMinutes = 5; // 0..150, 0 = one continuous video
+    int codec = 0;       // list position
+    int minSeconds = 1;  // 1..600
+    int frames = 10;     // 1..25
     bool dateTimeInVideo = true;
 };
 
-struct TextStampSettings {          // section "Text"
+struct TextStampSettings { // section "Text"
     QString text;
     QString font = QStringLiteral("Arial");
     QString size = QStringLiteral("10");
     bool bold = false;
     bool italic = false;
     bool underline = false;
-    bool atBottom = false;           // "Position"
-    bool on = false;                 // "Date"
-    bool twoLines = false;           // "Zweiz"
+    bool atBottom = false; // "Position"
+    bool on = false;       // "Date"
+    bool twoLines = false; // "Zweiz"
     StoredColor color = 0;
 };
 
-struct ScheduleSettings {           // "Time", "ShutDown", "Standby", "RebootbyStart", "ReBoot"
+struct ScheduleSettings { // "Time", "ShutDown", "Standby", "RebootbyStart", "ReBoot"
     QTime from{7, 0, 0};
     QTime to{19, 0, 0};
     bool autoShutdown = false;
     bool autoStandby = false;
     bool autoRebootStart = false;
     bool autoReboot = false;
-    int rebootMinutes = 180;         // 1..1450
+    int rebootMinutes = 180; // 1..1450
 };
 
-struct HttpSettings {               // section "HTTP"
-    QString root;                    // default: the station folder
+struct HttpSettings { // section "HTTP"
+    QString root;     // default: the station folder
     QString port = QStringLiteral("80");
     bool activateByStart = false;
     bool authentication = false;
@@ -106,11 +109,11 @@ struct HttpSettings {               // section "HTTP"
     QString userName = QStringLiteral("HprwTounj");
 };
 
-struct FtpSettings {                // section "FTP", owned by the FTP window
+struct FtpSettings { // section "FTP", owned by the FTP window
     QString server = QStringLiteral("ftp.example.org");
     QString user = QStringLiteral("Name");
-    QString password;                // in the clear at run time, scrambled on disk
-    bool keepPassword = false;       // "PW_On"
+    QString password;          // in the clear at run time, scrambled on disk
+    bool keepPassword = false; // "PW_On"
     QString directory = QStringLiteral("/");
     QString fileName1;
     QString fileName2;
@@ -133,11 +136,11 @@ struct StationSettings {
     HttpSettings http;
 
     QString cameraAddress = QString::fromLatin1(kDefaultCameraAddress);
-    int toolbarStyle = 4;            // 0..10
+    int toolbarStyle = 4; // 0..10
     SourceKind source = SourceKind::WebPage;
-    bool capVideo = false;           // "Capture" "Video"
-    bool rebootOncePending = false;  // "RebootbyStart1" "Auto"
-    bool windowNormal = true;        // "WindowState" "Status"
+    bool capVideo = false;          // "Capture" "Video"
+    bool rebootOncePending = false; // "RebootbyStart1" "Auto"
+    bool windowNormal = true;       // "WindowState" "Status"
 
     // "Video" "Gerät": the index read from the file until the first
     // activation applies it to the device list; from then on the list's

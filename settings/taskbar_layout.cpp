@@ -3,6 +3,7 @@
 #include "base/ini_file.h"
 
 #include <QSet>
+
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -18,8 +19,14 @@ const QString kSection = u"Top"_s;
 // or the window lay out thousands of rows.
 constexpr int kMaxToolbars = 64;
 
-QString nameKey(int number) { return u"Name%1"_s.arg(number); }
-QString barKey(const QString &name, const char *suffix) { return name + QLatin1String(suffix); }
+QString nameKey(int number)
+{
+    return u"Name%1"_s.arg(number);
+}
+QString barKey(const QString &name, const char *suffix)
+{
+    return name + QLatin1String(suffix);
+}
 
 std::optional<int> readStrictInteger(const IniFile &ini, const QString &key)
 {
@@ -66,8 +73,9 @@ std::optional<ToolbarLayout> loadToolbarLayout(const QString &path)
     if (layout.bars.empty())
         return std::nullopt;
     // Every bar needs its row; a missing or too small count is widened.
-    const int highestRow = std::max_element(layout.bars.begin(), layout.bars.end(),
-                                            [](const auto &a, const auto &b) { return a.row < b.row; })->row;
+    const int highestRow = std::max_element(layout.bars.begin(), layout.bars.end(), [](const auto &a, const auto &b) {
+                               return a.row < b.row;
+                           })->row;
     layout.rowCount = std::clamp(ini.readInteger(kSection, u"RowCount"_s, 0), highestRow + 1, kMaxToolbars);
     return layout;
 }

@@ -5,6 +5,7 @@
 // activation.
 
 #include <QString>
+
 #include <optional>
 #include <vector>
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+
 #include <functional>
 #include <map>
 
@@ -124,8 +125,8 @@ TEST_F(CaptureSessionTest, MissingNamesRefuseTheStartWithTheirMessages)
         // The box waits for a person: nothing of the start may run behind it.
         bool startedBehindTheBox = true;
         r.ports.duringMessage = [&] {
-            startedBehindTheBox = r.session.captureTimer().isActive() || !r.session.captureStopped()
-                || r.ports.trayIcon || r.ports.lamps[Lamp::Capture] == LampColor::Gruen;
+            startedBehindTheBox = r.session.captureTimer().isActive() || !r.session.captureStopped() || r.ports.trayIcon
+                || r.ports.lamps[Lamp::Capture] == LampColor::Gruen;
         };
         r.session.Capture_AdvGlowButtonClick(Sender::CaptureButton, true);
         EXPECT_EQ(r.ports.messages, QStringList{c.message});
@@ -149,7 +150,7 @@ TEST_F(CaptureSessionTest, StartOutsideTheWindowWaitsAndLimitTimerStartsItWhenIt
     EXPECT_TRUE(session.limitTimer().isActive());
     EXPECT_FALSE(host.captureButtonDown);
 
-    session.Limit_TimerTimer();  // still 06:59:59
+    session.Limit_TimerTimer(); // still 06:59:59
     EXPECT_TRUE(pictures.isEmpty());
     EXPECT_TRUE(session.limitTimer().isActive());
 

@@ -1,8 +1,8 @@
 // The upload job against a real FTP server on 127.0.0.1: what arrives on the
 // server, in which commands, and what the station reports when it fails.
 
-#include "ftp/ftp_upload_job.h"
 #include "base/ini_file.h"
+#include "ftp/ftp_upload_job.h"
 #include "support/ftp_test_server.h"
 #include "support/temp_station.h"
 
@@ -166,7 +166,11 @@ TEST_F(FtpUploadTest, AutoQuitLogsOffAfterEveryJob)
 
 TEST_F(FtpUploadTest, PassiveAndActiveModeOpenTheirDataConnections)
 {
-    struct Case { bool passive; const char *used; const char *unused; };
+    struct Case {
+        bool passive;
+        const char *used;
+        const char *unused;
+    };
     for (const Case c : {Case{true, "PASV", "PORT"}, Case{false, "PORT", "PASV"}}) {
         SCOPED_TRACE(c.used);
         FtpTestServer own;
@@ -185,7 +189,10 @@ TEST_F(FtpUploadTest, PassiveAndActiveModeOpenTheirDataConnections)
 
 TEST_F(FtpUploadTest, RefusedLoginIsAConnectionErrorWhoseStatusTextDependsOnTheVariant)
 {
-    struct Case { bool thread; const char *status; };
+    struct Case {
+        bool thread;
+        const char *status;
+    };
     for (const Case c : {Case{false, "FTP connection error ! 3"}, Case{true, "FTP connection error !"}}) {
         SCOPED_TRACE(c.status);
         job.clearErrorList();
@@ -210,7 +217,8 @@ TEST_F(FtpUploadTest, ServerGoneBetweenJobsGivesOneConnectionErrorThenTheNextJob
     session.count = 0;
     job.FTP_Execute();
     ASSERT_EQ(job.errorList().size(), 2);
-    EXPECT_EQ(job.errorList().first(), QStringLiteral("FTP connection error  0 !")) << "no stamp before the first picture";
+    EXPECT_EQ(job.errorList().first(), QStringLiteral("FTP connection error  0 !"))
+        << "no stamp before the first picture";
 
     FtpTestServer restarted;
     ASSERT_TRUE(restarted.start(FtpTestServer::Mode::Serve, port));
@@ -253,13 +261,16 @@ TEST_F(FtpUploadTest, ThreadVariantWritesTheLeadingSlashBackTheForegroundSendsTh
 
 TEST_F(FtpUploadTest, ErrorLogHoldsTheListNewestFirstInWindows1252WithCrLf)
 {
-    station.write(QStringLiteral("FTP_Error.log"), "FTP copy error Gr\xfc\xdf" "e 1 !\r\n");
+    station.write(QStringLiteral("FTP_Error.log"),
+                  "FTP copy error Gr\xfc\xdf"
+                  "e 1 !\r\n");
     job.loadErrorList();
     ASSERT_EQ(job.errorList(), QStringList{QStringLiteral("FTP copy error Grüße 1 !")});
 
     job.FTP_Execute();
     EXPECT_EQ(station.read(QStringLiteral("FTP_Error.log")),
-              QByteArray("FTP delete error 16122026_095800 3 !\r\nFTP copy error Gr\xfc\xdf" "e 1 !\r\n"));
+              QByteArray("FTP delete error 16122026_095800 3 !\r\nFTP copy error Gr\xfc\xdf"
+                         "e 1 !\r\n"));
 
     job.clearErrorList();
     EXPECT_FALSE(station.read(QStringLiteral("FTP_Error.log")).isEmpty()) << "the file follows at the next write";
@@ -335,7 +346,8 @@ public:
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
         if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr *>(&address), length) != 0
-            || ::listen(listener_, 0) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            || ::listen(listener_, 0) != 0
+            || ::getsockname(listener_, reinterpret_cast<sockaddr *>(&address), &length) != 0)
             return;
         port_ = ntohs(address.sin_port);
         // A backlog of 0 queues one finished connection; the next ones stay half-open.
@@ -376,7 +388,13 @@ TEST_F(FtpUploadTest, AServerThatNeverAnswersTheConnectionEndsTheJobWithinTheRep
 
 TEST(FtpReadinessTest, ReadyDependsOnTheInternetCheckAndTheOpenWindow)
 {
-    struct Case { bool check; bool online; bool windowVisible; bool ready; std::optional<LampColor> lamp; };
+    struct Case {
+        bool check;
+        bool online;
+        bool windowVisible;
+        bool ready;
+        std::optional<LampColor> lamp;
+    };
     const Case cases[] = {
         {false, false, false, true, LampColor::Gelb},
         {true, true, false, true, LampColor::Gruen},

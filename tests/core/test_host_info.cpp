@@ -1,15 +1,15 @@
 #include "http/host_info.h"
 
+#include <gtest/gtest.h>
+
 #include <QRegularExpression>
 #include <QSysInfo>
 
 #include <arpa/inet.h>
-#include <gtest/gtest.h>
+#include <deque>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
-
-#include <deque>
 
 namespace vorlinex {
 namespace {

@@ -9,38 +9,43 @@
 #include "support/temp_station.h"
 #include "support/wait_until.h"
 
+#include <gtest/gtest.h>
+
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
-#include <QBuffer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QThread>
 
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 // curl is started while server threads run; the child only execs, so the
 // thread sanitizer's refusal to go on after such a fork does not apply.
-extern "C" const char *__tsan_default_options() { return "die_after_fork=0"; }
+extern "C" const char *__tsan_default_options()
+{
+    return "die_after_fork=0";
+}
 // Qt is not built with the sanitizer: the lock of its posted-event queue is
 // a futex the sanitizer cannot see, so two threads posting look like a race.
-extern "C" const char *__tsan_default_suppressions() { return "race:libQt6Core.so.6\n"; }
+extern "C" const char *__tsan_default_suppressions()
+{
+    return "race:libQt6Core.so.6\n";
+}
 
 namespace vorlinex {
 namespace {
@@ -52,7 +57,7 @@ struct Response {
     QByteArray reason;
     QMap<QByteArray, QByteArray> headers; // lower-case names
     QByteArray body;
-    bool empty = true;                    // nothing came back at all
+    bool empty = true; // nothing came back at all
 };
 
 Response parseResponse(const QByteArray &raw)
@@ -117,17 +122,18 @@ QByteArray exchangeRaw(quint16 port, const QByteArray &request, const char *from
 Response request(quint16 port, const QByteArray &method, const QByteArray &target, const QByteArray &extraHeaders = {},
                  const char *from = "127.0.0.1")
 {
-    return parseResponse(exchangeRaw(port, method + ' ' + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extraHeaders + "\r\n",
-                                     from));
+    return parseResponse(
+        exchangeRaw(port, method + ' ' + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extraHeaders + "\r\n", from));
 }
 
 // A real client: curl with the given arguments; -i puts the header in front.
 Response curl(quint16 port, const QStringList &arguments, const QString &path)
 {
     QProcess process;
-    process.start(QStringLiteral("/usr/bin/curl"),
-                  QStringList{QStringLiteral("-s"), QStringLiteral("-i"), QStringLiteral("--max-time"), QStringLiteral("10")}
-                      + arguments + QStringList{QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path)});
+    process.start(
+        QStringLiteral("/usr/bin/curl"),
+        QStringList{QStringLiteral("-s"), QStringLiteral("-i"), QStringLiteral("--max-time"), QStringLiteral("10")}
+            + arguments + QStringList{QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path)});
     process.waitForFinished(15000);
     return parseResponse(process.readAllStandardOutput());
 }
@@ -175,7 +181,8 @@ protected:
 
     void start(HttpServerLimits limits = {}, SessionTiming timing = {})
     {
-        control = std::make_unique<HttpServerControl>(settings, station.programPath(), clock, limits, std::move(timing));
+        control =
+            std::make_unique<HttpServerControl>(settings, station.programPath(), clock, limits, std::move(timing));
         control->setEchoRequest(echo);
         control->setManageSessions(manageSessions);
         control->acActivateExecute();
@@ -209,7 +216,9 @@ protected:
     HttpSettings settings;
     bool manageSessions = false;
     // No answer in time: the station's own address is not asked for real.
-    HttpServerControl::EchoRequest echo = [](const QString &, std::chrono::milliseconds) { return QStringLiteral("0.0.0.0"); };
+    HttpServerControl::EchoRequest echo = [](const QString &, std::chrono::milliseconds) {
+        return QStringLiteral("0.0.0.0");
+    };
     QString root;
     std::unique_ptr<HttpServerControl> control;
     quint16 port = 0;
@@ -229,8 +238,10 @@ TEST_F(HttpServerTest, AnswersFilesTheIndexAndMissingDocuments)
         {"GET", "/", 200, "text/html", "<html>Startseite</html>"},
         {"GET", "/Vorlix.jpg", 200, "image/jpeg", picture},
         {"POST", "/Vorlix.jpg", 200, "image/jpeg", picture},
-        {"GET", "/sub/", 404, "text/html", "<html><head><title>Error</title></head><body><h1>Nicht gefunden</h1></body></html>"},
-        {"GET", "/nothing.txt", 404, "text/html", "<html><head><title>Error</title></head><body><h1>Nicht gefunden</h1></body></html>"},
+        {"GET", "/sub/", 404, "text/html",
+         "<html><head><title>Error</title></head><body><h1>Nicht gefunden</h1></body></html>"},
+        {"GET", "/nothing.txt", 404, "text/html",
+         "<html><head><title>Error</title></head><body><h1>Nicht gefunden</h1></body></html>"},
         {"GET", "/Vorlix%2Ejpg?size=1", 200, "image/jpeg", picture},
     };
     for (const Case &c : cases) {
@@ -245,7 +256,8 @@ TEST_F(HttpServerTest, AnswersFilesTheIndexAndMissingDocuments)
     const QString picturePath = QDir::cleanPath(root + QStringLiteral("Vorlix.jpg"));
     EXPECT_TRUE(waitForLog(QStringLiteral("^Command GET / received from 127\\.0\\.0\\.1:\\d+$")));
     EXPECT_TRUE(waitForLog(QStringLiteral("^Serving file %1 \\(%2 bytes / %2 bytes sent\\) to 127\\.0\\.0\\.1:\\d+$")
-                               .arg(QRegularExpression::escape(picturePath)).arg(picture.size())));
+                               .arg(QRegularExpression::escape(picturePath))
+                               .arg(picture.size())));
     EXPECT_TRUE(waitForLog(QStringLiteral("^Command GET /Vorlix.jpg received")));
 }
 
@@ -265,10 +277,19 @@ TEST_F(HttpServerTest, HeadAnnouncesTheFileWithoutSendingIt)
 TEST(MimeTypeOf, LooksUpTheExtensionInAnyLetterCase)
 {
     const std::pair<const char *, const char *> cases[] = {
-        {"a.jpg", "image/jpeg"}, {"b.JPEG", "image/jpeg"}, {"c.jpe", "image/jpeg"}, {"d.gif", "image/gif"},
-        {"e.bmp", "image/bmp"},  {"f.htm", "text/html"},   {"g.HTML", "text/html"}, {"h.txt", "text/plain"},
-        {"i.avi", "video/x-msvideo"}, {"j.css", "text/css"}, {"/x/noextension", "application/octet-stream"},
-        {"/x.d/file", "application/octet-stream"}, {"k.unknownext", "application/octet-stream"},
+        {"a.jpg", "image/jpeg"},
+        {"b.JPEG", "image/jpeg"},
+        {"c.jpe", "image/jpeg"},
+        {"d.gif", "image/gif"},
+        {"e.bmp", "image/bmp"},
+        {"f.htm", "text/html"},
+        {"g.HTML", "text/html"},
+        {"h.txt", "text/plain"},
+        {"i.avi", "video/x-msvideo"},
+        {"j.css", "text/css"},
+        {"/x/noextension", "application/octet-stream"},
+        {"/x.d/file", "application/octet-stream"},
+        {"k.unknownext", "application/octet-stream"},
     };
     for (const auto &[name, type] : cases)
         EXPECT_EQ(MimeTypeOf(QLatin1String(name)), type) << name;
@@ -281,9 +302,11 @@ TEST_F(HttpServerTest, NothingOutsideTheRootIsServed)
     station.write(QStringLiteral("wwwx/secret.txt"), "SECRET-SIBLING");
     station.write(QStringLiteral("WWW/secret.txt"), "SECRET-CASE");
     ASSERT_EQ(::symlink(station.file(QStringLiteral("secret.txt")).toLocal8Bit().constData(),
-                        station.file(QStringLiteral("www/link.txt")).toLocal8Bit().constData()), 0);
+                        station.file(QStringLiteral("www/link.txt")).toLocal8Bit().constData()),
+              0);
     ASSERT_EQ(::symlink(station.path().toLocal8Bit().constData(),
-                        station.file(QStringLiteral("www/up")).toLocal8Bit().constData()), 0);
+                        station.file(QStringLiteral("www/up")).toLocal8Bit().constData()),
+              0);
     start();
     const std::pair<const char *, int> cases[] = {
         {"/../secret.txt", 403},
@@ -308,17 +331,18 @@ TEST_F(HttpServerTest, NothingOutsideTheRootIsServed)
     }
     const Response denied = request(port, "GET", "/../secret.txt");
     EXPECT_EQ(denied.reason, "Verboten");
-    EXPECT_EQ(denied.body, "<html><head><title>Error</title></head><body><h1>Access denied</h1>\rYou do not have "
-                           "sufficient priviligies to access this document.</body></html>");
+    EXPECT_EQ(denied.body,
+              "<html><head><title>Error</title></head><body><h1>Access denied</h1>\rYou do not have "
+              "sufficient priviligies to access this document.</body></html>");
 }
 
 TEST_F(HttpServerTest, TheStationsOwnFilesAndHiddenNamesAreAnsweredAsAbsent)
 {
     // The default root: the station folder itself, beside the settings file and the logs.
     settings.root = station.programPath();
-    const char *const privateFiles[] = {"vorlinex.ini", "Taskbar.ini",     "Vorlix.sel",   "CaptureMask.sel",
+    const char *const privateFiles[] = {"vorlinex.ini",     "Taskbar.ini",   "Vorlix.sel",    "CaptureMask.sel",
                                         "VorlixMotion.sel", "Vorlixtmp.jpg", "FTP_Error.log", "HttpLogs.txt",
-                                        ".profile",     "www/.htpasswd"};
+                                        ".profile",         "www/.htpasswd"};
     for (const char *name : privateFiles)
         station.write(QLatin1String(name), "PRIVATE PW=hnhnhnhn");
     QDir(station.path()).mkpath(QStringLiteral(".config"));
@@ -326,9 +350,10 @@ TEST_F(HttpServerTest, TheStationsOwnFilesAndHiddenNamesAreAnsweredAsAbsent)
     station.write(QStringLiteral("Vorlix.jpg"), "picture");
     start();
 
-    for (const char *document : {"/vorlinex.ini", "/VORLINEX.INI", "/Taskbar.ini", "/Vorlix.sel", "/CaptureMask.sel",
-                                 "/VorlixMotion.sel", "/Vorlixtmp.jpg", "/FTP_Error.log", "/HttpLogs.txt", "/.profile",
-                                 "/www/.htpasswd", "/.config/settings.txt", "/www/../vorlinex.ini", "/vorlinex%2Eini"}) {
+    for (const char *document :
+         {"/vorlinex.ini", "/VORLINEX.INI", "/Taskbar.ini", "/Vorlix.sel", "/CaptureMask.sel", "/VorlixMotion.sel",
+          "/Vorlixtmp.jpg", "/FTP_Error.log", "/HttpLogs.txt", "/.profile", "/www/.htpasswd", "/.config/settings.txt",
+          "/www/../vorlinex.ini", "/vorlinex%2Eini"}) {
         SCOPED_TRACE(document);
         const Response r = request(port, "GET", document);
         EXPECT_EQ(r.status, 404);
@@ -361,13 +386,15 @@ TEST_F(HttpServerTest, AuthenticationNeedsTheNameInAnyCaseAndTheExactPassword)
     };
     for (const auto &[credentials, status, what] : cases) {
         SCOPED_TRACE(what);
-        const QStringList args = credentials ? QStringList{QStringLiteral("-u"), QLatin1String(credentials)} : QStringList{};
+        const QStringList args =
+            credentials ? QStringList{QStringLiteral("-u"), QLatin1String(credentials)} : QStringList{};
         const Response r = curl(port, args, QStringLiteral("/index.html"));
         EXPECT_EQ(r.status, status);
         if (status == 401) {
             EXPECT_EQ(r.reason, "Nicht autorisiert");
             EXPECT_TRUE(r.headers.value("www-authenticate").startsWith("Basic realm=\"Http Server Vorlinex\""));
-            EXPECT_TRUE(r.body.startsWith("<html><head><title>Error</title></head><body><h1>Authentication failed</h1>\r"));
+            EXPECT_TRUE(
+                r.body.startsWith("<html><head><title>Error</title></head><body><h1>Authentication failed</h1>\r"));
         }
     }
     // The password changes at once, also while listening.
@@ -387,8 +414,8 @@ TEST_F(HttpServerTest, AuthenticationWithoutAPasswordRefusesEveryoneAndSaysSoOnc
         EXPECT_EQ(curl(port, args, QStringLiteral("/index.html")).status, 401);
     }
     ASSERT_TRUE(waitForLog(QStringLiteral("^Command GET /index.html received")));
-    const QString missing = QStringLiteral(
-        "Anmeldung verlangt, aber kein Passwort gesetzt: jede Anfrage wird abgewiesen, bis ein Passwort eingetragen ist.");
+    const QString missing = QStringLiteral("Anmeldung verlangt, aber kein Passwort gesetzt: jede Anfrage wird "
+                                           "abgewiesen, bis ein Passwort eingetragen ist.");
     EXPECT_EQ(logLines().count(missing), 1);
 
     control->setPassword(QStringLiteral("jetzt"));
@@ -408,8 +435,10 @@ TEST_F(HttpServerTest, SessionsCountPagesAndCloseOnRequest)
     const Response page = curl(port, withJar, QStringLiteral("/sessions"));
     EXPECT_EQ(page.headers.value("content-type"), "text/HTML");
     EXPECT_FALSE(page.headers.contains("set-cookie"));
-    EXPECT_TRUE(page.body.contains("<tr><td>Number of page requested during this session</td><td>3</td></tr>")) << page.body.constData();
-    EXPECT_TRUE(page.body.startsWith("<html><head><title>Virtual folder</title></head><body><h1>Session informations</h1><table border=1>"));
+    EXPECT_TRUE(page.body.contains("<tr><td>Number of page requested during this session</td><td>3</td></tr>"))
+        << page.body.constData();
+    EXPECT_TRUE(page.body.startsWith(
+        "<html><head><title>Virtual folder</title></head><body><h1>Session informations</h1><table border=1>"));
     EXPECT_TRUE(page.body.contains("<p><a href=\"/sessions?action=close\">Close current session</a></p>"));
     ASSERT_TRUE(waitForLog(QStringLiteral("^Starting session [0-9A-F]{32} at \\d\\d:\\d\\d:\\d\\d$")));
     ASSERT_EQ(control->sessionIds().size(), 1);
@@ -417,14 +446,16 @@ TEST_F(HttpServerTest, SessionsCountPagesAndCloseOnRequest)
     EXPECT_TRUE(page.body.contains(("<tr><td>SessionID</td><td>" + id + "</td></tr>").toUtf8()));
 
     // The visitor's values are shown escaped: no markup of theirs reaches the page.
-    const Response added = curl(port, withJar + QStringList{QStringLiteral("--data"), QStringLiteral("ParamName=%3Cscript%3E&Param=a%26b")},
-                                QStringLiteral("/sessions"));
+    const Response added = curl(
+        port, withJar + QStringList{QStringLiteral("--data"), QStringLiteral("ParamName=%3Cscript%3E&Param=a%26b")},
+        QStringLiteral("/sessions"));
     EXPECT_TRUE(added.body.contains("&lt;script&gt;=a&amp;b\r\n")) << added.body.constData();
     EXPECT_FALSE(added.body.contains("<script>"));
 
     const Response closed = curl(port, withJar, QStringLiteral("/Sessions?action=CLOSE"));
-    EXPECT_EQ(closed.body, "<html><head><title>Virtual folder</title></head><body><h1>Session cleared</h1>"
-                           "<p><a href=\"/sessions\">Back</a></p></body></html>");
+    EXPECT_EQ(closed.body,
+              "<html><head><title>Virtual folder</title></head><body><h1>Session cleared</h1>"
+              "<p><a href=\"/sessions\">Back</a></p></body></html>");
     EXPECT_TRUE(waitForLog(QStringLiteral("^Ending session %1 at \\d\\d:\\d\\d:\\d\\d$").arg(id)));
     EXPECT_TRUE(waitForLog(QStringLiteral("^Session duration was: \\d+ seconds$")));
     EXPECT_TRUE(control->sessionIds().isEmpty());
@@ -471,7 +502,8 @@ TEST_F(HttpServerTest, WithoutSessionHandlingThePageSaysNoSession)
     start();
     const Response r = request(port, "GET", "/sessionx");
     EXPECT_EQ(r.status, 200);
-    EXPECT_EQ(r.body, "<html><head><title>Virtual folder</title></head><body><p color=#FF000>No session</p></body></html>");
+    EXPECT_EQ(r.body,
+              "<html><head><title>Virtual folder</title></head><body><p color=#FF000>No session</p></body></html>");
     EXPECT_FALSE(r.headers.contains("set-cookie"));
 }
 
@@ -539,7 +571,8 @@ TEST_F(HttpServerTest, TheLampIsRedWhileAnyClientIsConnected)
     EXPECT_FALSE(waitForLog(QStringLiteral("^Status: Read time-out"), 100ms));
     EXPECT_EQ(lamps, (std::vector<LampColor>{LampColor::Gruen, LampColor::Rot})) << "still red: one client is left";
     slow.join();
-    ASSERT_TRUE(waitForLog(QStringLiteral("^Status: Read time-out, closing the connection of 127\\.0\\.0\\.1:\\d+\\.$")));
+    ASSERT_TRUE(
+        waitForLog(QStringLiteral("^Status: Read time-out, closing the connection of 127\\.0\\.0\\.1:\\d+\\.$")));
     ASSERT_TRUE(test::waitUntil([&lamps] { return lamps.size() >= 3; }, 3000));
     EXPECT_EQ(lamps, (std::vector<LampColor>{LampColor::Gruen, LampColor::Rot, LampColor::Gruen}));
 }
@@ -558,7 +591,7 @@ TEST_F(HttpServerTest, MalformedRequestsGetAnAnswerOrAClosedConnection)
         {"GET / HTTP/1.1\r\nContent-Length: -5\r\n\r\n", 400},
         {"GET / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nZZZ\r\n", 400},
         {"GET / HTTP/1.1\r\nAuthorization: Basic ###\r\n\r\n", 200},
-        {"GET / HTTP/1.1\r\nHost", 0},   // never finished: cut at the read time-out
+        {"GET / HTTP/1.1\r\nHost", 0}, // never finished: cut at the read time-out
         {"", 0},
     };
     for (const auto &[bytes, status] : cases) {
@@ -566,7 +599,8 @@ TEST_F(HttpServerTest, MalformedRequestsGetAnAnswerOrAClosedConnection)
         const Response r = parseResponse(exchangeRaw(port, bytes));
         EXPECT_EQ(r.status, status);
     }
-    EXPECT_TRUE(waitForLog(QStringLiteral("^Status: Read time-out, closing the connection of 127\\.0\\.0\\.1:\\d+\\.$")));
+    EXPECT_TRUE(
+        waitForLog(QStringLiteral("^Status: Read time-out, closing the connection of 127\\.0\\.0\\.1:\\d+\\.$")));
     EXPECT_TRUE(waitForLog(QStringLiteral("^Status: Bad request from 127\\.0\\.0\\.1:\\d+: ")));
     // A decoded line break cannot forge a log line.
     EXPECT_EQ(request(port, "GET", "/x%0D%0AServing%20file").status, 404);
@@ -652,8 +686,10 @@ TEST_F(HttpServerTest, ATakenPortGivesTheActivationError)
     control->acActivateExecute();
     EXPECT_FALSE(control->isActive());
     EXPECT_FALSE(reportedActive);
-    EXPECT_TRUE(waitForLog(QStringLiteral("^Exception ListenError in Activate\\. Error is:\"Could not bind socket on port %1: "
-                                          ".+\"\\.$").arg(taken.serverPort())))
+    EXPECT_TRUE(
+        waitForLog(QStringLiteral("^Exception ListenError in Activate\\. Error is:\"Could not bind socket on port %1: "
+                                  ".+\"\\.$")
+                       .arg(taken.serverPort())))
         << logText().toStdString();
     // The next activation works once the port is free.
     taken.close();
@@ -665,7 +701,8 @@ TEST_F(HttpServerTest, AMissingRootKeepsTheServerOff)
 {
     settings.root = station.file(QStringLiteral("gone/"));
     control = std::make_unique<HttpServerControl>(settings, station.programPath(), clock);
-    control->setEchoRequest([](const QString &, std::chrono::milliseconds) -> QString { throw std::runtime_error("no"); });
+    control->setEchoRequest(
+        [](const QString &, std::chrono::milliseconds) -> QString { throw std::runtime_error("no"); });
     control->acActivateExecute();
     EXPECT_FALSE(control->isActive());
     // The log switch is only taken at a successful start: the line waits for it.
@@ -703,7 +740,8 @@ TEST_F(HttpServerTest, WithVisibleLogsOffNothingIsLoggedButUnreachability)
         QStringList log;
     } cases[] = {
         {"echo answers", [](const QString &host, std::chrono::milliseconds) { return host; }, {}},
-        {"echo fails", [](const QString &, std::chrono::milliseconds) -> QString { throw std::runtime_error("no"); },
+        {"echo fails",
+         [](const QString &, std::chrono::milliseconds) -> QString { throw std::runtime_error("no"); },
          {QStringLiteral("Host not reachable !")}},
     };
     settings.enableLog = false;

@@ -1,6 +1,6 @@
-#include "support/gaussian_weights.h"
 #include "image/image_ops.h"
 #include "image/region.h"
+#include "support/gaussian_weights.h"
 #include "support/regions.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +30,12 @@ QImage filled(int width, int height, QRgb color)
 // A colour as readable text, for comparisons that show both sides.
 std::string rgbOf(QRgb colour)
 {
-    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(qRed(colour)).arg(qGreen(colour)).arg(qBlue(colour)).arg(qAlpha(colour)).toStdString();
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(qRed(colour))
+        .arg(qGreen(colour))
+        .arg(qBlue(colour))
+        .arg(qAlpha(colour))
+        .toStdString();
 }
 
 int sample(const QImage &picture, int x, int y, int channel)
@@ -80,7 +85,8 @@ std::vector<double> exactGaussian(const QImage &picture, double sigma)
             for (int c = 0; c < channels; ++c) {
                 double value = 0;
                 for (int k = -reach; k <= reach; ++k)
-                    value += weights[size_t(k + reach)] * rows[(size_t(std::clamp(y + k, 0, h - 1)) * w + x) * channels + c];
+                    value +=
+                        weights[size_t(k + reach)] * rows[(size_t(std::clamp(y + k, 0, h - 1)) * w + x) * channels + c];
                 result[(size_t(y) * w + x) * channels + c] = value;
             }
     return result;
@@ -97,7 +103,7 @@ TEST(GammaCorrect, ValuesFollowTheFormula)
         int in, out;
     };
     const Case cases[] = {
-        {2.0, 64, 128}, {2.0, 0, 0}, {2.0, 255, 255}, {2.0, 1, 16},
+        {2.0, 64, 128}, {2.0, 0, 0},    {2.0, 255, 255}, {2.0, 1, 16},
         {0.5, 128, 64}, {0.5, 100, 39}, {2.2, 128, 186}, {5.0, 10, 133},
     };
     for (const Case &c : cases) {
@@ -151,7 +157,8 @@ TEST(AutoWhiteBalance, WorkedOutPictures)
          {qRgb(2, 3, 10), qRgb(38, 17, 20), qRgb(255, 200, 3), qRgb(100, 120, 255)},
          {qRgb(2, 5, 10), qRgb(29, 26, 20), qRgb(191, 255, 3), qRgb(75, 180, 255)}},
         {"gains held within 0.5 and 2", {qRgb(240, 60, 30)}, {qRgb(120, 110, 60)}},
-        {"a channel without light: nothing to measure", {qRgb(100, 0, 50), qRgb(10, 0, 90)},
+        {"a channel without light: nothing to measure",
+         {qRgb(100, 0, 50), qRgb(10, 0, 90)},
          {qRgb(100, 0, 50), qRgb(10, 0, 90)}},
         {"every pixel clipped", {qRgb(255, 0, 0), qRgb(0, 0, 255)}, {qRgb(255, 0, 0), qRgb(0, 0, 255)}},
     };
@@ -331,8 +338,10 @@ TEST(Sharpen, EqualsTheFormulaOnARandomPicture)
                 for (int x = 0; x < w; ++x)
                     for (int c = 0; c < 3; ++c) {
                         const int v = at(x, y, c);
-                        const int laplacian = 4 * v - at(x, y - 1, c) - at(x, y + 1, c) - at(x - 1, y, c) - at(x + 1, y, c);
-                        expected.scanLine(y)[3 * x + c] = uchar(std::clamp(v + floorDiv(n * laplacian + 50, 100), 0, 255));
+                        const int laplacian =
+                            4 * v - at(x, y - 1, c) - at(x, y + 1, c) - at(x - 1, y, c) - at(x + 1, y, c);
+                        expected.scanLine(y)[3 * x + c] =
+                            uchar(std::clamp(v + floorDiv(n * laplacian + 50, 100), 0, 255));
                     }
             QImage sharpened = original;
             sharpen(sharpened, intensity);
@@ -380,14 +389,10 @@ TEST(BlurMasked, MatchesTheExactGaussianInsideAndTouchesNothingOutside)
         QList<QRect> rects;
     };
     const QList<Case> cases = {
-        {1, {edges(0, 0, 191, 127)}},
-        {1, {edges(30, 25, 120, 90)}},
-        {3, {edges(0, 0, 191, 127)}},
-        {3, {edges(5, 5, 40, 30), edges(100, 70, 150, 110)}},
-        {10, {edges(30, 25, 120, 90)}},
-        {40, {edges(0, 0, 191, 127)}},
-        {40, {edges(60, 10, 70, 100)}},
-        {200, {edges(20, 20, 170, 100)}}, // the largest setting
+        {1, {edges(0, 0, 191, 127)}},   {1, {edges(30, 25, 120, 90)}},
+        {3, {edges(0, 0, 191, 127)}},   {3, {edges(5, 5, 40, 30), edges(100, 70, 150, 110)}},
+        {10, {edges(30, 25, 120, 90)}}, {40, {edges(0, 0, 191, 127)}},
+        {40, {edges(60, 10, 70, 100)}}, {200, {edges(20, 20, 170, 100)}}, // the largest setting
     };
     // Large enough for the work to be shared between threads.
     const QImage original = blocksAndNoise(192, 128);
@@ -407,7 +412,8 @@ TEST(BlurMasked, MatchesTheExactGaussianInsideAndTouchesNothingOutside)
                         ASSERT_EQ(sample(blurred, x, y, ch), sample(original, x, y, ch)) << x << "," << y;
                         continue;
                     }
-                    const double error = std::abs(sample(blurred, x, y, ch) - exact[(size_t(y) * original.width() + x) * 3 + ch]);
+                    const double error =
+                        std::abs(sample(blurred, x, y, ch) - exact[(size_t(y) * original.width() + x) * 3 + ch]);
                     largest = std::max(largest, error);
                     total += error;
                     ++inside;
@@ -575,7 +581,7 @@ TEST(InnerShadow, ShadesTheEdgesInwardsAndLeavesTheMiddle)
     for (int x = 0; x < int(std::size(row)); ++x)
         EXPECT_EQ(grey(x, 30), row[x]) << x;
     EXPECT_EQ(grey(40, 30), 255);
-    EXPECT_EQ(grey(0, 0), 74); // darker in the corner: 0.5398 squared
+    EXPECT_EQ(grey(0, 0), 74);                                                // darker in the corner: 0.5398 squared
     for (const QPoint edge : {QPoint(40, 0), QPoint(40, 59), QPoint(79, 30)}) // symmetric without an offset
         EXPECT_EQ(grey(edge.x(), edge.y()), 138) << edge.x() << "," << edge.y();
     for (int ch = 0; ch < 3; ++ch)
@@ -586,8 +592,8 @@ TEST(InnerShadow, ShadesTheEdgesInwardsAndLeavesTheMiddle)
     QImage shifted = white;
     innerShadow(shifted, 2, 6, 6, qRgb(0, 0, 255));
     const std::pair<QPoint, QRgb> shiftedPixels[] = {
-        {QPoint(2, 30), qRgb(0, 0, 255)},     {QPoint(40, 2), qRgb(0, 0, 255)},
-        {QPoint(6, 30), qRgb(176, 176, 255)}, {QPoint(7, 30), qRgb(238, 238, 255)},
+        {QPoint(2, 30), qRgb(0, 0, 255)},      {QPoint(40, 2), qRgb(0, 0, 255)},
+        {QPoint(6, 30), qRgb(176, 176, 255)},  {QPoint(7, 30), qRgb(238, 238, 255)},
         {QPoint(79, 30), qRgb(255, 255, 255)}, {QPoint(79, 59), qRgb(255, 255, 255)},
     };
     for (const auto &[at, colour] : shiftedPixels)
@@ -606,7 +612,8 @@ TEST(InnerShadow, EqualsThePixelByPixelFormulaOnARandomPicture)
         int radius, offsetX, offsetY;
         QRgb color;
     };
-    const Case cases[] = {{10, 0, 0, qRgb(0, 0, 0)}, {3, 6, -4, qRgb(200, 40, 90)}, {100, -100, 100, qRgb(255, 255, 255)}};
+    const Case cases[] = {
+        {10, 0, 0, qRgb(0, 0, 0)}, {3, 6, -4, qRgb(200, 40, 90)}, {100, -100, 100, qRgb(255, 255, 255)}};
     const QImage original = randomPicture(203, 150, 9);
     const int w = original.width(), h = original.height();
     for (const Case &c : cases) {
@@ -645,7 +652,9 @@ TEST(InnerShadow, EqualsThePixelByPixelFormulaOnARandomPicture)
                 const int other = std::max(exact - std::floor(exact) < 0.5 ? rounded + 1 : rounded - 1, 0);
                 for (int ch = 0; ch < 3; ++ch) {
                     const int v = sample(original, x, y, ch);
-                    const auto mixed = [&](int opacity) { return (v * (255 - opacity) + shade[ch] * opacity + 127) / 255; };
+                    const auto mixed = [&](int opacity) {
+                        return (v * (255 - opacity) + shade[ch] * opacity + 127) / 255;
+                    };
                     const int got = sample(shaded, x, y, ch);
                     if (got != mixed(rounded) && !(nearHalf && got == mixed(other)) && wrong++ < 5)
                         ADD_FAILURE() << x << "," << y << " channel " << ch << ": " << got << ", expected "
@@ -663,7 +672,8 @@ TEST(FlattenOntoWhite, MixesByAlphaWithIntegerDivision)
     struct Case {
         int alpha, value, flattened;
     };
-    const Case cases[] = {{0, 0, 255}, {0, 77, 255}, {128, 0, 127}, {255, 0, 0}, {255, 77, 77}, {200, 100, 133}, {1, 255, 255}};
+    const Case cases[] = {{0, 0, 255},   {0, 77, 255},    {128, 0, 127}, {255, 0, 0},
+                          {255, 77, 77}, {200, 100, 133}, {1, 255, 255}};
     QImage picture(int(std::size(cases)), 1, QImage::Format_RGBA8888);
     for (int i = 0; i < int(std::size(cases)); ++i) {
         uchar *pixel = picture.scanLine(0) + 4 * i;
@@ -701,10 +711,8 @@ TEST(BlendColor, MixesEveryByte)
         QRgb mixed;
     };
     const Case cases[] = {
-        {0xffffffff, 0xff000000, 128, 255, 0xff7f7f7f},
-        {0x00102030, 0xff405060, 1, 2, 0x7f283848},
-        {0x11223344, 0x55667788, 0, 10, 0x11223344},
-        {0x11223344, 0x55667788, 10, 10, 0x55667788},
+        {0xffffffff, 0xff000000, 128, 255, 0xff7f7f7f}, {0x00102030, 0xff405060, 1, 2, 0x7f283848},
+        {0x11223344, 0x55667788, 0, 10, 0x11223344},    {0x11223344, 0x55667788, 10, 10, 0x55667788},
         {0x11223344, 0x55667788, 99, 10, 0x55667788}, // c beyond d counts as d
         {0x11223344, 0x55667788, 5, 0, 0x11223344},   // no divisor: p
     };

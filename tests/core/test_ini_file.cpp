@@ -1,17 +1,21 @@
 #include "base/ini_file.h"
 #include "support/temp_station.h"
 
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <gtest/gtest.h>
 
 using namespace vorlinex;
 using namespace Qt::StringLiterals;
 
 namespace {
 
-QString bytesOf(const QByteArray &bytes) { return QString::fromLatin1(bytes.toHex(' ')); }
+QString bytesOf(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes.toHex(' '));
+}
 
 // What the codec must give back for a file it only reads and rewrites, put
 // another way than the codec's line loop: an unfinished last line is
@@ -34,8 +38,8 @@ TEST(Windows1252, EveryByteHasOneCharacterAndComesBack)
     ASSERT_EQ(text.size(), 256);
     EXPECT_EQ(toWindows1252(text), all);
 
-    EXPECT_EQ(text[0x80], QChar(0x20AC));   // euro sign
-    EXPECT_EQ(text[0x9F], QChar(0x0178));   // Y with diaeresis
+    EXPECT_EQ(text[0x80], QChar(0x20AC)); // euro sign
+    EXPECT_EQ(text[0x9F], QChar(0x0178)); // Y with diaeresis
     EXPECT_EQ(text[0xE4], QChar(u'ä'));
     for (int undefined : {0x81, 0x8D, 0x8F, 0x90, 0x9D})
         EXPECT_EQ(text[undefined], QChar(undefined));
@@ -52,7 +56,7 @@ struct ReadCase {
     QByteArray file;
     QString section;
     QString key;
-    QString expected;   // "<default>" when the default must come back
+    QString expected; // "<default>" when the default must come back
 };
 
 TEST(IniFileRead, FindsValuesByTheRulesOfTheFile)
@@ -85,11 +89,11 @@ TEST(IniFileRead, FindsValuesByTheRulesOfTheFile)
 
 TEST(IniFileRead, IntegersAndBooleansFallBackToTheDefault)
 {
-    const IniFile ini = IniFile::fromBytes(
-        "[N]\r\nplain=12\r\nnegative=-3\r\nword=abc\r\nempty=\r\nhuge=99999999999\r\ndecimal=1,5\r\ntwo=2\r\nzero=0\r\n");
+    const IniFile ini = IniFile::fromBytes("[N]\r\nplain=12\r\nnegative=-3\r\nword=abc\r\nempty=\r\nhuge="
+                                           "99999999999\r\ndecimal=1,5\r\ntwo=2\r\nzero=0\r\n");
     const std::vector<std::pair<QString, int>> integers = {
-        {u"plain"_s, 12}, {u"negative"_s, -3}, {u"word"_s, 42}, {u"empty"_s, 42},
-        {u"huge"_s, 42}, {u"decimal"_s, 42}, {u"missing"_s, 42},
+        {u"plain"_s, 12}, {u"negative"_s, -3}, {u"word"_s, 42},    {u"empty"_s, 42},
+        {u"huge"_s, 42},  {u"decimal"_s, 42},  {u"missing"_s, 42},
     };
     for (const auto &[key, expected] : integers)
         EXPECT_EQ(ini.readInteger(u"N"_s, key, 42), expected) << key.toStdString();
@@ -117,19 +121,17 @@ TEST(IniFileWrite, ReplacesInPlaceAndAppendsWhereTheKeyBelongs)
          "[A]\r\nx=1\r\nk=new\r\ny=2\r\n"},
         {"replace keeps the file's spelling", "[mask]\r\nINUSE = 0\r\n", u"Mask"_s, u"Inuse"_s, u"1"_s,
          "[mask]\r\nINUSE =1\r\n"},
-        {"append after the last key, before blank lines", "[A]\r\nx=1\r\n\r\n\r\n[B]\r\ny=2\r\n", u"A"_s,
-         u"k"_s, u"v"_s, "[A]\r\nx=1\r\nk=v\r\n\r\n\r\n[B]\r\ny=2\r\n"},
+        {"append after the last key, before blank lines", "[A]\r\nx=1\r\n\r\n\r\n[B]\r\ny=2\r\n", u"A"_s, u"k"_s,
+         u"v"_s, "[A]\r\nx=1\r\nk=v\r\n\r\n\r\n[B]\r\ny=2\r\n"},
         {"append before a closing comment", "[A]\r\nx=1\r\n; Ende\r\n", u"A"_s, u"k"_s, u"v"_s,
          "[A]\r\nx=1\r\nk=v\r\n; Ende\r\n"},
         {"section without keys", "[A]\r\n\r\n[B]\r\n", u"a"_s, u"k"_s, u"v"_s, "[A]\r\nk=v\r\n\r\n[B]\r\n"},
-        {"new section at the end", "[A]\r\nx=1\r\n\r\n", u"B"_s, u"k"_s, u"v"_s,
-         "[A]\r\nx=1\r\n\r\n[B]\r\nk=v\r\n"},
+        {"new section at the end", "[A]\r\nx=1\r\n\r\n", u"B"_s, u"k"_s, u"v"_s, "[A]\r\nx=1\r\n\r\n[B]\r\nk=v\r\n"},
         {"umlaut written as 0xE4", "", u"Video"_s, u"Gerät"_s, u"-1"_s, "[Video]\r\nGer\xE4t=-1\r\n"},
         {"LF file gets CRLF", "[A]\nx=1\n", u"A"_s, u"x"_s, u"2"_s, "[A]\r\nx=2\r\n"},
         {"unknown lines kept byte for byte",
-         "junk \x01\x81\xFF\r\n[A]\r\n\x00odd\rline\r\n;c=\x9D\r\nx=1\r\n[Z]\r\nq = \"w\" \r\n"_ba,
-         u"A"_s, u"x"_s, u"2"_s,
-         "junk \x01\x81\xFF\r\n[A]\r\n\x00odd\rline\r\n;c=\x9D\r\nx=2\r\n[Z]\r\nq = \"w\" \r\n"_ba},
+         "junk \x01\x81\xFF\r\n[A]\r\n\x00odd\rline\r\n;c=\x9D\r\nx=1\r\n[Z]\r\nq = \"w\" \r\n"_ba, u"A"_s, u"x"_s,
+         u"2"_s, "junk \x01\x81\xFF\r\n[A]\r\n\x00odd\rline\r\n;c=\x9D\r\nx=2\r\n[Z]\r\nq = \"w\" \r\n"_ba},
     };
     for (const WriteCase &c : cases) {
         IniFile ini = IniFile::fromBytes(c.before);
@@ -142,8 +144,8 @@ TEST(IniFileWrite, NamesThatALineCannotHoldAreRefused)
 {
     IniFile ini = IniFile::fromBytes("[A]\r\nx=1\r\n");
     const std::vector<std::pair<QString, QString>> refused = {
-        {u"A"_s, u"k=v"_s}, {u"A"_s, u"[k"_s}, {u"A"_s, u";k"_s}, {u"A"_s, u"k\r\n"_s},
-        {u"A"_s, u" k"_s}, {u"A"_s, u""_s}, {u"A]"_s, u"k"_s}, {u""_s, u"k"_s}, {u"A\n"_s, u"k"_s},
+        {u"A"_s, u"k=v"_s}, {u"A"_s, u"[k"_s}, {u"A"_s, u";k"_s}, {u"A"_s, u"k\r\n"_s}, {u"A"_s, u" k"_s},
+        {u"A"_s, u""_s},    {u"A]"_s, u"k"_s}, {u""_s, u"k"_s},   {u"A\n"_s, u"k"_s},
     };
     for (const auto &[section, key] : refused)
         EXPECT_FALSE(ini.writeString(section, key, u"v"_s)) << section.toStdString() << "/" << key.toStdString();
@@ -153,9 +155,12 @@ TEST(IniFileWrite, NamesThatALineCannotHoldAreRefused)
 TEST(IniFileWrite, ValuesALineCannotHoldAsTheyStandRoundTrip)
 {
     const std::vector<QString> values = {
-        u""_s, u" lead"_s, u"trail "_s, u"\t"_s, u"two\r\nlines"_s, u"lone\rcr"_s, u"\n"_s,
-        u"\"quoted\""_s, u"\""_s, u"\"open"_s, u"close\""_s, u"back\\slash\\"_s, u"\\\"\\r"_s,
-        u"=[x];#"_s, QString(QChar(0)) + u"nul"_s, u"ä€\u0081ÿ"_s,
+        u""_s,          u" lead"_s,        u"trail "_s,
+        u"\t"_s,        u"two\r\nlines"_s, u"lone\rcr"_s,
+        u"\n"_s,        u"\"quoted\""_s,   u"\""_s,
+        u"\"open"_s,    u"close\""_s,      u"back\\slash\\"_s,
+        u"\\\"\\r"_s,   u"=[x];#"_s,       QString(QChar(0)) + u"nul"_s,
+        u"ä€\u0081ÿ"_s,
     };
     for (const QString &value : values) {
         IniFile ini;
@@ -187,10 +192,10 @@ TEST(IniFileBytes, LineEndsBecomeCrlfAndEverythingElseStays)
         {"\n", "\r\n"},
         {"\n\n", "\r\n\r\n"},
         {"a\nb", "a\r\nb\r\n"},
-        {"a\rb", "a\rb\r\n"},             // a lone CR inside a line is no line end
-        {"a\r\r\n", "a\r\r\n"},         // only the one CR before the LF belongs to the line end
+        {"a\rb", "a\rb\r\n"},   // a lone CR inside a line is no line end
+        {"a\r\r\n", "a\r\r\n"}, // only the one CR before the LF belongs to the line end
         {"a\n\rb\n", "a\r\n\rb\r\n"},
-        {"a\r", "a\r\n"},                 // a CR ending the file ends the last line
+        {"a\r", "a\r\n"}, // a CR ending the file ends the last line
         {"\r", "\r\n"},
         {"\r\r", "\r\r\n"},
         {"a\n\r", "a\r\n\r\n"},
@@ -217,7 +222,8 @@ TEST(IniFileBytes, ArbitraryBytesSurviveAndStayWritable)
         IniFile ini = IniFile::fromBytes(bytes);
         const QByteArray once = ini.toBytes();
         ASSERT_EQ(bytesOf(once), bytesOf(withCrlfLineEnds(bytes))) << round;
-        ASSERT_EQ(bytesOf(IniFile::fromBytes(once).toBytes()), bytesOf(once)) << "a second pass changes nothing, " << round;
+        ASSERT_EQ(bytesOf(IniFile::fromBytes(once).toBytes()), bytesOf(once))
+            << "a second pass changes nothing, " << round;
         ASSERT_TRUE(ini.writeString(u"Neu"_s, u"Schlüssel"_s, u" wert\r\n"_s));
         const IniFile reread = IniFile::fromBytes(ini.toBytes());
         EXPECT_EQ(reread.readString(u"Neu"_s, u"Schlüssel"_s, {}), u" wert\r\n"_s) << round;
@@ -253,6 +259,5 @@ TEST(IniFileDisk, UnusableTargetsAreReported)
     for (const QString &path : {folderInPlace, missingFolder})
         EXPECT_EQ(ini.save(path), u"In %1 kann nicht geschrieben werden"_s.arg(path));
     EXPECT_TRUE(QFileInfo(folderInPlace).isDir());
-    EXPECT_EQ(QDir(station.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-              QStringList{u"ordner.ini"_s});
+    EXPECT_EQ(QDir(station.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{u"ordner.ini"_s});
 }

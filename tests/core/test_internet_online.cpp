@@ -62,7 +62,12 @@ TEST(InternetOnlineTest, DefaultRouteMustRunOverAnUpInterface)
     const QByteArray defaultVia = "eth0\t00000000\t0102A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n";
     const QByteArray localNet = "eth0\t0002A8C0\t00000000\t0001\t0\t0\t100\t00FFFFFF\t0\t0\t0\n";
     const QByteArray defaultDown = "eth0\t00000000\t0102A8C0\t0002\t0\t0\t100\t00000000\t0\t0\t0\n";
-    struct Case { const char *name; QByteArray table; QSet<QString> up; bool online; };
+    struct Case {
+        const char *name;
+        QByteArray table;
+        QSet<QString> up;
+        bool online;
+    };
     const Case cases[] = {
         {"default route over an up interface", header + localNet + defaultVia, {"eth0"}, true},
         {"local network only, no default route", header + localNet, {"eth0"}, false},

@@ -1,10 +1,11 @@
 #include "image/picture_file.h"
 #include "support/temp_station.h"
 
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -41,8 +42,7 @@ double meanAbsoluteDifference(const QImage &a, const QImage &b)
 
 QStringList folderEntries(const QString &folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                  QDir::Name);
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 QImage readBack(const QString &path)
@@ -246,7 +246,8 @@ TEST(PictureFile, SwapNameFailures)
 
     // The rename fails: the new picture stays under the swap name.
     ASSERT_TRUE(QDir(station.path()).mkdir(QStringLiteral("ordner.jpg")));
-    const auto renameError = writePictureFileVia(samplePicture(), swapPath, station.file(QStringLiteral("ordner.jpg")), 80);
+    const auto renameError =
+        writePictureFileVia(samplePicture(), swapPath, station.file(QStringLiteral("ordner.jpg")), 80);
     ASSERT_TRUE(renameError.has_value());
     EXPECT_TRUE(renameError->contains(QStringLiteral("X_Vorlix.jpg"))) << renameError->toStdString();
     EXPECT_EQ(readBack(swapPath).size(), samplePicture().size());
@@ -265,7 +266,8 @@ TEST(PictureFile, ReadingDecidesByContentAndRejectsBadFiles)
     QByteArray huge = jpeg;
     const qsizetype frame = huge.indexOf("\xFF\xC0");
     ASSERT_GT(frame, 0);
-    huge[frame + 5] = char(0xFD), huge[frame + 6] = char(0xE8), huge[frame + 7] = char(0xFD), huge[frame + 8] = char(0xE8);
+    huge[frame + 5] = char(0xFD), huge[frame + 6] = char(0xE8), huge[frame + 7] = char(0xFD),
+                 huge[frame + 8] = char(0xE8);
     station.write(QStringLiteral("riesig.jpg"), huge);
     station.write(QStringLiteral("kaputt.jpg"), jpeg.left(20));
     station.write(QStringLiteral("text.png"), "kein Bild");

@@ -61,8 +61,9 @@ TEST(LogindPowerActions, StandbyKeepsLogindsAnswersAndSuspendsWhateverTheySay)
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string("CanHibernate ") + c.canHibernate + ", CanSuspend " + c.canSuspend);
         PrivateBus bus;
-        ASSERT_TRUE(started(bus, {QStringLiteral("--can-hibernate"), QString::fromLatin1(c.canHibernate),
-                                  QStringLiteral("--can-suspend"), QString::fromLatin1(c.canSuspend)}));
+        ASSERT_TRUE(started(bus,
+                            {QStringLiteral("--can-hibernate"), QString::fromLatin1(c.canHibernate),
+                             QStringLiteral("--can-suspend"), QString::fromLatin1(c.canSuspend)}));
         CapturedLog captured;
         LogindPowerActions actions(bus.connect(), captured.log);
 
@@ -117,8 +118,9 @@ TEST(LogindPowerActions, WithoutLogindEveryRequestEndsAtOnceAndIsLogged)
 TEST(LogindPowerActions, FailedQueryKeepsThePreviousAnswer)
 {
     PrivateBus bus;
-    ASSERT_TRUE(started(bus, {QStringLiteral("--can-hibernate"), QStringLiteral("yes"),
-                              QStringLiteral("--can-suspend"), QStringLiteral("challenge")}));
+    ASSERT_TRUE(started(bus,
+                        {QStringLiteral("--can-hibernate"), QStringLiteral("yes"), QStringLiteral("--can-suspend"),
+                         QStringLiteral("challenge")}));
     CapturedLog captured;
     LogindPowerActions actions(bus.connect(), captured.log);
     actions.suspend();

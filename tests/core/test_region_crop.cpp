@@ -48,8 +48,8 @@ TEST(RegionCrop, TwoRectanglesWithSilverBetween)
     EXPECT_EQ(cropped.size(), QSize(81, 66));
     EXPECT_EQ(cropped.pixel(0, 0), picture.pixel(10, 5));
     EXPECT_EQ(cropped.pixel(80, 65), picture.pixel(90, 70));
-    EXPECT_EQ(cropped.pixel(0, 65), kSilver);  // below the first, left of the second rectangle
-    EXPECT_EQ(cropped.pixel(80, 0), kSilver);  // above the second rectangle
+    EXPECT_EQ(cropped.pixel(0, 65), kSilver); // below the first, left of the second rectangle
+    EXPECT_EQ(cropped.pixel(80, 0), kSilver); // above the second rectangle
     EXPECT_EQ(cropped, referenceCrop(picture, region));
 }
 

@@ -1,18 +1,19 @@
 #include "image/selection_file.h"
-#include "support/temp_station.h"
 #include "support/regions.h"
+#include "support/temp_station.h"
+
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QRandomGenerator>
 #include <QtEndian>
-#include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <fcntl.h>
 #include <functional>
 #include <optional>
 #include <sys/stat.h>
+#include <zlib.h>
 
 using namespace vorlinex;
 using vorlinex::test::edges;
@@ -130,13 +131,18 @@ TEST(SelectionFile, ASmallRegionIsStoredByteForByte)
     region.selectRect(edges(1, 0, 2, 1));
     region.addRect(edges(3, 2, 3, 2));
     region.setMaskDepth(8);
-    const QByteArray mask("\x00\xFF\x80\x00" "\x10\xFF\xFF\x00" "\x00\x00\x00\x40", 12);
-    ASSERT_TRUE(region.setMask(QImage(reinterpret_cast<const uchar *>(mask.constData()), 4, 3, 4,
-                                      QImage::Format_Grayscale8).copy()));
+    const QByteArray mask("\x00\xFF\x80\x00"
+                          "\x10\xFF\xFF\x00"
+                          "\x00\x00\x00\x40",
+                          12);
+    ASSERT_TRUE(region.setMask(
+        QImage(reinterpret_cast<const uchar *>(mask.constData()), 4, 3, 4, QImage::Format_Grayscale8).copy()));
     const QByteArray head("VLNXSEL\n"
-                          "\x01\x00" "\x08\x00"                          // version 1, mask depth 8
-                          "\x04\x00\x00\x00" "\x03\x00\x00\x00"          // picture 4 x 3
-                          "\x02\x00\x00\x00"                              // two rectangles
+                          "\x01\x00"
+                          "\x08\x00" // version 1, mask depth 8
+                          "\x04\x00\x00\x00"
+                          "\x03\x00\x00\x00"                                                  // picture 4 x 3
+                          "\x02\x00\x00\x00"                                                  // two rectangles
                           "\x01\x00\x00\x00\x00\x00\x00\x00\x02\x00\x00\x00\x01\x00\x00\x00"  // 1,0 - 2,1
                           "\x03\x00\x00\x00\x02\x00\x00\x00\x03\x00\x00\x00\x02\x00\x00\x00"  // 3,2 - 3,2
                           "\x01\x00\x00\x00\x00\x00\x00\x00\x03\x00\x00\x00\x02\x00\x00\x00", // box 1,0 - 3,2
@@ -153,7 +159,8 @@ TEST(SelectionFile, ASmallRegionIsStoredByteForByte)
     QByteArray inflated(64, '\0');
     uLongf inflatedLength = uLongf(inflated.size());
     ASSERT_EQ(uncompress(reinterpret_cast<Bytef *>(inflated.data()), &inflatedLength,
-                         reinterpret_cast<const Bytef *>(saved.constData() + head.size() + 4), streamLength), Z_OK);
+                         reinterpret_cast<const Bytef *>(saved.constData() + head.size() + 4), streamLength),
+              Z_OK);
     EXPECT_EQ(inflated.left(qsizetype(inflatedLength)).toHex(' '), mask.toHex(' '));
     EXPECT_EQ(saved, withFreshChecksum(saved)) << "the CRC-32 of every byte before it closes the file";
 
@@ -161,7 +168,8 @@ TEST(SelectionFile, ASmallRegionIsStoredByteForByte)
     QByteArray stream(64, '\0');
     uLongf streamSize = uLongf(stream.size());
     ASSERT_EQ(compress(reinterpret_cast<Bytef *>(stream.data()), &streamSize,
-                       reinterpret_cast<const Bytef *>(mask.constData()), uLong(mask.size())), Z_OK);
+                       reinterpret_cast<const Bytef *>(mask.constData()), uLong(mask.size())),
+              Z_OK);
     stream.truncate(qsizetype(streamSize));
     QByteArray file = head + QByteArray(4, '\0') + stream + QByteArray(4, '\0');
     putU32(file, head.size(), quint32(stream.size()));
@@ -211,7 +219,7 @@ TEST(SelectionFile, CacheReadsTheFileAgainAfterEveryChange)
     struct Case {
         const char *name;
         std::function<void()> change;
-        std::optional<Region> expected;   // else an error
+        std::optional<Region> expected; // else an error
     };
     const Case cases[] = {
         {"saved anew", [&] { ASSERT_EQ(saveSelectionFile(after, path), std::nullopt); }, after},

@@ -3,24 +3,32 @@
 #include "settings/taskbar_layout.h"
 #include "support/temp_station.h"
 
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFileInfo>
+
 #include <csignal>
 #include <functional>
-#include <gtest/gtest.h>
 #include <ostream>
 #include <sys/resource.h>
 #include <tuple>
 
 // Readable failure output for the messages the settings file returns.
-void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
+void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 using namespace vorlinex;
 using namespace Qt::StringLiterals;
 
 namespace {
 
-QString bytesOf(const QByteArray &bytes) { return QString::fromLatin1(bytes.toHex(' ')); }
+QString bytesOf(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes.toHex(' '));
+}
 
 // Every key of the main block away from its default.
 StationSettings everyKeyChanged()
@@ -70,7 +78,8 @@ const QByteArray kEveryKeyChangedFile =
     "[Program]\r\nHide=0\r\n"
     "[Video]\r\nAVI=1\r\nGer\xE4t=1\r\nFormat=3\r\nSize=0\r\nCodec=2\r\nminSize=9\r\nFrames=25\r\n"
     "[Kamera]\r\nAddr=http://10.0.0.7:8080/video\r\n"
-    "[Text]\r\nText=\"Wetterstation S\xFC" "d \"\r\nFont=DejaVu Sans\r\nSize=14\r\nBold=1\r\nItalic=1\r\n"
+    "[Text]\r\nText=\"Wetterstation S\xFC"
+    "d \"\r\nFont=DejaVu Sans\r\nSize=14\r\nBold=1\r\nItalic=1\r\n"
     "Underline=1\r\nPosition=1\r\nDate=1\r\nZweiz=1\r\nColor=16777215\r\n"
     "[FormStyle]\r\nWert=9\r\n"
     "[Capture]\r\nGer\xE4t=2\r\nVideo=1\r\n"
@@ -91,7 +100,10 @@ std::optional<QString> writeMain(StationSettings &s, const test::TempStation &st
     return RW_Ini(s, settingsFilePath(station.programPath()), station.programPath(), false);
 }
 
-QByteArray settingsBytes(const test::TempStation &station) { return station.read(u"vorlinex.ini"_s); }
+QByteArray settingsBytes(const test::TempStation &station)
+{
+    return station.read(u"vorlinex.ini"_s);
+}
 
 // Writes beyond this many bytes fail as on a full disk, while the object lives.
 class FileSizeLimit {
@@ -384,7 +396,7 @@ TEST(Password, ScramblingMovesByTheTwoAmountsAndBack)
 {
     QString s = u"AAAA"_s;
     pw(s, false);
-    EXPECT_EQ(s, u"HNHN"_s);   // +7 at even, +13 at odd positions
+    EXPECT_EQ(s, u"HNHN"_s); // +7 at even, +13 at odd positions
     pw(s, true);
     EXPECT_EQ(s, u"AAAA"_s);
 
@@ -460,10 +472,11 @@ TEST(FtpBlock, WritesInItsOrderAndReadsBack)
     f.autoUpload = f.lastPicUpload = f.thread = f.internetCheck = f.autoQuit = true;
     f.passive = f.errorLoad = false;
     ASSERT_EQ(RW_Ini(f, path, false), std::nullopt);
-    EXPECT_EQ(settingsBytes(station),
-              QByteArray("[FTP]\r\nServer=192.168.1.2\r\nUser=kamera\r\nPW=HN\r\nPW_On=1\r\nDirectory=/web/cam\r\n"
-                         "Filename=/srv/bilder/Wetter.jpg\r\nFilename1=/srv/bilder/Wetter2.jpg\r\nUpload=1\r\n"
-                         "LastPicUpload=1\r\nThread=1\r\nInternetCheck=1\r\nAutoQuit=1\r\nPassiv=0\r\nErrorLoad=0\r\n"));
+    EXPECT_EQ(
+        settingsBytes(station),
+        QByteArray("[FTP]\r\nServer=192.168.1.2\r\nUser=kamera\r\nPW=HN\r\nPW_On=1\r\nDirectory=/web/cam\r\n"
+                   "Filename=/srv/bilder/Wetter.jpg\r\nFilename1=/srv/bilder/Wetter2.jpg\r\nUpload=1\r\n"
+                   "LastPicUpload=1\r\nThread=1\r\nInternetCheck=1\r\nAutoQuit=1\r\nPassiv=0\r\nErrorLoad=0\r\n"));
 
     FtpSettings reread;
     ASSERT_EQ(RW_Ini(reread, path, true), std::nullopt);
@@ -484,8 +497,8 @@ TEST(ToolbarLayoutFile, SavesEachBarAfterItsNameAndLoadsItBack)
     const QString path = station.file(u"Taskbar.ini"_s);
     EXPECT_EQ(loadToolbarLayout(path), std::nullopt);
 
-    const ToolbarLayout layout{2, {{u"Capture_AdvToolBar"_s, 0, 0, 0, 640, 30, true},
-                                   {u"Text_AdvToolBar"_s, 1, 11, 30, 420, 28, false}}};
+    const ToolbarLayout layout{
+        2, {{u"Capture_AdvToolBar"_s, 0, 0, 0, 640, 30, true}, {u"Text_AdvToolBar"_s, 1, 11, 30, 420, 28, false}}};
     ASSERT_EQ(saveToolbarLayout(layout, path), std::nullopt);
     EXPECT_EQ(station.read(u"Taskbar.ini"_s),
               QByteArray("[Top]\r\nToolBarCount=2\r\nRowCount=2\r\n"
@@ -513,12 +526,13 @@ TEST(ToolbarLayoutFile, DamagedEntriesAreLeftOut)
 {
     test::TempStation station;
     const QString path = station.file(u"Taskbar.ini"_s);
-    station.write(u"Taskbar.ini"_s,
-                  "[Top]\r\nToolBarCount=2000000000\r\nRowCount=1\r\n"
-                  "Name1=Gut\r\nGut.Row=3\r\nGut.Left=5\r\nGut.Top=6\r\nGut.Width=7\r\nGut.Height=8\r\n"
-                  "Name2=Kaputt\r\nKaputt.Row=x\r\nKaputt.Left=1\r\nKaputt.Top=1\r\nKaputt.Width=1\r\nKaputt.Height=1\r\n"
-                  "Name3=\r\n"
-                  "Name4=Weit\r\nWeit.Row=999999\r\nWeit.Left=1\r\nWeit.Top=1\r\nWeit.Width=1\r\nWeit.Height=1\r\n");
+    station.write(
+        u"Taskbar.ini"_s,
+        "[Top]\r\nToolBarCount=2000000000\r\nRowCount=1\r\n"
+        "Name1=Gut\r\nGut.Row=3\r\nGut.Left=5\r\nGut.Top=6\r\nGut.Width=7\r\nGut.Height=8\r\n"
+        "Name2=Kaputt\r\nKaputt.Row=x\r\nKaputt.Left=1\r\nKaputt.Top=1\r\nKaputt.Width=1\r\nKaputt.Height=1\r\n"
+        "Name3=\r\n"
+        "Name4=Weit\r\nWeit.Row=999999\r\nWeit.Left=1\r\nWeit.Top=1\r\nWeit.Width=1\r\nWeit.Height=1\r\n");
     const std::optional<ToolbarLayout> loaded = loadToolbarLayout(path);
     ASSERT_TRUE(loaded);
     ASSERT_EQ(loaded->bars.size(), 1u);
@@ -527,7 +541,7 @@ TEST(ToolbarLayoutFile, DamagedEntriesAreLeftOut)
     // Without a visibility key the bar is shown.
     EXPECT_EQ(std::make_tuple(bar.row, bar.left, bar.top, bar.width, bar.height, bar.visible),
               std::make_tuple(3, 5, 6, 7, 8, true));
-    EXPECT_EQ(loaded->rowCount, 4);   // widened to hold row 3
+    EXPECT_EQ(loaded->rowCount, 4); // widened to hold row 3
 
     station.write(u"Taskbar.ini"_s, "[Top]\r\nToolBarCount=1\r\nName1=Leer\r\n");
     EXPECT_EQ(loadToolbarLayout(path), std::nullopt);
@@ -538,7 +552,8 @@ TEST(ToolbarLayoutFile, NamesThatCannotFormKeysAreRefused)
     test::TempStation station;
     const QString path = station.file(u"Taskbar.ini"_s);
     station.write(u"Taskbar.ini"_s, "[Top]\r\nToolBarCount=0\r\n");
-    for (const ToolbarLayout &layout : {ToolbarLayout{1, {{u"a=b"_s}}}, ToolbarLayout{1, {{u"Leiste"_s}, {u"LEISTE"_s}}}}) {
+    for (const ToolbarLayout &layout :
+         {ToolbarLayout{1, {{u"a=b"_s}}}, ToolbarLayout{1, {{u"Leiste"_s}, {u"LEISTE"_s}}}}) {
         const std::optional<QString> error = saveToolbarLayout(layout, path);
         ASSERT_TRUE(error);
         EXPECT_TRUE(error->contains(u"Werkzeugleiste"_s)) << error->toStdString();

@@ -22,12 +22,9 @@ TEST(Station, CommandLineStartAndItsDelay)
         std::optional<int> delay;
     };
     const Case cases[] = {
-        {{}, SourceKind::WebPage, std::nullopt},
-        {{"STOP"}, SourceKind::WebPage, std::nullopt},
-        {{"START"}, SourceKind::WebPage, 0},
-        {{"start", "3"}, SourceKind::WebPage, 3},
-        {{"Start", "x"}, SourceKind::WebPage, 1},
-        {{"Start", "x"}, SourceKind::Desktop, 2},
+        {{}, SourceKind::WebPage, std::nullopt},   {{"STOP"}, SourceKind::WebPage, std::nullopt},
+        {{"START"}, SourceKind::WebPage, 0},       {{"start", "3"}, SourceKind::WebPage, 3},
+        {{"Start", "x"}, SourceKind::WebPage, 1},  {{"Start", "x"}, SourceKind::Desktop, 2},
         {{"START", "-4"}, SourceKind::WebPage, 0},
     };
     for (const Case &c : cases) {

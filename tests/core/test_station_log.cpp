@@ -32,7 +32,9 @@ TEST_F(StationLogTest, WritesStampedLevelledUtf8Lines)
     log_->error(QStringLiteral("FTP-Verbindung fehlgeschlagen"));
     ASSERT_EQ(lines_.size(), 3);
     EXPECT_EQ(lines_[0], QByteArray("2011-03-13 12:32:08.045 Info: Capture l\xC3\xA4uft !\n"));
-    EXPECT_EQ(lines_[1], QByteArray("2011-03-13 12:32:08.045 Warnung: Zeitlimit pr\xC3\xBC""fen\n"));
+    EXPECT_EQ(lines_[1],
+              QByteArray("2011-03-13 12:32:08.045 Warnung: Zeitlimit pr\xC3\xBC"
+                         "fen\n"));
     EXPECT_EQ(lines_[2], QByteArray("2011-03-13 12:32:08.045 Fehler: FTP-Verbindung fehlgeschlagen\n"));
 }
 
@@ -94,11 +96,11 @@ TEST_F(StationLogTest, OnlyTheSameLevelAndTextCollapse)
 {
     const QString text = QStringLiteral("Verbindung getrennt");
     log_->warning(text);
-    log_->error(text);          // other level
-    log_->error(text + '!');    // other text
+    log_->error(text);       // other level
+    log_->error(text + '!'); // other text
     log_->info(QStringLiteral("Capture aktiv !"));
     log_->info(QStringLiteral("Capture aktiv !")); // progress is never collapsed
-    log_->error(text + '!');    // an info in between ends the run
+    log_->error(text + '!');                       // an info in between ends the run
     log_->flush();
     ASSERT_EQ(lines_.size(), 6);
     for (const QByteArray &line : lines_)

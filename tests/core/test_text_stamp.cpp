@@ -46,8 +46,10 @@ TEST(TextStampText, CharacterHeightAndDateTimeText)
     EXPECT_EQ(stampCharacterHeight(10, 120), 17);
 
     const QLocale german(QLocale::German, QLocale::Germany);
-    EXPECT_EQ(stampDateTimeText(QDateTime(QDate(2011, 3, 13), QTime(12, 32, 8)), german), QStringLiteral("13.03.11 12:32:08"));
-    EXPECT_EQ(stampDateTimeText(QDateTime(QDate(2011, 3, 13), QTime(0, 0, 0, 500)), german), QStringLiteral("13.03.11"));
+    EXPECT_EQ(stampDateTimeText(QDateTime(QDate(2011, 3, 13), QTime(12, 32, 8)), german),
+              QStringLiteral("13.03.11 12:32:08"));
+    EXPECT_EQ(stampDateTimeText(QDateTime(QDate(2011, 3, 13), QTime(0, 0, 0, 500)), german),
+              QStringLiteral("13.03.11"));
 }
 
 TEST(TextStampDrawing, LettersOnlyInsideTheirLineAndInTheirColour)

@@ -1,6 +1,5 @@
-#include "schedule/time_window.h"
-
 #include "base/locale_formats.h"
+#include "schedule/time_window.h"
 
 #include <gtest/gtest.h>
 
@@ -28,23 +27,22 @@ const QTime k1900(19, 0, 0);
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TimeWindowTest,
-    ::testing::Values(
-        WindowCase{"SecondBeforeStart", QTime(6, 59, 59), k0700, k1900, false},
-        WindowCase{"AtStart", k0700, k0700, k1900, true},
-        WindowCase{"Midday", QTime(12, 0, 0), k0700, k1900, true},
-        WindowCase{"AtEnd", k1900, k0700, k1900, true},
-        // The clock's milliseconds do not move a time past the window's last second.
-        WindowCase{"LateInTheEndSecond", QTime(19, 0, 0, 999), k0700, k1900, true},
-        WindowCase{"SecondAfterEnd", QTime(19, 0, 1), k0700, k1900, false},
-        WindowCase{"StartEqualsEndAtIt", QTime(12, 0, 0), QTime(12, 0, 0), QTime(12, 0, 0), true},
-        WindowCase{"StartEqualsEndBefore", QTime(11, 59, 59), QTime(12, 0, 0), QTime(12, 0, 0), false},
-        WindowCase{"StartEqualsEndAfter", QTime(12, 0, 1), QTime(12, 0, 0), QTime(12, 0, 0), false},
-        WindowCase{"AcrossMidnightLateEvening", QTime(23, 0, 0), QTime(22, 0, 0), QTime(6, 0, 0), false},
-        WindowCase{"AcrossMidnightNight", QTime(3, 0, 0), QTime(22, 0, 0), QTime(6, 0, 0), false},
-        WindowCase{"AcrossMidnightAtStart", QTime(22, 0, 0), QTime(22, 0, 0), QTime(6, 0, 0), false},
-        WindowCase{"AcrossMidnightAtEnd", QTime(6, 0, 0), QTime(22, 0, 0), QTime(6, 0, 0), false},
-        WindowCase{"InvalidNow", QTime(), k0700, k1900, false},
-        WindowCase{"InvalidEnd", QTime(12, 0, 0), k0700, QTime(), false}),
+    ::testing::Values(WindowCase{"SecondBeforeStart", QTime(6, 59, 59), k0700, k1900, false},
+                      WindowCase{"AtStart", k0700, k0700, k1900, true},
+                      WindowCase{"Midday", QTime(12, 0, 0), k0700, k1900, true},
+                      WindowCase{"AtEnd", k1900, k0700, k1900, true},
+                      // The clock's milliseconds do not move a time past the window's last second.
+                      WindowCase{"LateInTheEndSecond", QTime(19, 0, 0, 999), k0700, k1900, true},
+                      WindowCase{"SecondAfterEnd", QTime(19, 0, 1), k0700, k1900, false},
+                      WindowCase{"StartEqualsEndAtIt", QTime(12, 0, 0), QTime(12, 0, 0), QTime(12, 0, 0), true},
+                      WindowCase{"StartEqualsEndBefore", QTime(11, 59, 59), QTime(12, 0, 0), QTime(12, 0, 0), false},
+                      WindowCase{"StartEqualsEndAfter", QTime(12, 0, 1), QTime(12, 0, 0), QTime(12, 0, 0), false},
+                      WindowCase{"AcrossMidnightLateEvening", QTime(23, 0, 0), QTime(22, 0, 0), QTime(6, 0, 0), false},
+                      WindowCase{"AcrossMidnightNight", QTime(3, 0, 0), QTime(22, 0, 0), QTime(6, 0, 0), false},
+                      WindowCase{"AcrossMidnightAtStart", QTime(22, 0, 0), QTime(22, 0, 0), QTime(6, 0, 0), false},
+                      WindowCase{"AcrossMidnightAtEnd", QTime(6, 0, 0), QTime(22, 0, 0), QTime(6, 0, 0), false},
+                      WindowCase{"InvalidNow", QTime(), k0700, k1900, false},
+                      WindowCase{"InvalidEnd", QTime(12, 0, 0), k0700, QTime(), false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // The direct comparison must give what comparing the German time texts gives.

@@ -17,8 +17,8 @@ bool FtpTestServer::start(Mode mode, quint16 port, const QString &stallOn)
                    {QStringLiteral(VORLINEX_FTP_SERVER), QStringLiteral("--mode"), QString::fromLatin1(modeName),
                     QStringLiteral("--port"), QString::number(port), QStringLiteral("--root"), root_.path(),
                     QStringLiteral("--user"), QString::fromLatin1(kUser), QStringLiteral("--password"),
-                    QString::fromLatin1(kPassword), QStringLiteral("--log"), work_.filePath(QStringLiteral("commands.log")),
-                    QStringLiteral("--stall-on"), stallOn});
+                    QString::fromLatin1(kPassword), QStringLiteral("--log"),
+                    work_.filePath(QStringLiteral("commands.log")), QStringLiteral("--stall-on"), stallOn});
     if (!process_.waitForStarted(5000)) {
         error_ = QStringLiteral("ftp_server.py does not start: ") + process_.errorString();
         return false;

@@ -1,6 +1,7 @@
 #include "support/page_server.h"
 
 #include <QTcpSocket>
+
 #include <stdexcept>
 
 namespace vorlinex::test {
@@ -15,7 +16,8 @@ PageServer::PageServer(QByteArray html) : html_(std::move(html))
                 if (!socket->readAll().contains("\r\n\r\n"))
                     return;
                 socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nConnection: close\r\n"
-                              "Content-Length: " + QByteArray::number(html_.size()) + "\r\n\r\n" + html_);
+                              "Content-Length: "
+                              + QByteArray::number(html_.size()) + "\r\n\r\n" + html_);
                 socket->disconnectFromHost();
             });
             connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);

@@ -64,9 +64,9 @@ bool PrivateBus::start()
         return fail(QStringLiteral("cannot write ") + configPath);
     config.close();
 
-    daemon_.start(QStringLiteral("dbus-daemon"),
-                  {QStringLiteral("--config-file=") + configPath, QStringLiteral("--print-address"),
-                   QStringLiteral("--nofork")});
+    daemon_.start(
+        QStringLiteral("dbus-daemon"),
+        {QStringLiteral("--config-file=") + configPath, QStringLiteral("--print-address"), QStringLiteral("--nofork")});
     if (!daemon_.waitForStarted(kStartTimeoutMs))
         return fail(QStringLiteral("dbus-daemon did not start: ") + daemon_.errorString());
     // The daemon prints its address once it listens.
@@ -117,9 +117,7 @@ bool PrivateBus::waitForLogindName(bool owned)
 
 QDBusConnection PrivateBus::connect()
 {
-    const QString name = QStringLiteral("vorlinex-private-bus-%1-%2")
-                             .arg(quintptr(this))
-                             .arg(connectionNames_.size());
+    const QString name = QStringLiteral("vorlinex-private-bus-%1-%2").arg(quintptr(this)).arg(connectionNames_.size());
     connectionNames_ << name;
     return QDBusConnection::connectToBus(address_, name);
 }

@@ -7,6 +7,7 @@
 #include "capture/session_ports.h"
 
 #include <QStringList>
+
 #include <functional>
 #include <map>
 

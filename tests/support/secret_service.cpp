@@ -27,8 +27,9 @@ bool SecretService::start()
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home_.path());
     keyring_.setProcessEnvironment(environment);
     keyring_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    keyring_.start(QStringLiteral("gnome-keyring-daemon"),
-                   {QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
+    keyring_.start(
+        QStringLiteral("gnome-keyring-daemon"),
+        {QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
     if (!keyring_.waitForStarted(5000)) {
         error_ = QStringLiteral("gnome-keyring-daemon does not start: ") + keyring_.errorString();
         return false;

@@ -5,9 +5,8 @@
 // this process's session bus at it: GLib keeps the first session bus it
 // finds, so a suite uses at most one.
 
-#include "support/private_bus.h"
-
 #include "support/helper_process.h"
+#include "support/private_bus.h"
 
 #include <QTemporaryDir>
 

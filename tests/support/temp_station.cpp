@@ -1,6 +1,7 @@
 #include "support/temp_station.h"
 
 #include <QFile>
+
 #include <stdexcept>
 
 namespace vorlinex::test {

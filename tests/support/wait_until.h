@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+
 #include <functional>
 
 namespace vorlinex::test {

@@ -22,7 +22,6 @@ using vorlinex::test::FtpTestServer;
 
 namespace {
 
-
 class FtpWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -84,7 +83,7 @@ TEST_F(FtpWindowTest, ClosingLogsOffBeforeTheSettingsAreWritten)
     TFtp_Form *window = openWindow();
     type(window->FTPServer_AdvEdit, server.address());
     type(window->Password_AdvEdit, QStringLiteral("geheim"));
-    job().Connect_ButtonClick();   // both file fields empty: connects and stays
+    job().Connect_ButtonClick(); // both file fields empty: connects and stays
     ASSERT_TRUE(job().IdFTP1.Connected());
 
     std::optional<bool> writtenAtQuit;
@@ -136,7 +135,8 @@ TEST_F(FtpWindowTest, PasswordOnSurvivesCloseAndRestartInAFileForItsOwnerOnly)
         window->AdvGlassButton1->click();
         EXPECT_EQ(job().FtpPassword, QStringLiteral("geheim"));
     }
-    EXPECT_EQ(QFile::permissions(ini()) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions{});
+    EXPECT_EQ(QFile::permissions(ini()) & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+              QFileDevice::Permissions{});
     TFtp_Form *restarted = openWindow();
     EXPECT_EQ(restarted->Password_AdvEdit->text(), QStringLiteral("geheim"));
     EXPECT_EQ(job().FtpPassword, QStringLiteral("geheim"));
@@ -144,7 +144,10 @@ TEST_F(FtpWindowTest, PasswordOnSurvivesCloseAndRestartInAFileForItsOwnerOnly)
 
 TEST_F(FtpWindowTest, PasswordFromTheEnvironmentIsUsedButNeverWritten)
 {
-    struct Case { const char *name; bool viaFile; };
+    struct Case {
+        const char *name;
+        bool viaFile;
+    };
     for (const Case c : {Case{"variable", false}, Case{"file", true}}) {
         SCOPED_TRACE(c.name);
         ftp = FtpSettings{};

@@ -2,10 +2,10 @@
 // not in the settings file.
 
 #include "app/station.h"
-#include "gui/ftp_window.h"
-#include "support/recording_power_actions.h"
-#include "settings/settings_file.h"
 #include "ftp/secret_store.h"
+#include "gui/ftp_window.h"
+#include "settings/settings_file.h"
+#include "support/recording_power_actions.h"
 #include "support/secret_service.h"
 #include "support/temp_station.h"
 
@@ -19,7 +19,6 @@
 using namespace vorlinex;
 
 namespace {
-
 
 TEST(FtpWindowSecretStoreTest, KeptPasswordGoesToTheStoreAndLeavesItWhenNoLongerKept)
 {

@@ -3,12 +3,12 @@
 // OK, and ending a session from the list. The server itself is tested in
 // tests/core/test_http_server.cpp.
 
-#include "http/http_server_control.h"
 #include "gui/http_server_window.h"
-#include "support/temp_station.h"
-
+#include "http/http_server_control.h"
 #include "support/recording_ports.h"
+#include "support/temp_station.h"
 #include "support/wait_until.h"
+
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -27,7 +27,6 @@ using namespace vorlinex;
 using vorlinex::test::waitUntil;
 
 namespace {
-
 
 class HttpWindowTest : public ::testing::Test {
 protected:
@@ -140,12 +139,14 @@ TEST_F(HttpWindowTest, DoubleClicksSaveTheLogAndEndASession)
     ASSERT_TRUE(waitUntil([sessions] { return sessions->count() == 0; }, 5000)) << sessions->count();
 
     auto *log = control<QListWidget>("lbLog");
-    ASSERT_TRUE(waitUntil([log, &id] { return !log->findItems(QStringLiteral("Ending session ") + id, Qt::MatchStartsWith).isEmpty(); },
-                          5000));
+    ASSERT_TRUE(waitUntil(
+        [log, &id] { return !log->findItems(QStringLiteral("Ending session ") + id, Qt::MatchStartsWith).isEmpty(); },
+        5000));
     EXPECT_EQ(log->currentRow(), log->count() - 1);
     emit log->itemDoubleClicked(log->item(0));
-    EXPECT_EQ(host.messages, QStringList{QStringLiteral("Logfile wird in ") + station.programPath()
-                                         + QStringLiteral("HttpLogs.txt gespeichert !")});
+    EXPECT_EQ(host.messages,
+              QStringList{QStringLiteral("Logfile wird in ") + station.programPath()
+                          + QStringLiteral("HttpLogs.txt gespeichert !")});
     EXPECT_EQ(station.read(QStringLiteral("HttpLogs.txt")).count("\r\n"), log->count());
 }
 

@@ -5,10 +5,10 @@
 #include "app/station_window.h"
 #include "image/picture_file.h"
 #include "support/page_server.h"
-#include "support/wait_until.h"
 #include "support/recording_power_actions.h"
-#include "support/test_clock.h"
 #include "support/temp_station.h"
+#include "support/test_clock.h"
+#include "support/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +24,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QToolButton>
+
 #include <csignal>
 #include <sys/resource.h>
 
@@ -38,7 +39,8 @@ const QByteArray kRedPage = "<html><body style='margin:0;background:#ff0000'>"
 
 bool near(QRgb pixel, QColor expected, int tolerance = 40)
 {
-    return std::abs(qRed(pixel) - expected.red()) <= tolerance && std::abs(qGreen(pixel) - expected.green()) <= tolerance
+    return std::abs(qRed(pixel) - expected.red()) <= tolerance
+        && std::abs(qGreen(pixel) - expected.green()) <= tolerance
         && std::abs(qBlue(pixel) - expected.blue()) <= tolerance;
 }
 
@@ -117,8 +119,8 @@ TEST_F(StationWindowTest, CapturesTheServedPageFirstTickShowsLaterTicksSave)
 TEST_F(StationWindowTest, DesktopCaptureWritesTheMonitorWithoutTheStationAndCleansUpAtClose)
 {
     // The desktop chosen at the last run, on a computer without a video device.
-    writeSettings({"[Zeit]", "SecMin=1", "Wert=1", "[Program]", "Hide=0", "[Kamera]", "Addr=about:blank",
-                   "[Bild]", "Name=desk.png", "[Capture]", "Gerät=2"});
+    writeSettings({"[Zeit]", "SecMin=1", "Wert=1", "[Program]", "Hide=0", "[Kamera]", "Addr=about:blank", "[Bild]",
+                   "Name=desk.png", "[Capture]", "Gerät=2"});
     startStation();
     ASSERT_EQ(window->settings().source, SourceKind::Desktop) << "the stored choice survives the start";
     EXPECT_EQ(window->statusText(2), QStringLiteral("Desktop Capture!"));
@@ -232,12 +234,13 @@ TEST_F(StationWindowTest, CommandLineStartWaitsTheGivenMinutes)
 TEST_F(StationWindowTest, AnUploadWithoutAPasswordIsReportedWithoutHoldingTheSession)
 {
     PageServer page(kRedPage);
-    writeSettings({"[Zeit]", "SecMin=1", "Wert=1", "[Program]", "Hide=0", "[Kamera]", "Addr=" + page.url(), "[FTP]",
-                   "Upload=1"});
+    writeSettings(
+        {"[Zeit]", "SecMin=1", "Wert=1", "[Program]", "Hide=0", "[Kamera]", "Addr=" + page.url(), "[FTP]", "Upload=1"});
     startStation({"START"});
     ASSERT_TRUE(waitUntil([&] { return window->session().captureCount() >= 3; }, 20000))
         << "a box that waits for an answer would hold the session at its first upload";
-    EXPECT_TRUE(window->errorBoxText().startsWith(QStringLiteral("It`s Emty !\n\n("))) << window->errorBoxText().toStdString();
+    EXPECT_TRUE(window->errorBoxText().startsWith(QStringLiteral("It`s Emty !\n\n(")))
+        << window->errorBoxText().toStdString();
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
 }
 
@@ -280,8 +283,8 @@ TEST_F(StationWindowTest, TheHttpWindowComesAboveTheCapturingMainWindowAtItsButt
 TEST_F(StationWindowTest, AFailingWriteIsReportedKeepsTheLastPictureAndTheSessionGoesOn)
 {
     PageServer page(kRedPage);
-    writeSettings({"[Zeit]", "SecMin=1", "Wert=1", "[Program]", "Hide=0", "[Kamera]", "Addr=" + page.url(),
-                   "[Bild]", "Name=shot.bmp"});
+    writeSettings({"[Zeit]", "SecMin=1", "Wert=1", "[Program]", "Hide=0", "[Kamera]", "Addr=" + page.url(), "[Bild]",
+                   "Name=shot.bmp"});
     startStation({"START"});
     const QString picture = station.file(QStringLiteral("shot.bmp"));
     ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(picture); }, 15000));
@@ -303,7 +306,8 @@ TEST_F(StationWindowTest, AFailingWriteIsReportedKeepsTheLastPictureAndTheSessio
     EXPECT_TRUE(window->errorBoxText().contains(QStringLiteral("shot.bmp")));
     EXPECT_TRUE(goesOn) << "the session keeps capturing after a failed write";
     EXPECT_EQ(station.read(QStringLiteral("shot.bmp")), good) << "the last good picture is untouched";
-    EXPECT_TRUE(window->session().captureTimer().isActive() || window->statusText(0).startsWith(QStringLiteral("Bild")));
+    EXPECT_TRUE(window->session().captureTimer().isActive()
+                || window->statusText(0).startsWith(QStringLiteral("Bild")));
 
     const QDateTime failedAt = QFileInfo(picture).lastModified();
     EXPECT_TRUE(waitUntil([&] { return QFileInfo(picture).lastModified() > failedAt; }, 15000))

@@ -85,6 +85,8 @@ TEST_F(PictureViewTest, MouseEditing)
         bool fit = false;
         Interaction interaction = Interaction::DrawRectangles;
     };
+    // One case a row, as the cases read best.
+    // clang-format off
     const Case cases[] = {
         // Drawing: boundaries under the pointer, so 100 pixels dragged are 100 pixels wide.
         {"a drag draws a rectangle", {}, {10, 20}, {110, 80}, {edges(10, 20, 109, 79)}},
@@ -136,6 +138,7 @@ TEST_F(PictureViewTest, MouseEditing)
         {"no interaction ignores the mouse", {edges(200, 150, 249, 199)}, {10, 20}, {110, 80},
          {edges(200, 150, 249, 199)}, {}, {}, false, Interaction::None},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const QSize pictureSize = c.fit ? kLarge : kSmall;
@@ -267,10 +270,8 @@ TEST_F(PictureViewTest, HoveringShowsWhatAPressWouldDoAndReportsTheGrip)
         Qt::CursorShape cursor;
     };
     const Case cases[] = {
-        {"outside: draw", {200, 200}, Qt::CrossCursor},
-        {"bottom right grip", {100, 90}, Qt::SizeFDiagCursor},
-        {"top right grip", {99, 50}, Qt::SizeBDiagCursor},
-        {"left grip", {50, 69}, Qt::SizeHorCursor},
+        {"outside: draw", {200, 200}, Qt::CrossCursor},    {"bottom right grip", {100, 90}, Qt::SizeFDiagCursor},
+        {"top right grip", {99, 50}, Qt::SizeBDiagCursor}, {"left grip", {50, 69}, Qt::SizeHorCursor},
         {"inside: move", {70, 70}, Qt::SizeAllCursor},
     };
     for (const Case &c : cases) {

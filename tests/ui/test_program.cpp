@@ -12,6 +12,7 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTime>
+
 #include <csignal>
 #include <sys/resource.h>
 
@@ -27,7 +28,8 @@ QByteArray runUntilItEnds(const TempStation &station, const QStringList &argumen
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), systemBus);
     program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(VORLINEX_PROGRAM), QStringList{QStringLiteral("--station"), station.path()} + arguments);
+    program.start(QStringLiteral(VORLINEX_PROGRAM),
+                  QStringList{QStringLiteral("--station"), station.path()} + arguments);
     if (!program.waitForStarted(10000) || !program.waitForFinished(60000)) {
         program.kill();
         program.waitForFinished();
@@ -128,7 +130,8 @@ TEST(ProgramPower, WindowEndWithShutdownAndStandbyPowersOffOnly)
         << bus.errorString().toStdString();
     station.write(QStringLiteral("vorlinex.ini"),
                   "[Zeit]\r\nSecMin=1\r\nWert=1\r\nLimit=1\r\n[Program]\r\nHide=0\r\n[Kamera]\r\nAddr=about:blank\r\n"
-                  "[Time]\r\nvon=00:00:00\r\nbis=" + end.toString(QStringLiteral("HH:mm:ss")).toLatin1()
+                  "[Time]\r\nvon=00:00:00\r\nbis="
+                      + end.toString(QStringLiteral("HH:mm:ss")).toLatin1()
                       + "\r\n[ShutDown]\r\nAuto=1\r\n[Standby]\r\nAuto=1\r\n");
 
     int exitCode = 0;
@@ -150,10 +153,10 @@ TEST(ProgramPower, WithoutLogindTheProgramStillEndsNormally)
     const QByteArray log = runUntilItEnds(station, {}, bus.address(), exitCode);
     EXPECT_EQ(exitCode, 0) << log.toStdString();
     // No one owns logind's name on this bus: the bus refuses the call.
-    const QRegularExpression refused(QStringLiteral(
-        "^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} Fehler: logind Reboot fehlgeschlagen: "
-        "The name org\\.freedesktop\\.login1 was not provided by any \\.service files "
-        "\\(org\\.freedesktop\\.DBus\\.Error\\.ServiceUnknown\\)$"),
+    const QRegularExpression refused(
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} Fehler: logind Reboot fehlgeschlagen: "
+                       "The name org\\.freedesktop\\.login1 was not provided by any \\.service files "
+                       "\\(org\\.freedesktop\\.DBus\\.Error\\.ServiceUnknown\\)$"),
         QRegularExpression::MultilineOption);
     EXPECT_TRUE(refused.match(QString::fromUtf8(log)).hasMatch())
         << "the refused restart is in the station's log: " << log.toStdString();

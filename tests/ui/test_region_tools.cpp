@@ -3,12 +3,12 @@
 // there and nowhere else.
 
 #include "app/station_window.h"
+#include "gui/picture_view.h"
 #include "image/picture_file.h"
 #include "support/page_server.h"
-#include "support/wait_until.h"
 #include "support/recording_power_actions.h"
 #include "support/temp_station.h"
-#include "gui/picture_view.h"
+#include "support/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +46,8 @@ protected:
         QDir::setCurrent(station.path());
         station.write(QStringLiteral("vorlinex.ini"),
                       "[Bild]\r\nName=shot.png\r\n[Mask]\r\nValue=8\r\nInuse=1\r\n[Program]\r\nHide=0\r\n"
-                      "[Kamera]\r\nAddr=" + page.url().toLatin1() + "\r\n");
+                      "[Kamera]\r\nAddr="
+                          + page.url().toLatin1() + "\r\n");
         window.setMessagePresenter([this](const QString &text) { messages << text; });
         running.createOtherWindows();
         window.show();
@@ -94,12 +95,12 @@ TEST_F(RegionToolsTest, DrawnCaptureRegionCropsTheSavedPicture)
         << "the default rectangle, clipped to the picture";
     EXPECT_EQ(window.statusText(0), QStringLiteral("Bereich selektieren der als Bild gespeichert werden soll !"));
 
-    drag(live, QPoint(650, 20), QPoint(850, 170));  // outside the default rectangle and its grips: a new one
+    drag(live, QPoint(650, 20), QPoint(850, 170)); // outside the default rectangle and its grips: a new one
     EXPECT_EQ(live->region().boundingBox().size(), QSize(200, 150));
     EXPECT_EQ(window.statusText(1), QStringLiteral("Selektion = h:150 x b:200"));
     ASSERT_TRUE(QFileInfo::exists(station.file(QStringLiteral("Vorlix.sel"))));
 
-    button("Selection_AdvGlowButton")->click();  // close the tool
+    button("Selection_AdvGlowButton")->click(); // close the tool
     button("Save_AdvGlowButton")->click();
     ASSERT_FALSE(snapshot().isEmpty()) << window.errorBoxText().toStdString();
     const auto saved = readPictureFile(snapshot());

@@ -2,11 +2,11 @@
 // time-window and power options, and what OK and the close box do.
 
 #include "app/station_window.h"
+#include "gui/settings_dialog.h"
 #include "support/qt_printing.h"
 #include "support/recording_power_actions.h"
 #include "support/temp_station.h"
 #include "support/wait_until.h"
-#include "gui/settings_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +68,9 @@ TEST_F(SettingsDialogPowerTest, PeriodicRestartWarnsWithItsMinutesAndSetsTheTime
     EXPECT_EQ(settings.schedule.rebootMinutes, 90);
 
     dialog.AutoReboot_AdvCheckBox->click();
-    EXPECT_EQ(messages, QStringList{QStringLiteral("Achtung, damit wird dieser Rechner nach Capture Start alle 90 Min. rebootet !!!")});
+    EXPECT_EQ(
+        messages,
+        QStringList{QStringLiteral("Achtung, damit wird dieser Rechner nach Capture Start alle 90 Min. rebootet !!!")});
     dialog.AutoReboot_AdvCheckBox->click();
     EXPECT_EQ(messages.size(), 1) << "unchecking shows nothing";
     EXPECT_FALSE(settings.schedule.autoReboot);
@@ -107,7 +109,8 @@ TEST(FileFilters, StationFiltersInQtForm)
 {
     EXPECT_EQ(qtFileFilter(kCaptureVideoFileFilter), QStringLiteral("AVI Video (*.avi);;Alle(*.* (*.*)"));
     EXPECT_EQ(qtFileFilter(kVideoFileFilter), QStringLiteral("AVI File (*.avi)"));
-    EXPECT_TRUE(qtFileFilter(kPictureFileFilter).startsWith(QStringLiteral("JPEG Bitmap (*.jpg);;GIF Bitmap (*.gif);;")));
+    EXPECT_TRUE(
+        qtFileFilter(kPictureFileFilter).startsWith(QStringLiteral("JPEG Bitmap (*.jpg);;GIF Bitmap (*.gif);;")));
 }
 
 // The dialog as the main window opens it.
@@ -175,7 +178,8 @@ TEST_F(SettingsDialogInStationTest, UnitSwitchChangesThePeriodAndTheMainWindowsF
     }));
     mainInterval->setValue(7);
     EXPECT_EQ(window.session().captureTimer().interval(), 7 * 60000);
-    ASSERT_TRUE(withDialogOpen([&] { EXPECT_EQ(dialog->Intervall_AdvSpinEdit->value(), 7) << "both fields show one interval"; }));
+    ASSERT_TRUE(withDialogOpen(
+        [&] { EXPECT_EQ(dialog->Intervall_AdvSpinEdit->value(), 7) << "both fields show one interval"; }));
 }
 
 TEST_F(SettingsDialogInStationTest, MotionThresholdAndSwitchKeepEachOtherAndTheMainWindowInStep)
@@ -202,7 +206,8 @@ TEST_F(SettingsDialogInStationTest, PictureNameFillsAnEmptyUploadNameOnly)
         QTest::keyClicks(field, QStringLiteral("cam.jpg"));
     }));
     EXPECT_EQ(window.settings().picture.pictureName, QStringLiteral("cam.jpg"));
-    EXPECT_EQ(running.station.ftpSettings().fileName1, QStringLiteral("cam.jpg")) << "follows the name while it is typed";
+    EXPECT_EQ(running.station.ftpSettings().fileName1, QStringLiteral("cam.jpg"))
+        << "follows the name while it is typed";
 
     running.station.ftpSettings().fileName1 = QStringLiteral("/srv/upload.jpg");
     ASSERT_TRUE(withDialogOpen([&] { QTest::keyClicks(dialog->AdvFileNameEdit1->edit(), QStringLiteral("x")); }));

@@ -20,7 +20,8 @@ namespace {
 
 TEST(WebPageSourceWait, WholeMillisecondsWithTheFractionDropped)
 {
-    const std::vector<std::pair<double, int>> cases{{0.5, 500}, {10.0, 10000}, {2.75, 2750}, {1.25, 1250}, {1.0009, 1000}};
+    const std::vector<std::pair<double, int>> cases{
+        {0.5, 500}, {10.0, 10000}, {2.75, 2750}, {1.25, 1250}, {1.0009, 1000}};
     for (const auto &[seconds, milliseconds] : cases)
         EXPECT_EQ(waitSecondsToMilliseconds(seconds), milliseconds) << seconds;
 }
