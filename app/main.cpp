@@ -1,6 +1,7 @@
 // Vorlinex: start-up. Makes the station and its five windows in their fixed
 // order and runs the event loop until the main window has closed.
 
+#include "app/command_line.h"
 #include "app/station_window.h"
 #include "base/station_folder.h"
 #include "base/station_log.h"
@@ -10,36 +11,59 @@
 #include <QApplication>
 #include <QDir>
 
+#include <cerrno>
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
-struct CommandLine {
-    QString stationFolder;
-    QStringList arguments; // "START" and the delay in minutes
-};
-
-CommandLine parseCommandLine(const QStringList &all)
+// The browser engine's start-up report and Qt's note about a missing runtime
+// folder read like errors in a service's journal. A user who sets logging
+// rules or a runtime folder of their own gets exactly what they asked for.
+void quietPlatformNotes()
 {
-    CommandLine line;
-    for (qsizetype i = 1; i < all.size(); ++i) {
-        if (all.at(i) == QLatin1String("--station") && i + 1 < all.size())
-            line.stationFolder = all.at(++i);
-        else
-            line.arguments << all.at(i);
+    if (!qEnvironmentVariableIsSet("QT_LOGGING_RULES"))
+        qputenv("QT_LOGGING_RULES", "qt.webenginecontext=false");
+    if (!qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")) {
+        // The folder Qt would fall back to, made as Qt expects it: the user's own.
+        const QByteArray folder = "/tmp/runtime-" + QByteArray::number(::getuid());
+        if (::mkdir(folder.constData(), 0700) == 0 || errno == EEXIST)
+            qputenv("XDG_RUNTIME_DIR", folder);
     }
-    return line;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // Answered before any window or display is needed.
+    QStringList given;
+    for (int i = 1; i < argc; ++i)
+        given << QString::fromLocal8Bit(argv[i]);
+    const vorlinex::CommandLine line = vorlinex::parseCommandLine(given);
+    switch (line.action) {
+    case vorlinex::CommandLine::Action::Help: std::fputs(qPrintable(vorlinex::usageText()), stdout); return 0;
+    case vorlinex::CommandLine::Action::Version: std::printf("vorlinex %s\n", VORLINEX_VERSION); return 0;
+    case vorlinex::CommandLine::Action::Refuse:
+        std::fprintf(stderr, "vorlinex: %s\n\n%s", qPrintable(line.error), qPrintable(vorlinex::usageText()));
+        return 2;
+    case vorlinex::CommandLine::Action::Run: break;
+    }
+    if (const auto refusal =
+            vorlinex::sandboxRefusal(::geteuid() == 0, qEnvironmentVariable("QTWEBENGINE_DISABLE_SANDBOX"),
+                                     qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS"))) {
+        std::fprintf(stderr, "%s\n", qPrintable(*refusal));
+        return 1;
+    }
+
+    quietPlatformNotes();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vorlinex"));
     QApplication::setApplicationVersion(QStringLiteral(VORLINEX_VERSION));
     // The station keeps running while only its tray icon is left.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    const CommandLine line = parseCommandLine(QApplication::arguments());
     QString error;
     const auto programPath =
         vorlinex::resolveStationFolder(line.stationFolder, QApplication::applicationDirPath(), error);

@@ -40,6 +40,56 @@ QByteArray runUntilItEnds(const TempStation &station, const QStringList &argumen
     return program.readAllStandardError();
 }
 
+// Starts the program on a station folder and reads its standard error until
+// the station reports itself ready or the program ends.
+QByteArray startUntilReady(QProcess &program, const TempStation &station)
+{
+    program.start(QStringLiteral(VORLINEX_PROGRAM), {QStringLiteral("--station"), station.path()});
+    QByteArray log;
+    if (!program.waitForStarted(10000))
+        return log;
+    while (!log.contains("Station bereit") && program.state() == QProcess::Running) {
+        program.waitForReadyRead(1000);
+        log += program.readAllStandardError();
+    }
+    return log;
+}
+
+TEST(Program, HelpVersionAndMistakesAreAnsweredWithoutADisplay)
+{
+    struct Case {
+        QStringList arguments;
+        int exitCode;
+        const char *stdoutStart;
+        const char *stderrStart;
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, "Aufruf: vorlinex", ""},
+        {{"--version"}, 0, "vorlinex " VORLINEX_VERSION "\n", ""},
+        {{"--bogus"}, 2, "", "vorlinex: unbekannte Option '--bogus'\n\nAufruf: vorlinex"},
+        {{"--station"}, 2, "", "vorlinex: --station braucht einen Ordner\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        // Any window would fail here: there is no display to open it on.
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(VORLINEX_PROGRAM), c.arguments);
+        ASSERT_TRUE(program.waitForFinished(10000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), c.exitCode);
+        const QByteArray out = program.readAllStandardOutput();
+        const QByteArray err = program.readAllStandardError();
+        EXPECT_TRUE(out.startsWith(c.stdoutStart)) << out.toStdString();
+        EXPECT_TRUE(err.startsWith(c.stderrStart)) << err.toStdString();
+        EXPECT_EQ(out.isEmpty(), *c.stdoutStart == 0);
+        EXPECT_EQ(err.isEmpty(), *c.stderrStart == 0);
+    }
+}
+
 TEST(Program, SigtermClosesInOrderWritingSettingsAndRemovingTheDesktopPicture)
 {
     TempStation station;
@@ -48,13 +98,7 @@ TEST(Program, SigtermClosesInOrderWritingSettingsAndRemovingTheDesktopPicture)
 
     QProcess program;
     program.setProcessChannelMode(QProcess::SeparateChannels);
-    program.start(QStringLiteral(VORLINEX_PROGRAM), {QStringLiteral("--station"), station.path()});
-    ASSERT_TRUE(program.waitForStarted(10000));
-    QByteArray log;
-    while (!log.contains("Station bereit") && program.state() == QProcess::Running) {
-        program.waitForReadyRead(1000);
-        log += program.readAllStandardError();
-    }
+    QByteArray log = startUntilReady(program, station);
     ASSERT_TRUE(log.contains("Station bereit")) << log.toStdString();
 
     ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
@@ -82,13 +126,7 @@ TEST(Program, SigtermEndsTheStationEvenWhenItsSettingsCannotBeWritten)
         const rlimit tight{200, 200};
         ::setrlimit(RLIMIT_FSIZE, &tight);
     });
-    program.start(QStringLiteral(VORLINEX_PROGRAM), {QStringLiteral("--station"), station.path()});
-    ASSERT_TRUE(program.waitForStarted(10000));
-    QByteArray log;
-    while (!log.contains("Station bereit") && program.state() == QProcess::Running) {
-        program.waitForReadyRead(1000);
-        log += program.readAllStandardError();
-    }
+    QByteArray log = startUntilReady(program, station);
     ASSERT_TRUE(log.contains("Station bereit")) << log.toStdString();
 
     ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
