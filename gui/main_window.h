@@ -35,6 +35,7 @@ class QMenu;
 
 namespace vorlinex {
 
+class ElidingLabel;
 class FtpSettingsStore;
 class FtpUploadJob;
 class HttpServerControl;
@@ -253,7 +254,7 @@ private:
     PictureView *Cap_ImageEnView = nullptr;
     PictureView *Preview_ImageEnView = nullptr;
     QLabel *Panel1 = nullptr;
-    std::array<QLabel *, 3> statusPanels_{};
+    std::array<ElidingLabel *, 3> statusPanels_{};
     QSystemTrayIcon *trayIcon_ = nullptr;
     QMenu *trayMenu_ = nullptr;
     QMessageBox *errorBox_ = nullptr;

@@ -1,6 +1,7 @@
 // The main window's status bar, lamps, message boxes, busy cursor and tray icon.
 
 #include "base/station_log.h"
+#include "gui/eliding_label.h"
 #include "gui/main_window.h"
 #include "gui/status_lamp.h"
 
@@ -9,7 +10,6 @@
 #include <QColor>
 #include <QCursor>
 #include <QIcon>
-#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
@@ -45,7 +45,7 @@ void TForm1::buildStatusBar()
 {
     const std::array<int, 3> widths{400, 300, 50};
     for (std::size_t panel = 0; panel < statusPanels_.size(); ++panel) {
-        auto *label = new QLabel(this);
+        auto *label = new ElidingLabel(this);
         label->setObjectName(QStringLiteral("StatusPanel%1").arg(panel));
         label->setMinimumWidth(widths[panel]);
         statusBar()->addWidget(label, panel == 2 ? 1 : 0);
@@ -73,12 +73,12 @@ void TForm1::buildTray()
 
 QString TForm1::statusText(int panel) const
 {
-    return statusPanels_.at(static_cast<std::size_t>(panel))->text();
+    return statusPanels_.at(static_cast<std::size_t>(panel))->fullText();
 }
 
 void TForm1::setStatus(int panel, const QString &text)
 {
-    statusPanels_.at(static_cast<std::size_t>(panel))->setText(text);
+    statusPanels_.at(static_cast<std::size_t>(panel))->setFullText(text);
 }
 
 LampColor TForm1::lampColor(Lamp lamp) const
