@@ -13,6 +13,7 @@
 #include "settings/taskbar_layout.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
 #include <QColor>
@@ -330,8 +331,11 @@ void TForm1::buildWebToolBar()
                                          QStringLiteral("Aussehen der Werkzeugleisten"));
     Style_AdvGlowMenuButton->setPopupMode(QToolButton::InstantPopup);
     styleMenu_ = new QMenu(Style_AdvGlowMenuButton);
+    auto *choice = new QActionGroup(styleMenu_);
     for (int number = 0; number < kToolbarStyleCount; ++number) {
         QAction *entry = styleMenu_->addAction(toolbarStyle(number)->menuEntry);
+        entry->setCheckable(true);
+        choice->addAction(entry);
         connect(entry, &QAction::triggered, this, [this, number] { file1Click(number); });
     }
     Style_AdvGlowMenuButton->setMenu(styleMenu_);
@@ -354,6 +358,8 @@ void TForm1::file1Click(int styleNumber)
     if (!style)
         return;
     settings_.toolbarStyle = styleNumber;
+    // Also when the settings file chose the style, not the menu.
+    styleMenu_->actions().at(styleNumber)->setChecked(true);
     Style_AdvGlowMenuButton->setText(style->buttonText);
     setPalette(style->palette);
     for (QToolBar *bar : {Capture_AdvToolBar, Text_AdvToolBar, Web_AdvToolBar}) {

@@ -11,8 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QDir>
+#include <QMenu>
 #include <QStatusBar>
+#include <QToolButton>
 
 using namespace vorlinex;
 using namespace vorlinex::test;
@@ -108,6 +111,31 @@ TEST_F(MainWindowLookTest, AStatusPanelTooNarrowForItsTextElidesItAndKeepsItWhol
         EXPECT_LE(label->geometry().right(), window->statusBar()->width()) << "the panel stays inside the window";
         window->setStatus(panel, QString());
     }
+}
+
+// The entries of the style menu that are checked, by their text.
+QStringList checkedStyles(const TForm1 &window)
+{
+    QStringList checked;
+    const auto *menuButton = window.findChild<QToolButton *>(QStringLiteral("Style_AdvGlowMenuButton"));
+    for (const QAction *entry : menuButton->menu()->actions())
+        if (entry->isCheckable() && entry->isChecked())
+            checked << entry->text();
+    return checked;
+}
+
+TEST_F(MainWindowLookTest, TheStyleMenuMarksTheStyleInUseFromTheSettingsFileAndAfterAChoice)
+{
+    ASSERT_NO_FATAL_FAILURE(startStation("[FormStyle]\r\nWert=9\r\n"));
+    EXPECT_EQ(checkedStyles(*window), QStringList{QStringLiteral("Terminal")});
+
+    auto *menuButton = window->findChild<QToolButton *>(QStringLiteral("Style_AdvGlowMenuButton"));
+    const QList<QAction *> entries = menuButton->menu()->actions();
+    ASSERT_EQ(entries.size(), 11);
+    entries.at(4)->trigger();
+    EXPECT_EQ(checkedStyles(*window), QStringList{QStringLiteral("Office 2003 Olive")}) << "one style at a time";
+    EXPECT_EQ(window->settings().toolbarStyle, 4);
+    EXPECT_EQ(menuButton->text(), QStringLiteral("Office Olive"));
 }
 
 } // namespace
