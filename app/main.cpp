@@ -6,6 +6,7 @@
 #include "base/station_folder.h"
 #include "base/station_log.h"
 #include "base/termination_signals.h"
+#include "gui/station_icon.h"
 #include "schedule/logind_power_actions.h"
 
 #include <QApplication>
@@ -61,6 +62,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vorlinex"));
     QApplication::setApplicationVersion(QStringLiteral(VORLINEX_VERSION));
+    // Also the icon of the boxes and file dialogs that the windows open.
+    QApplication::setWindowIcon(vorlinex::stationIcon());
     // The station keeps running while only its tray icon is left.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -1,6 +1,7 @@
 #include "gui/ftp_window.h"
 
 #include "ftp/ftp_settings_store.h"
+#include "gui/station_icon.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -61,6 +62,7 @@ TFtp_Form::TFtp_Form(FtpSettings &settings, FtpSettingsStore &store, FtpUploadJo
 {
     setObjectName(QStringLiteral("Ftp_Form"));
     setWindowTitle(QStringLiteral("FTP-Transfer"));
+    setWindowIcon(stationIcon());
     setWindowFlag(Qt::WindowStaysOnTopHint);
     setModal(true);
     buildControls();

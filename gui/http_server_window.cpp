@@ -1,5 +1,6 @@
 #include "gui/http_server_window.h"
 
+#include "gui/station_icon.h"
 #include "http/host_info.h"
 #include "http/http_server_control.h"
 
@@ -45,6 +46,7 @@ THTTPServer_Form::THTTPServer_Form(HttpSettings &settings, HttpServerControl &co
     : QDialog(parent), settings_(settings), control_(control), programPath_(std::move(programPath)), status_(status)
 {
     setObjectName(QStringLiteral("HTTPServer_Form"));
+    setWindowIcon(stationIcon());
     // FormCreate: the root defaults to the program's folder until the settings file says otherwise.
     if (settings_.root.isEmpty())
         settings_.root = programPath_;

@@ -12,6 +12,7 @@
 #include "gui/picture_browser.h"
 #include "gui/picture_view.h"
 #include "gui/settings_dialog.h"
+#include "gui/station_icon.h"
 #include "gui/toolbar_styles.h"
 #include "gui/web_page_source.h"
 #include "http/http_server_control.h"
@@ -52,6 +53,7 @@ TForm1::TForm1(StationParts parts) : parts_(parts), settings_(parts.settings), c
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Vorlinex ") + QStringLiteral(VORLINEX_VERSION));
+    setWindowIcon(stationIcon());
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     const SessionPorts ports{*this, *this, *this, *this, parts_.uploads, parts_.http};
     session_ =

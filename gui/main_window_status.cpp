@@ -3,43 +3,18 @@
 #include "base/station_log.h"
 #include "gui/eliding_label.h"
 #include "gui/main_window.h"
+#include "gui/station_icon.h"
 #include "gui/status_lamp.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QColor>
 #include <QCursor>
-#include <QIcon>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPainter>
-#include <QPixmap>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 
 namespace vorlinex {
-
-namespace {
-
-QIcon makeTrayPicture()
-{
-    // Image2: a small camera, drawn once.
-    QPixmap picture(32, 32);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(QColor(40, 40, 40));
-    painter.setPen(Qt::NoPen);
-    painter.drawRoundedRect(QRectF(3, 9, 26, 18), 4, 4);
-    painter.drawRect(QRectF(10, 5, 10, 5));
-    painter.setBrush(QColor(80, 160, 240));
-    painter.drawEllipse(QPointF(16, 18), 6.5, 6.5);
-    painter.setBrush(QColor(230, 40, 40));
-    painter.drawEllipse(QPointF(25, 13), 2, 2);
-    return QIcon(picture);
-}
-
-} // namespace
 
 void TForm1::buildStatusBar()
 {
@@ -59,7 +34,7 @@ void TForm1::buildTray()
     trayMenu_ = new QMenu(this);
     connect(trayMenu_->addAction(QStringLiteral("Capture beenden")), &QAction::triggered, this,
             &TForm1::Capturebeenden1Click);
-    trayIcon_ = new QSystemTrayIcon(makeTrayPicture(), this);
+    trayIcon_ = new QSystemTrayIcon(stationIcon(), this);
     trayIcon_->setContextMenu(trayMenu_);
     connect(trayIcon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::DoubleClick) {
@@ -135,6 +110,7 @@ void TForm1::reportError(const QString &text, const QString &caption)
     if (!errorBox_) {
         errorBox_ = new QMessageBox(QMessageBox::Critical, windowTitle(), QString(), QMessageBox::Ok, this);
         errorBox_->setObjectName(QStringLiteral("errorBox"));
+        errorBox_->setWindowIcon(stationIcon());
         errorBox_->setModal(false);
         errorBox_->setWindowModality(Qt::NonModal);
     }

@@ -22,13 +22,13 @@
 #include <QDoubleSpinBox>
 #include <QFont>
 #include <QFontComboBox>
+#include <QHash>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPixmap>
 #include <QSpinBox>
-#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -36,23 +36,35 @@ namespace vorlinex {
 
 namespace {
 
-// Buttons that show a picture rather than their text, so that a tool bar fits the window's width.
-QStyle::StandardPixmap buttonPicture(const QString &name)
+// Buttons that show a picture rather than their text, so that a tool bar fits the window's width. The
+// desktop's icon theme has the first say, by the freedesktop name that says what the button does; a desktop
+// without one gets the station's own picture. A null icon: the button shows its text.
+QIcon buttonPicture(const QString &name)
 {
-    static const QHash<QString, QStyle::StandardPixmap> pictures{
-        {QStringLiteral("Capture_AdvGlowButton"), QStyle::SP_MediaPlay},
-        {QStringLiteral("Stop_AdvGlowButton"), QStyle::SP_MediaStop},
-        {QStringLiteral("Save_AdvGlowButton"), QStyle::SP_DialogSaveButton},
-        {QStringLiteral("Autofit_AdvGlowButton"), QStyle::SP_TitleBarMaxButton},
-        {QStringLiteral("Preview_AdvGlowButton"), QStyle::SP_FileDialogContentsView},
-        {QStringLiteral("Selection_AdvGlowButton"), QStyle::SP_FileDialogDetailedView},
-        {QStringLiteral("Mask_AdvGlowButton"), QStyle::SP_DialogDiscardButton},
-        {QStringLiteral("MotionSelection_AdvGlowButton"), QStyle::SP_ArrowRight},
-        {QStringLiteral("Tool_AdvGlowButton"), QStyle::SP_FileDialogInfoView},
-        {QStringLiteral("Refresh_AdvGlowButton"), QStyle::SP_BrowserReload},
-        {QStringLiteral("PicturePreview_AdvGlowButton"), QStyle::SP_DirOpenIcon},
+    struct Picture {
+        QString themeName;
+        QString ownFile;
     };
-    return pictures.value(name, QStyle::SP_CustomBase);
+    static const QHash<QString, Picture> pictures{
+        {QStringLiteral("Capture_AdvGlowButton"), {QStringLiteral("media-record"), QStringLiteral("capture")}},
+        {QStringLiteral("Stop_AdvGlowButton"), {QStringLiteral("media-playback-stop"), QStringLiteral("stop")}},
+        {QStringLiteral("Save_AdvGlowButton"), {QStringLiteral("document-save"), QStringLiteral("save")}},
+        {QStringLiteral("Autofit_AdvGlowButton"), {QStringLiteral("zoom-fit-best"), QStringLiteral("autofit")}},
+        {QStringLiteral("Preview_AdvGlowButton"), {QStringLiteral("view-preview"), QStringLiteral("preview")}},
+        {QStringLiteral("Selection_AdvGlowButton"), {QStringLiteral("edit-select"), QStringLiteral("selection")}},
+        {QStringLiteral("Mask_AdvGlowButton"), {QStringLiteral("image-x-generic"), QStringLiteral("mask")}},
+        {QStringLiteral("MotionSelection_AdvGlowButton"), {QStringLiteral("camera-web"), QStringLiteral("motion")}},
+        {QStringLiteral("Tool_AdvGlowButton"), {QStringLiteral("preferences-system"), QStringLiteral("settings")}},
+        {QStringLiteral("Ftp_AdvGlowButton"), {QStringLiteral("folder-remote"), QStringLiteral("ftp")}},
+        {QStringLiteral("HTTP_AdvGlowButton"), {QStringLiteral("network-server"), QStringLiteral("http")}},
+        {QStringLiteral("Refresh_AdvGlowButton"), {QStringLiteral("view-refresh"), QStringLiteral("refresh")}},
+        {QStringLiteral("PicturePreview_AdvGlowButton"),
+         {QStringLiteral("folder-pictures"), QStringLiteral("pictures")}},
+    };
+    const auto picture = pictures.constFind(name);
+    if (picture == pictures.constEnd())
+        return {};
+    return QIcon::fromTheme(picture->themeName, QIcon(QStringLiteral(":/vorlinex/icons/%1.svg").arg(picture->ownFile)));
 }
 
 QToolButton *makeButton(QToolBar *bar, const QString &name, const QString &text, const QString &hint,
@@ -61,8 +73,8 @@ QToolButton *makeButton(QToolBar *bar, const QString &name, const QString &text,
     auto *button = new QToolButton(bar);
     button->setObjectName(name);
     button->setText(text);
-    if (const QStyle::StandardPixmap picture = buttonPicture(name); picture != QStyle::SP_CustomBase) {
-        button->setIcon(bar->style()->standardIcon(picture));
+    if (const QIcon picture = buttonPicture(name); !picture.isNull()) {
+        button->setIcon(picture);
         button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     }
     button->setToolTip(hint);

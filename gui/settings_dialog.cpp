@@ -1,5 +1,7 @@
 #include "gui/settings_dialog.h"
 
+#include "gui/station_icon.h"
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QColorDialog>
@@ -149,6 +151,7 @@ TTool_Form::TTool_Form(StationSettings &settings, std::function<void()> rebootMi
 {
     setObjectName(QStringLiteral("Tool_Form"));
     setWindowTitle(QStringLiteral("Einstellungen"));
+    setWindowIcon(stationIcon());
     setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFont(QFont(QStringLiteral("Arial"), 9));
     QPalette grey = palette();

@@ -12,9 +12,14 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDialog>
 #include <QDir>
+#include <QDirIterator>
+#include <QIcon>
 #include <QMenu>
+#include <QMessageBox>
 #include <QStatusBar>
+#include <QSystemTrayIcon>
 #include <QToolButton>
 
 using namespace vorlinex;
@@ -136,6 +141,65 @@ TEST_F(MainWindowLookTest, TheStyleMenuMarksTheStyleInUseFromTheSettingsFileAndA
     EXPECT_EQ(checkedStyles(*window), QStringList{QStringLiteral("Office 2003 Olive")}) << "one style at a time";
     EXPECT_EQ(window->settings().toolbarStyle, 4);
     EXPECT_EQ(menuButton->text(), QStringLiteral("Office Olive"));
+}
+
+// How an icon looks, at the size of a tool bar button.
+QImage look(const QIcon &icon)
+{
+    return icon.pixmap(QSize(20, 20)).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+TEST_F(MainWindowLookTest, WithoutAnIconThemeEveryPictureButtonShowsAPictureOfItsOwnFromTheStation)
+{
+    // A desktop without an icon theme, also where the test runs on one that has a theme.
+    QIcon::setThemeName(QStringLiteral("no-such-theme"));
+    ASSERT_NO_FATAL_FAILURE(startStation());
+
+    QHash<QString, QImage> ownPictures;
+    for (QDirIterator files(QStringLiteral(":/vorlinex/icons")); files.hasNext();) {
+        const QString file = files.next();
+        ownPictures.insert(file, look(QIcon(file)));
+    }
+    ASSERT_GE(ownPictures.size(), 13);
+
+    QHash<QString, QString> pictureOf; // bundled file -> the button that shows it
+    for (const char *name :
+         {"Capture_AdvGlowButton", "Stop_AdvGlowButton", "Save_AdvGlowButton", "Autofit_AdvGlowButton",
+          "Preview_AdvGlowButton", "Selection_AdvGlowButton", "Mask_AdvGlowButton", "MotionSelection_AdvGlowButton",
+          "Tool_AdvGlowButton", "Ftp_AdvGlowButton", "HTTP_AdvGlowButton", "Refresh_AdvGlowButton",
+          "PicturePreview_AdvGlowButton"}) {
+        SCOPED_TRACE(name);
+        const auto *button = window->findChild<QToolButton *>(QLatin1String(name));
+        ASSERT_NE(button, nullptr);
+        ASSERT_FALSE(button->icon().isNull());
+        const QImage shown = look(button->icon());
+        const QString file = ownPictures.key(shown);
+        ASSERT_FALSE(file.isEmpty()) << "not one of the station's own pictures";
+        EXPECT_NE(file, QStringLiteral(":/vorlinex/icons/vorlinex.svg")) << "the station's camera is for its windows";
+        EXPECT_FALSE(pictureOf.contains(file)) << "the same picture as " << pictureOf.value(file).toStdString();
+        pictureOf.insert(file, QLatin1String(name));
+    }
+}
+
+TEST_F(MainWindowLookTest, EveryWindowAndTheTrayShowTheStationsCamera)
+{
+    ASSERT_NO_FATAL_FAILURE(startStation());
+    window->reportError(QStringLiteral("Testfehler"));
+    const QImage camera = look(QIcon(QStringLiteral(":/vorlinex/icons/vorlinex.svg")));
+    ASSERT_FALSE(camera.isNull());
+
+    EXPECT_EQ(look(window->windowIcon()), camera) << "main window";
+    for (const char *name : {"Tool_Form", "Ftp_Form", "HTTPServer_Form", "Picture_Form"}) {
+        const auto *other = window->findChild<QDialog *>(QLatin1String(name));
+        ASSERT_NE(other, nullptr) << name;
+        EXPECT_EQ(look(other->windowIcon()), camera) << name;
+    }
+    const auto *errorBox = window->findChild<QMessageBox *>(QStringLiteral("errorBox"));
+    ASSERT_NE(errorBox, nullptr);
+    EXPECT_EQ(look(errorBox->windowIcon()), camera) << "error box";
+    const auto *tray = window->findChild<QSystemTrayIcon *>();
+    ASSERT_NE(tray, nullptr);
+    EXPECT_EQ(look(tray->icon()), camera) << "tray";
 }
 
 } // namespace
