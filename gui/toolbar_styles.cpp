@@ -82,9 +82,10 @@ const std::array<ToolbarStyle, kToolbarStyleCount> &styles()
          makePalette({QColor(240, 240, 240), QColor(230, 238, 247), QColor(0, 0, 0), QColor(61, 149, 255)})},
         {QStringLiteral("WindowsXP"), QStringLiteral("WindowsXP"),
          makePalette({QColor(236, 233, 216), QColor(245, 244, 234), QColor(0, 0, 0), QColor(49, 106, 197)})},
-        // Green on black throughout, the input fields included.
+        // Green on black; the input fields a shade lighter, so that their edges show.
         {QStringLiteral("Terminal"), QStringLiteral("Terminal"),
-         makePalette({QColor(12, 12, 12), QColor(30, 30, 30), QColor(0, 220, 0), QColor(0, 120, 0), QColor(0, 0, 0)})},
+         makePalette(
+             {QColor(12, 12, 12), QColor(30, 30, 30), QColor(0, 220, 0), QColor(0, 120, 0), QColor(36, 36, 36)})},
         {QStringLiteral("Classic"), QStringLiteral("Classic"),
          makePalette({QColor(212, 208, 200), QColor(212, 208, 200), QColor(0, 0, 0), QColor(10, 36, 106)})},
     }};
