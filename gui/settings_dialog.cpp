@@ -41,12 +41,19 @@ QCheckBox *makeCheckBox(QWidget *parent, const QString &name, const QString &cap
     return box;
 }
 
+// A number field as wide as its longest value needs, whatever room its row has.
+void keepToContent(QAbstractSpinBox *field)
+{
+    field->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
 QSpinBox *makeSpinBox(QWidget *parent, const QString &name, int minimum, int maximum, const QString &hint)
 {
     auto *spin = new QSpinBox(parent);
     spin->setObjectName(name);
     spin->setRange(minimum, maximum);
     spin->setToolTip(hint);
+    keepToContent(spin);
     return spin;
 }
 
@@ -59,6 +66,7 @@ QDoubleSpinBox *makeDecimalSpinBox(QWidget *parent, const QString &name, double 
     spin->setRange(minimum, maximum);
     spin->setSingleStep(step);
     spin->setToolTip(hint);
+    keepToContent(spin);
     return spin;
 }
 
@@ -67,6 +75,7 @@ QTimeEdit *makeTimePicker(QWidget *parent, const QString &name)
     auto *picker = new QTimeEdit(parent);
     picker->setObjectName(name);
     picker->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    keepToContent(picker);
     return picker;
 }
 
@@ -78,7 +87,8 @@ QWidget *labelled(const QString &label, QWidget *field)
     auto *text = new QLabel(label, row);
     text->setBuddy(field);
     layout->addWidget(text);
-    layout->addWidget(field, 1);
+    layout->addWidget(field);
+    layout->addStretch();
     return row;
 }
 
@@ -110,13 +120,13 @@ FileNameEdit::FileNameEdit(const QString &name, const QString &label, const QStr
     layout->setContentsMargins(0, 0, 0, 0);
     auto *caption = new QLabel(label, this);
     caption->setBuddy(edit_);
-    auto *button = new QToolButton(this);
-    button->setText(QStringLiteral("..."));
-    button->setToolTip(QStringLiteral("Datei wählen"));
+    browse_ = new QToolButton(this);
+    browse_->setText(QStringLiteral("..."));
+    browse_->setToolTip(QStringLiteral("Datei wählen"));
     layout->addWidget(caption);
     layout->addWidget(edit_, 1);
-    layout->addWidget(button);
-    connect(button, &QToolButton::clicked, this, &FileNameEdit::browse);
+    layout->addWidget(browse_);
+    connect(browse_, &QToolButton::clicked, this, &FileNameEdit::browse);
     connect(edit_, &QLineEdit::textChanged, this, &FileNameEdit::textEdited);
 }
 
@@ -177,7 +187,33 @@ TTool_Form::TTool_Form(StationSettings &settings, std::function<void()> rebootMi
     layout->addWidget(tabs);
 
     connectRules();
+    setTabOrderOfPage();
     loadFromSettings();
+}
+
+void TTool_Form::setTabOrderOfPage()
+{
+    // The groups are made before they are placed on the page, so the order they were made in is not the order
+    // they are seen in: Tab goes down each group row by row, then to OK, the page's last control.
+    QList<QWidget *> order;
+    for (QAbstractButton *radio : Capture_AdvRadiobutton->buttons())
+        order << radio;
+    order << Hide_AdvOfficeCheckBox << Limit_AdvCheckBox << Von_TimePicker << Bis_TimePicker << AutoShutDown_AdvCheckBox
+          << AutoStandby_AdvCheckBox << AutoReboot_AdvCheckBox << Reboot_advspinedit << AutoRebootStart_AdvCheckBox;
+    order << AdvFileNameEdit1->edit() << AdvFileNameEdit1->browseButton() << AdvFileNameEdit2->edit()
+          << AdvFileNameEdit2->browseButton() << ZusCounter_CheckBox << Intervall_AdvSpinEdit << SecMin_CheckBox
+          << Quality_AdvSpinEdit << CapVideo_CheckBox << CapVideo_AdvFileNameEdit->edit()
+          << CapVideo_AdvFileNameEdit->browseButton();
+    order << Sharp_CheckBox << Sharpen_AdvSpinEdit << Gamma_CheckBox << Gamma_AdvSpinEdit << Soft_CheckBox
+          << Soft_ColorSelector << Soft_AdvSpinEdit << InOut_AdvOfficeCheckBox << XVersatz_AdvSpinEdit
+          << YVersatz_AdvSpinEdit << AutoWhite_CheckBox << ZweiZeilig_AdvOfficeCheckBox << Mask_AdvOfficeCheckBox
+          << MaskBlur_AdvSpinEdit << SoftBorder_AdvSpinEdit;
+    order << VideoGeraet_AdvComboBox << Edit4 << ListBox1 << AdvComboBox2 << Videocodec_AdvComboBox << AdvGlassButton1
+          << AdvButton1 << AdvButton2 << AdvButton3 << Videoname_AdvEdit->edit() << Videoname_AdvEdit->browseButton()
+          << Video_AdvCheckBox << Videosize_AdvSpinEdit << frame_AdvSpinEdit << DateTime_AdvOfficeCheckBox
+          << Motion_AdvCheckBox << Motion_AdvSpinEdit << mintime_AdvSpinEdit << OK_AdvGlassButton;
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order.at(i - 1), order.at(i));
 }
 
 QGroupBox *TTool_Form::buildDeviceGroup()

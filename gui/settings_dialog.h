@@ -124,6 +124,7 @@ private:
     QGroupBox *buildPictureGroup();
     QGroupBox *buildVideoGroup();
     void connectRules();
+    void setTabOrderOfPage();
 
     void FormActivate();
     void OK_AdvGlassButtonClick();
@@ -164,6 +165,7 @@ public:
     // The folder the save dialog was last in.
     QString dialogFolder() const { return startFolder_; }
     QLineEdit *edit() const { return edit_; }
+    QToolButton *browseButton() const { return browse_; }
 
 signals:
     void textEdited(const QString &text);
@@ -172,6 +174,7 @@ private:
     void browse();
 
     QLineEdit *edit_ = nullptr;
+    QToolButton *browse_ = nullptr;
     QString filter_;
     QString defaultSuffix_;
     QString startFolder_;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -17,7 +18,10 @@
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTest>
 #include <QTimeEdit>
 #include <QTimer>
@@ -103,6 +107,103 @@ TEST_F(SettingsDialogPowerTest, LoadingFromTheSettingsRunsNoRules)
     EXPECT_TRUE(messages.isEmpty()) << "no warning for a stored restart option";
     EXPECT_EQ(rebootTimerMinutes, 180) << "the reboot timer follows the stored minutes";
     EXPECT_TRUE(settings.interval.motion) << "stored values are not changed by the dialog's rules";
+}
+
+class SettingsDialogLayoutTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dialog.show();
+        // No window manager runs under Xvfb to activate it.
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    }
+
+    // Presses Tab as a person does: the key goes to the control that has the focus.
+    static QWidget *tab()
+    {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        return QApplication::focusWidget();
+    }
+
+    StationSettings settings;
+    TTool_Form dialog{settings, [] {}, [](const QString &) {}};
+};
+
+TEST_F(SettingsDialogLayoutTest, TabGoesDownThePageGroupByGroupAndEndsOnOk)
+{
+    dialog.mintime_AdvSpinEdit->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == dialog.mintime_AdvSpinEdit; }, 2000));
+    EXPECT_EQ(tab(), dialog.OK_AdvGlassButton) << "from the last field of the page";
+
+    auto *first = dialog.findChild<QRadioButton *>(QStringLiteral("Capture_AdvRadiobutton0"));
+    first->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == first; }, 2000));
+    QList<QWidget *> visited{first};
+    while (visited.size() < 100 && visited.last() != dialog.OK_AdvGlassButton)
+        visited << tab();
+    ASSERT_EQ(visited.last(), dialog.OK_AdvGlassButton) << "OK is never reached";
+    for (const QWidget *control : visited)
+        EXPECT_EQ(qobject_cast<const QTabBar *>(control), nullptr) << "the tab header comes before OK";
+    for (QAbstractSpinBox *field : dialog.findChildren<QAbstractSpinBox *>()) {
+        if (field->isEnabled()) {
+            EXPECT_TRUE(visited.contains(field)) << field->objectName().toStdString() << " is skipped";
+        }
+    }
+    // One field of each group, in the order the groups are seen.
+    const QList<QWidget *> groups{dialog.Reboot_advspinedit, dialog.Intervall_AdvSpinEdit, dialog.Sharpen_AdvSpinEdit,
+                                  dialog.Videosize_AdvSpinEdit, dialog.mintime_AdvSpinEdit};
+    for (qsizetype i = 1; i < groups.size(); ++i)
+        EXPECT_LT(visited.indexOf(groups.at(i - 1)), visited.indexOf(groups.at(i)))
+            << groups.at(i)->objectName().toStdString();
+}
+
+// The texts a field shows at the ends of its range.
+QStringList extremeTexts(QAbstractSpinBox *field)
+{
+    const QSignalBlocker block(field);
+    QStringList texts;
+    if (auto *whole = qobject_cast<QSpinBox *>(field)) {
+        const int kept = whole->value();
+        for (int value : {whole->minimum(), whole->maximum()}) {
+            whole->setValue(value);
+            texts << whole->text();
+        }
+        whole->setValue(kept);
+    } else if (auto *decimal = qobject_cast<QDoubleSpinBox *>(field)) {
+        const double kept = decimal->value();
+        for (double value : {decimal->minimum(), decimal->maximum()}) {
+            decimal->setValue(value);
+            texts << decimal->text();
+        }
+        decimal->setValue(kept);
+    } else if (auto *time = qobject_cast<QTimeEdit *>(field)) {
+        const QTime kept = time->time();
+        for (QTime value : {time->minimumTime(), time->maximumTime()}) {
+            time->setTime(value);
+            texts << time->text();
+        }
+        time->setTime(kept);
+    }
+    return texts;
+}
+
+TEST_F(SettingsDialogLayoutTest, NumberFieldsAreNoWiderThanNeededAndShowTheirLongestValueWhole)
+{
+    const QList<QAbstractSpinBox *> fields = dialog.findChildren<QAbstractSpinBox *>();
+    ASSERT_GE(fields.size(), 15);
+    for (QAbstractSpinBox *field : fields) {
+        SCOPED_TRACE(field->objectName().toStdString());
+        EXPECT_LE(field->width(), 130) << "stretched across its row";
+        const auto *edit = field->findChild<QLineEdit *>();
+        ASSERT_NE(edit, nullptr);
+        const QStringList texts = extremeTexts(field);
+        ASSERT_EQ(texts.size(), 2);
+        for (const QString &text : texts)
+            // QLineEdit keeps two pixels free on either side of its text.
+            EXPECT_LE(edit->fontMetrics().horizontalAdvance(text) + 4, edit->contentsRect().width())
+                << "\"" << text.toStdString() << "\" does not fit";
+    }
 }
 
 TEST(FileFilters, StationFiltersInQtForm)
