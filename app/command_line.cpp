@@ -54,23 +54,22 @@ CommandLine parseCommandLine(const QStringList &arguments)
 
 QString usageText()
 {
-    return QStringLiteral(
-        "Aufruf: vorlinex [--station ORDNER] [START [Minuten]]\n"
-        "\n"
-        "  --station ORDNER  der Stationsordner mit vorlinex.ini, den Auswahldateien und den\n"
-        "                    Logs; ohne ihn der Ordner des Programms, wenn er beschreibbar ist,\n"
-        "                    sonst $XDG_DATA_HOME/vorlinex\n"
-        "  START [Minuten]   Capture nach dem Start beginnen, auf Wunsch nach so vielen Minuten\n"
-        "  --help, -h        diese Hilfe\n"
-        "  --version         die Version\n"
-        "\n"
-        "Umgebung:\n"
-        "  VORLINEX_FTP_PASSWORD        das FTP-Passwort, für den Betrieb als Dienst\n"
-        "  VORLINEX_FTP_PASSWORD_FILE   eine Datei, deren erste Zeile das FTP-Passwort ist\n"
-        "  VORLINEX_HTTP_PASSWORD       das Passwort des eingebauten HTTP-Servers\n"
-        "  VORLINEX_HTTP_PASSWORD_FILE  eine Datei, deren erste Zeile dieses Passwort ist\n"
-        "  QTWEBENGINE_DISABLE_SANDBOX  1 erlaubt den Start als root ohne die Sandbox der\n"
-        "                               Browser-Engine\n");
+    return QStringLiteral("Aufruf: vorlinex [--station ORDNER] [START [Minuten]]\n"
+                          "\n"
+                          "  --station ORDNER  der Stationsordner mit vorlinex.ini, den Auswahldateien und den\n"
+                          "                    Logs; ohne ihn der Ordner des Programms, wenn er beschreibbar ist,\n"
+                          "                    sonst $XDG_DATA_HOME/vorlinex\n"
+                          "  START [Minuten]   Capture nach dem Start beginnen, auf Wunsch nach so vielen Minuten\n"
+                          "  --help, -h        diese Hilfe\n"
+                          "  --version         die Version\n"
+                          "\n"
+                          "Umgebung:\n"
+                          "  VORLINEX_FTP_PASSWORD        das FTP-Passwort, für den Betrieb als Dienst\n"
+                          "  VORLINEX_FTP_PASSWORD_FILE   eine Datei, deren erste Zeile das FTP-Passwort ist\n"
+                          "  VORLINEX_HTTP_PASSWORD       das Passwort des eingebauten HTTP-Servers\n"
+                          "  VORLINEX_HTTP_PASSWORD_FILE  eine Datei, deren erste Zeile dieses Passwort ist\n"
+                          "  QTWEBENGINE_DISABLE_SANDBOX  1 erlaubt den Start als root ohne die Sandbox der\n"
+                          "                               Browser-Engine\n");
 }
 
 std::optional<QString> sandboxRefusal(bool runningAsRoot, const QString &disableSandbox, const QString &chromiumFlags)

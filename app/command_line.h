@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+
 #include <optional>
 
 namespace vorlinex {
@@ -28,7 +29,6 @@ QString usageText();
 // line that says how to accept the risk; nothing when it may start. The
 // browser engine refuses to run as root with its sandbox on, and switching
 // the sandbox off is the user's decision, never the program's.
-std::optional<QString> sandboxRefusal(bool runningAsRoot, const QString &disableSandbox,
-                                      const QString &chromiumFlags);
+std::optional<QString> sandboxRefusal(bool runningAsRoot, const QString &disableSandbox, const QString &chromiumFlags);
 
 } // namespace vorlinex

@@ -46,9 +46,9 @@ TEST(CommandLine, OptionsStartAndMistakes)
 TEST(CommandLine, UsageNamesEveryOptionAndEnvironmentVariable)
 {
     const QString usage = usageText();
-    for (const char *name : {"--station", "START", "--help", "--version", "VORLINEX_FTP_PASSWORD ",
-                             "VORLINEX_FTP_PASSWORD_FILE", "VORLINEX_HTTP_PASSWORD ", "VORLINEX_HTTP_PASSWORD_FILE",
-                             "QTWEBENGINE_DISABLE_SANDBOX"})
+    for (const char *name :
+         {"--station", "START", "--help", "--version", "VORLINEX_FTP_PASSWORD ", "VORLINEX_FTP_PASSWORD_FILE",
+          "VORLINEX_HTTP_PASSWORD ", "VORLINEX_HTTP_PASSWORD_FILE", "QTWEBENGINE_DISABLE_SANDBOX"})
         EXPECT_TRUE(usage.contains(QLatin1String(name))) << name;
 }
 
@@ -61,14 +61,17 @@ TEST(CommandLine, RootStartsOnlyWithTheSandboxSwitchedOffByTheUser)
         bool refused;
     };
     const Case cases[] = {
-        {false, "", "", false},          {true, "", "", true},           {true, "1", "", false},
-        {true, "0", "", true},           {true, "", "--no-sandbox", false}, {true, "", "--disable-gpu", true},
+        {false, "", "", false},
+        {true, "", "", true},
+        {true, "1", "", false},
+        {true, "0", "", true},
+        {true, "", "--no-sandbox", false},
+        {true, "", "--disable-gpu", true},
         {true, "", "--disable-gpu --no-sandbox", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(::testing::Message() << c.root << " '" << c.disable << "' '" << c.flags << "'");
-        const std::optional<QString> refusal =
-            sandboxRefusal(c.root, QLatin1String(c.disable), QLatin1String(c.flags));
+        const std::optional<QString> refusal = sandboxRefusal(c.root, QLatin1String(c.disable), QLatin1String(c.flags));
         EXPECT_EQ(refusal.has_value(), c.refused);
         if (refusal) {
             EXPECT_FALSE(refusal->contains(u'\n')) << "one line";
