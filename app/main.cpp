@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLoggingCategory>
 
 #include <cerrno>
 #include <cstdio>
@@ -19,19 +20,16 @@
 
 namespace {
 
-// The browser engine's start-up report and Qt's note about a missing runtime
-// folder read like errors in a service's journal. A user who sets logging
-// rules or a runtime folder of their own gets exactly what they asked for.
-void quietPlatformNotes()
+// Qt's note about a missing runtime folder reads like an error in a
+// service's journal; a user who sets a runtime folder of their own keeps it.
+void provideRuntimeFolder()
 {
-    if (!qEnvironmentVariableIsSet("QT_LOGGING_RULES"))
-        qputenv("QT_LOGGING_RULES", "qt.webenginecontext=false");
-    if (!qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")) {
-        // The folder Qt would fall back to, made as Qt expects it: the user's own.
-        const QByteArray folder = "/tmp/runtime-" + QByteArray::number(::getuid());
-        if (::mkdir(folder.constData(), 0700) == 0 || errno == EEXIST)
-            qputenv("XDG_RUNTIME_DIR", folder);
-    }
+    if (qEnvironmentVariableIsSet("XDG_RUNTIME_DIR"))
+        return;
+    // The folder Qt would fall back to, made as Qt expects it: the user's own.
+    const QByteArray folder = "/tmp/runtime-" + QByteArray::number(::getuid());
+    if (::mkdir(folder.constData(), 0700) == 0 || errno == EEXIST)
+        qputenv("XDG_RUNTIME_DIR", folder);
 }
 
 } // namespace
@@ -58,8 +56,11 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    quietPlatformNotes();
+    provideRuntimeFolder();
     QApplication app(argc, argv);
+    // The browser engine's start-up report is for those who ask for it: rules
+    // in QT_LOGGING_RULES or QT_LOGGING_CONF still override this one.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext=false"));
     QApplication::setApplicationName(QStringLiteral("vorlinex"));
     QApplication::setApplicationVersion(QStringLiteral(VORLINEX_VERSION));
     // Also the icon of the boxes and file dialogs that the windows open.

@@ -98,6 +98,11 @@ TEST(Program, SigtermClosesInOrderWritingSettingsAndRemovingTheDesktopPicture)
 
     QProcess program;
     program.setProcessChannelMode(QProcess::SeparateChannels);
+    // As a service manager starts it: no runtime folder named, no logging asked for.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    environment.remove(QStringLiteral("QT_LOGGING_RULES"));
+    program.setProcessEnvironment(environment);
     QByteArray log = startUntilReady(program, station);
     ASSERT_TRUE(log.contains("Station bereit")) << log.toStdString();
 
@@ -107,6 +112,8 @@ TEST(Program, SigtermClosesInOrderWritingSettingsAndRemovingTheDesktopPicture)
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_TRUE(log.contains("Station beendet")) << log.toStdString();
+    EXPECT_FALSE(log.contains("qt.webenginecontext")) << "the engine's start-up report is not the station's";
+    EXPECT_FALSE(log.contains("XDG_RUNTIME_DIR"));
     EXPECT_FALSE(QFileInfo::exists(station.file(QStringLiteral("Vorlixtmp.jpg"))));
     const QByteArray ini = station.read(QStringLiteral("vorlinex.ini"));
     EXPECT_TRUE(ini.contains("[WindowState]\r\nStatus=1\r\n")) << ini.toStdString();
