@@ -2,13 +2,9 @@
 // a page served from 127.0.0.1 and of the desktop, the files it writes, the
 // close, and the one-shot restart.
 
-#include "app/station_window.h"
 #include "image/picture_file.h"
 #include "support/page_server.h"
-#include "support/recording_power_actions.h"
-#include "support/temp_station.h"
-#include "support/test_clock.h"
-#include "support/wait_until.h"
+#include "support/running_station_test.h"
 
 #include <gtest/gtest.h>
 
@@ -49,34 +45,10 @@ QByteArray iniText(const QStringList &lines)
     return lines.join(QStringLiteral("\r\n")).toLatin1() + "\r\n";
 }
 
-class StationWindowTest : public ::testing::Test {
+class StationWindowTest : public RunningStationTest {
 protected:
     void writeSettings(const QStringList &lines) { station.write(QStringLiteral("vorlinex.ini"), iniText(lines)); }
-
-    void startStation(const QStringList &arguments = {})
-    {
-        // As the program does at start: picture names are relative to the station folder.
-        QDir::setCurrent(station.path());
-        running = std::make_unique<StationWindow>(station.programPath(), arguments, power, clock);
-        window = &running->window;
-        window->setMessagePresenter([this](const QString &text) { messages << text; });
-        running->createOtherWindows();
-        window->show();
-        ASSERT_TRUE(waitUntil([this] { return prepared(); }, 30000)) << "the first activation did not end";
-    }
-
-    bool prepared() const { return window->preparationDone() || closed(); }
-    bool closed() const { return !window->isVisible() && window->powerRequests().RebootOnClose; }
-
     QToolButton *button(const char *name) { return window->findChild<QToolButton *>(QLatin1String(name)); }
-
-    TempStation station;
-    RecordingPowerActions power;
-    // Real time, moved on by a test where the station would wait for minutes.
-    TestClock clock;
-    QStringList messages;
-    std::unique_ptr<StationWindow> running;
-    TForm1 *window = nullptr;
 };
 
 TEST_F(StationWindowTest, CapturesTheServedPageFirstTickShowsLaterTicksSave)

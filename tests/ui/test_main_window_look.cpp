@@ -2,12 +2,9 @@
 // their whole text, the style menu, and the pictures on its buttons and
 // windows.
 
-#include "app/station_window.h"
 #include "gui/eliding_label.h"
 #include "support/qt_printing.h"
-#include "support/recording_power_actions.h"
-#include "support/temp_station.h"
-#include "support/wait_until.h"
+#include "support/running_station_test.h"
 
 #include <gtest/gtest.h>
 
@@ -75,27 +72,14 @@ TEST(ElidingLabel, ATextCutInANarrowPanelComesBackWholeWhenThePanelWidens)
     EXPECT_NE(label.text(), kLongText);
 }
 
-class MainWindowLookTest : public ::testing::Test {
+class MainWindowLookTest : public RunningStationTest {
 protected:
     void startStation(const QByteArray &settings = {})
     {
-        QDir::setCurrent(station.path());
         station.write(QStringLiteral("vorlinex.ini"),
                       "[Kamera]\r\nAddr=about:blank\r\n[Program]\r\nHide=0\r\n" + settings);
-        running = std::make_unique<StationWindow>(station.programPath(), QStringList{}, power, clock);
-        window = &running->window;
-        window->setMessagePresenter([](const QString &) {});
-        running->createOtherWindows();
-        window->show();
-        ASSERT_TRUE(waitUntil([this] { return window->preparationDone(); }, 30000))
-            << "the main window never got ready";
+        RunningStationTest::startStation();
     }
-
-    TempStation station;
-    RecordingPowerActions power;
-    SystemClock clock;
-    std::unique_ptr<StationWindow> running;
-    TForm1 *window = nullptr;
 };
 
 TEST_F(MainWindowLookTest, AStatusPanelTooNarrowForItsTextElidesItAndKeepsItWhole)
