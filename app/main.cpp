@@ -2,6 +2,7 @@
 // order and runs the event loop until the main window has closed.
 
 #include "app/command_line.h"
+#include "app/service_notifier.h"
 #include "app/station_window.h"
 #include "base/station_folder.h"
 #include "base/station_log.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLoggingCategory>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstdio>
@@ -84,10 +86,24 @@ int main(int argc, char **argv)
     running.createOtherWindows();
     vorlinex::TForm1 &mainWindow = running.window;
 
+    vorlinex::ServiceNotifier service;
+    QObject::connect(&mainWindow, &vorlinex::TForm1::sourcePrepared, &service, [&] {
+        service.ready(*programPath);
+        // For the tests alone: the user-interface thread stops answering some
+        // time after the start, as a hung station would.
+        if (const int hangAfterMs = qEnvironmentVariableIntValue("VORLINEX_TEST_HANG_AFTER_READY_MS"); hangAfterMs > 0)
+            QTimer::singleShot(hangAfterMs, [] {
+                for (;;)
+                    ::pause();
+            });
+    });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &service, &vorlinex::ServiceNotifier::stopping);
+
     vorlinex::TerminationSignals terminationSignals;
     QObject::connect(&terminationSignals, &vorlinex::TerminationSignals::terminationRequested, &mainWindow,
-                     [&running, &mainWindow](int number) {
+                     [&running, &mainWindow, &service](int number) {
                          vorlinex::stationLog().info(QStringLiteral("Signal %1: die Station wird beendet").arg(number));
+                         service.stopping();
                          // A transfer in progress ends at once instead of at its time-out.
                          running.station.ftpJob().abortUpload();
                          mainWindow.closeUnattended();

@@ -252,6 +252,8 @@ void TForm1::FormActivate()
     prepareSource();
     if (closing_)
         return;
+    // At work from here on, also while a start from the command line waits its minutes.
+    emit sourcePrepared();
     commandLineStart();
     if (closing_)
         return;

@@ -152,6 +152,8 @@ public:
 signals:
     // The first activation has run to its end (or was cut short).
     void preparationFinished();
+    // The source is prepared: the station is at work, a command-line start may still be waiting.
+    void sourcePrepared();
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -7,14 +7,22 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTime>
 
+#include <algorithm>
 #include <csignal>
+#include <cstring>
+#include <poll.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace vorlinex::test;
 
@@ -145,6 +153,96 @@ TEST(Program, SigtermEndsTheStationEvenWhenItsSettingsCannotBeWritten)
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_TRUE(log.contains("kann nicht geschrieben werden")) << log.toStdString();
     EXPECT_EQ(station.read(QStringLiteral("vorlinex.ini")), settings) << "the settings file stays intact";
+}
+
+// The service manager's end of the notification socket.
+class NotifySocket {
+public:
+    explicit NotifySocket(const QString &path) : path_(path)
+    {
+        fd_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(path);
+        std::memcpy(address.sun_path, name.constData(), std::min<size_t>(name.size(), sizeof address.sun_path - 1));
+        bound_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    }
+    ~NotifySocket()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    bool bound() const { return bound_; }
+    // The messages that arrive within the time, in their order.
+    QList<QByteArray> receive(int milliseconds)
+    {
+        QList<QByteArray> messages;
+        QDeadlineTimer deadline(milliseconds);
+        pollfd wait{fd_, POLLIN, 0};
+        while (::poll(&wait, 1, static_cast<int>(deadline.remainingTime())) > 0) {
+            char buffer[4096];
+            const ssize_t size = ::recv(fd_, buffer, sizeof buffer, 0);
+            if (size > 0)
+                messages << QByteArray(buffer, size);
+        }
+        return messages;
+    }
+    // Waits up to the time for a message that contains the text.
+    bool await(const QByteArray &text, int milliseconds, QByteArray *found = nullptr)
+    {
+        QDeadlineTimer deadline(milliseconds);
+        while (!deadline.hasExpired()) {
+            for (const QByteArray &message : receive(100))
+                if (message.contains(text)) {
+                    if (found)
+                        *found = message;
+                    return true;
+                }
+        }
+        return false;
+    }
+
+private:
+    QString path_;
+    int fd_ = -1;
+    bool bound_ = false;
+};
+
+TEST(ProgramService, TellsTheServiceManagerReadyAliveAndStoppingAndFallsSilentWhenItHangs)
+{
+    for (const bool hang : {false, true}) {
+        SCOPED_TRACE(hang ? "hung" : "healthy");
+        TempStation station;
+        station.write(QStringLiteral("vorlinex.ini"), "[Kamera]\r\nAddr=about:blank\r\n");
+        NotifySocket manager(station.file(QStringLiteral("notify")));
+        ASSERT_TRUE(manager.bound());
+
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("NOTIFY_SOCKET"), station.file(QStringLiteral("notify")));
+        environment.insert(QStringLiteral("WATCHDOG_USEC"), QStringLiteral("400000"));
+        if (hang)
+            environment.insert(QStringLiteral("VORLINEX_TEST_HANG_AFTER_READY_MS"), QStringLiteral("300"));
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(VORLINEX_PROGRAM), {QStringLiteral("--station"), station.path()});
+        ASSERT_TRUE(program.waitForStarted(10000));
+
+        QByteArray ready;
+        EXPECT_TRUE(manager.await("READY=1", 30000, &ready));
+        EXPECT_TRUE(ready.contains("STATUS=Stationsordner " + QFile::encodeName(station.programPath())))
+            << ready.constData();
+        if (!hang) {
+            EXPECT_GE(manager.receive(1000).count("WATCHDOG=1"), 3) << "a heartbeat every 200 ms while healthy";
+            ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+            EXPECT_TRUE(manager.await("STOPPING=1", 10000));
+            EXPECT_TRUE(program.waitForFinished(10000));
+        } else {
+            manager.receive(600);
+            EXPECT_TRUE(manager.receive(1000).isEmpty()) << "a hung user-interface thread beats no more";
+            program.kill();
+            program.waitForFinished(10000);
+        }
+    }
 }
 
 TEST(ProgramPower, OneShotRestartWritesTheSettingsFirstThenAsksLogindOnce)
