@@ -291,7 +291,13 @@ void TForm1::prepareSource()
         break;
     case SourceKind::Desktop:
         showView(Cap_ImageEnView, true);
-        setStatus(0, kSelectRectangleStatus);
+        // Said at once, not first at the capture: an unattended station's log shows why no picture comes.
+        if (const auto missing = desktopMissing()) {
+            setStatus(0, *missing);
+            stationLog().error(*missing);
+        } else {
+            setStatus(0, kSelectRectangleStatus);
+        }
         setStatus(2, QStringLiteral("Desktop Capture!"));
         Cap_ImageEnView->selectWholePicture();
         Capture_AdvToolBar->setEnabled(true);

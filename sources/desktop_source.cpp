@@ -17,6 +17,10 @@ DesktopSource::DesktopSource(std::function<void()> hideMainWindow, std::function
 
 QImage DesktopSource::grabFrame(QString &error)
 {
+    if (const auto missing = desktopMissing()) {
+        error = *missing;
+        return {};
+    }
     hideMainWindow_();
     // The desktop repaints without the station's window; the caller's capture timer is off.
     waitProcessing(kGrabDelayMs);
@@ -44,6 +48,15 @@ QImage grabMonitorUnderPointer(QString &error)
     if (QClipboard *clipboard = QGuiApplication::clipboard())
         clipboard->setImage(frame);
     return frame;
+}
+
+std::optional<QString> desktopMissing()
+{
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
+        return std::nullopt;
+    return QStringLiteral("Desktop Capture braucht eine Anzeige (X11 oder Wayland); ohne Anzeige nimmt die Station "
+                          "nur von der Webseite oder dem Videogerät auf");
 }
 
 } // namespace vorlinex

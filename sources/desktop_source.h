@@ -6,6 +6,7 @@
 #include "sources/frame_source.h"
 
 #include <functional>
+#include <optional>
 
 namespace vorlinex {
 
@@ -27,5 +28,10 @@ private:
 
 // The monitor under the pointer, copied to the clipboard as well.
 QImage grabMonitorUnderPointer(QString &error);
+
+// Why this session has no desktop to grab, or nothing when it has one. A
+// station started without a display still draws its windows, but only into
+// memory: a grab would return a picture of nothing.
+std::optional<QString> desktopMissing();
 
 } // namespace vorlinex
