@@ -34,6 +34,20 @@ void provideRuntimeFolder()
         qputenv("XDG_RUNTIME_DIR", folder);
 }
 
+// A computer without a display (a server) would stop the station at its first
+// window. It then draws its windows into memory instead and captures what
+// needs no display: web pages and video devices. A platform the user names is
+// left to the user.
+void drawWithoutDisplayWhereThereIsNone()
+{
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY")
+        || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    vorlinex::stationLog().info(
+        QStringLiteral("Keine Anzeige (weder DISPLAY noch WAYLAND_DISPLAY): die Station läuft ohne sichtbare Fenster"));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -59,6 +73,7 @@ int main(int argc, char **argv)
     }
 
     provideRuntimeFolder();
+    drawWithoutDisplayWhereThereIsNone();
     QApplication app(argc, argv);
     // The browser engine's start-up report is for those who ask for it: rules
     // in QT_LOGGING_RULES or QT_LOGGING_CONF still override this one.

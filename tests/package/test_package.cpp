@@ -171,15 +171,19 @@ class PackagedProgramTest : public PackageTest {
 protected:
     void writeSettings(const QByteArray &lines) { station.write(QStringLiteral("vorlinex.ini"), lines); }
 
-    void start(const QStringList &arguments)
+    // Started with "START" on a computer without a display, with the platform
+    // named as the user would ("offscreen") or none named, as on a server.
+    void startWithoutDisplay(const QString &platform)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.remove(QStringLiteral("DISPLAY"));
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        if (!platform.isEmpty())
+            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
         program.setProcessEnvironment(environment);
         program.start(installed(QStringLiteral("/usr/bin/vorlinex")),
-                      QStringList{QStringLiteral("--station"), station.path()} + arguments);
+                      {QStringLiteral("--station"), station.path(), QStringLiteral("START")});
         ASSERT_TRUE(program.waitForStarted(10000));
     }
 
@@ -215,7 +219,7 @@ TEST_F(PackagedProgramTest, CapturesAServedPageWithoutADisplay)
     PageServer page("<html><body style='margin:0;background:#c00000'></body></html>");
     writeSettings("[Zeit]\r\nSecMin=1\r\nWert=1\r\n[Program]\r\nHide=0\r\n[Kamera]\r\nAddr=" + page.url().toUtf8()
                   + "\r\n");
-    start({QStringLiteral("START")});
+    startWithoutDisplay(QStringLiteral("offscreen"));
 
     const QString picture = station.file(QStringLiteral("Vorlix.jpg"));
     ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(picture); }, 60000))
@@ -228,14 +232,16 @@ TEST_F(PackagedProgramTest, CapturesAServedPageWithoutADisplay)
     EXPECT_LE(qBlue(centre), 12);
 }
 
-TEST_F(PackagedProgramTest, DesktopSourceWithoutADisplaySaysWhyNoPictureComes)
+TEST_F(PackagedProgramTest, OnAServerTheDesktopSourceSaysWhyNoPictureComes)
 {
     // The desktop chosen as source; "Gerät" in the settings file's Windows-1252.
     writeSettings("[Zeit]\r\nSecMin=1\r\nWert=1\r\n[Program]\r\nHide=0\r\n[Capture]\r\nGer\xE4t=2\r\n");
-    start({QStringLiteral("START")});
+    // No platform named: the station finds itself that there is no display.
+    startWithoutDisplay({});
 
     const QByteArray needsDisplay = "Fehler: Desktop Capture braucht eine Anzeige";
     ASSERT_TRUE(awaitLog(needsDisplay, 60000)) << log.toStdString();
+    EXPECT_TRUE(log.contains("Info: Keine Anzeige (weder DISPLAY noch WAYLAND_DISPLAY)")) << log.toStdString();
     EXPECT_TRUE(awaitLog("Station bereit", 30000)) << "the station runs on: " << log.toStdString();
     // Three ticks that each find no desktop.
     waitUntil([] { return false; }, 3500);
