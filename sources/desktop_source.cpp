@@ -55,8 +55,8 @@ std::optional<QString> desktopMissing()
     const QString platform = QGuiApplication::platformName();
     if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
         return std::nullopt;
-    return QStringLiteral("Desktop Capture braucht eine Anzeige (X11 oder Wayland); ohne Anzeige nimmt die Station "
-                          "nur von der Webseite oder dem Videogerät auf");
+    return QStringLiteral("Desktop Capture braucht eine Anzeige (X11 oder Wayland); ohne sie nimmt die Station nur "
+                          "Webseiten und Videogeräte auf");
 }
 
 } // namespace vorlinex
