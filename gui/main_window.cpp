@@ -139,7 +139,7 @@ void TForm1::createOtherWindows()
     connect(&parts_.httpControl, &HttpServerControl::lampChanged, this,
             [this](LampColor color) { setLamp(Lamp::Http, color); });
 
-    Picture_Form = new TPicture_Form(this);
+    Picture_Form = new TPicture_Form(settings_.picture.browserDirectory, this);
 }
 
 void TForm1::writeSettingsOrShow()

@@ -1,14 +1,279 @@
 #include "gui/picture_browser.h"
 
 #include "gui/station_icon.h"
+#include "gui/zoom_view.h"
+#include "image/picture_folder_model.h"
+#include "image/thumbnail.h"
+
+#include <QEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QListView>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTimer>
 
 namespace vorlinex {
 
-TPicture_Form::TPicture_Form(QWidget *parent) : QDialog(parent)
+namespace {
+
+const QString kCaption = QStringLiteral("Picture Preview");
+constexpr int kCellMargin = 6;
+constexpr int kShadowDepth = 4;
+
+// A thumbnail in its 144 x 108 box with a soft shadow, the file date under it.
+class ThumbnailDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
+    {
+        const QSize box = PictureFolderModel::kThumbnailSize;
+        return {box.width() + 4 * kCellMargin, box.height() + 3 * kCellMargin + option.fontMetrics.height()};
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const bool selected = option.state.testFlag(QStyle::State_Selected);
+        const QPalette &palette = option.palette;
+        if (selected)
+            painter->fillRect(option.rect, palette.highlight());
+
+        const QSize boxSize = PictureFolderModel::kThumbnailSize;
+        const QRect box(
+            QPoint(option.rect.x() + (option.rect.width() - boxSize.width()) / 2, option.rect.y() + kCellMargin),
+            boxSize);
+        const QImage thumbnail = index.data(Qt::DecorationRole).value<QImage>();
+        if (thumbnail.isNull()) {
+            // Not decoded yet.
+            painter->setPen(palette.mid().color());
+            painter->drawRect(box.adjusted(0, 0, -1, -1));
+        } else {
+            QRect target(QPoint(0, 0), thumbnail.size());
+            target.moveCenter(box.center());
+            painter->save();
+            painter->setPen(Qt::NoPen);
+            for (int depth = kShadowDepth; depth > 0; --depth) {
+                painter->setBrush(QColor(0, 0, 0, 18 * (kShadowDepth - depth + 1)));
+                painter->drawRect(target.translated(depth, depth));
+            }
+            painter->restore();
+            painter->drawImage(target, thumbnail);
+        }
+
+        const QRect textRect(option.rect.x(), box.bottom() + kCellMargin, option.rect.width(),
+                             option.fontMetrics.height());
+        painter->setPen(selected ? palette.highlightedText().color() : palette.text().color());
+        painter->drawText(textRect, Qt::AlignCenter, index.data(Qt::DisplayRole).toString());
+    }
+};
+
+} // namespace
+
+TPicture_Form::TPicture_Form(QString &folder, QWidget *parent)
+    : QDialog(parent), folder_(folder), model_(new PictureFolderModel(this)), question_([this](const QString &text) {
+          return QMessageBox::question(this, windowTitle(), text, QMessageBox::Yes | QMessageBox::No)
+              == QMessageBox::Yes;
+      }),
+      folderDialog_([this](const QString &start) { return QFileDialog::getExistingDirectory(this, QString(), start); }),
+      printPreview_([this](QPrinter &printer, const std::function<void(QPrinter *)> &paint) {
+          QPrintPreviewDialog dialog(&printer, this);
+          connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [&paint](QPrinter *target) { paint(target); });
+          dialog.exec();
+      })
 {
     setObjectName(QStringLiteral("Picture_Form"));
-    setWindowTitle(QStringLiteral("Bilder"));
+    setWindowTitle(kCaption);
     setWindowIcon(stationIcon());
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+    setWindowFlag(Qt::WindowMinMaxButtonsHint);
+    buildControls();
+    resize(960, 680);
+}
+
+TPicture_Form::~TPicture_Form() = default;
+
+void TPicture_Form::buildControls()
+{
+    auto *menuBar = new QMenuBar(this);
+    File1 = menuBar->addMenu(QStringLiteral("&File"));
+    File1->setObjectName(QStringLiteral("File1"));
+    Verzeichnis1 = File1->addAction(QStringLiteral("&Verzeichnis"), this, &TPicture_Form::Verzeichnis1Click);
+    Print1 = File1->addAction(QStringLiteral("&Print..."), this, &TPicture_Form::Print1Click);
+    Lschen1 = File1->addAction(QStringLiteral("&Löschen"), this, &TPicture_Form::Lschen1Click);
+    File1->addSeparator();
+    Exit1 = File1->addAction(QStringLiteral("&Exit"), this, &TPicture_Form::Exit1Click);
+
+    ImageEnMView1 = new QListView(this);
+    ImageEnMView1->setObjectName(QStringLiteral("ImageEnMView1"));
+    ImageEnMView1->setModel(model_);
+    ImageEnMView1->setItemDelegate(new ThumbnailDelegate(ImageEnMView1));
+    // Every row has the same size: the list lays out any number of pictures at once.
+    ImageEnMView1->setUniformItemSizes(true);
+    ImageEnMView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ImageEnMView1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    ImageEnMView1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ImageEnMView1->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    ImageEnMView1->setFrameShape(QFrame::NoFrame);
+    const int cellWidth = PictureFolderModel::kThumbnailSize.width() + 4 * kCellMargin;
+    ImageEnMView1->setFixedWidth(cellWidth + ImageEnMView1->verticalScrollBar()->sizeHint().width());
+
+    ImageEnVect1 = new ZoomView(QStringLiteral("ImageEnVect1"), this);
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->setMenuBar(menuBar);
+    layout->addWidget(ImageEnMView1);
+    layout->addWidget(ImageEnVect1, 1);
+
+    connect(ImageEnMView1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current) {
+                if (current.isValid())
+                    ImageEnMView1ImageSelect(current.row());
+            });
+    // Which rows are in view is known once the list has laid them out.
+    auto *viewTimer = new QTimer(this);
+    viewTimer->setSingleShot(true);
+    viewTimer->setInterval(0);
+    connect(viewTimer, &QTimer::timeout, this, &TPicture_Form::decodeRowsInView);
+    const auto later = [viewTimer] { viewTimer->start(); };
+    connect(ImageEnMView1->verticalScrollBar(), &QScrollBar::valueChanged, viewTimer, later);
+    connect(ImageEnMView1->verticalScrollBar(), &QScrollBar::rangeChanged, viewTimer, later);
+    connect(model_, &QAbstractItemModel::modelReset, viewTimer, later);
+}
+
+void TPicture_Form::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (placed_)
+        return;
+    placed_ = true;
+    if (const QScreen *shown = screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(shown->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+bool TPicture_Form::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        FormActivate();
+    return QDialog::event(event);
+}
+
+void TPicture_Form::FormActivate()
+{
+    model_->load(folder_);
+    ImageEnVect1->clear();
+    if (model_->rowCount() == 0)
+        return;
+    const QModelIndex first = model_->index(0);
+    ImageEnMView1->selectionModel()->setCurrentIndex(first, QItemSelectionModel::ClearAndSelect);
+}
+
+std::pair<int, int> TPicture_Form::rowsInView() const
+{
+    const QWidget *viewport = ImageEnMView1->viewport();
+    const QModelIndex top = ImageEnMView1->indexAt(QPoint(1, 1));
+    if (!top.isValid())
+        return {0, -1};
+    const QModelIndex bottom = ImageEnMView1->indexAt(QPoint(1, viewport->height() - 2));
+    return {top.row(), bottom.isValid() ? bottom.row() : model_->rowCount() - 1};
+}
+
+void TPicture_Form::decodeRowsInView()
+{
+    const auto [first, last] = rowsInView();
+    model_->prioritize(first, last);
+}
+
+void TPicture_Form::ImageEnMView1ImageSelect(int row)
+{
+    const QString path = model_->path(row);
+    if (path.isEmpty())
+        return;
+    setWindowTitle(kCaption + QStringLiteral(" -> ") + path);
+    if (model_->state(row) == PictureFolderModel::Thumbnail::Failed) {
+        ImageEnVect1->setMessage(model_->error(row));
+        return;
+    }
+    QString error;
+    if (const auto picture = readWholePicture(path, &error))
+        ImageEnVect1->setPicture(*picture);
+    else
+        ImageEnVect1->setMessage(error);
+}
+
+void TPicture_Form::Verzeichnis1Click()
+{
+    const QString chosen = folderDialog_(folder_);
+    if (chosen.isEmpty())
+        return;
+    folder_ = chosen;
+    FormActivate();
+}
+
+void TPicture_Form::Print1Click()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(windowTitle());
+    printPreview_(printer, [this](QPrinter *target) { printPictures(target); });
+}
+
+void TPicture_Form::printPictures(QPrinter *printer)
+{
+    QPainter painter(printer);
+    if (!painter.isActive())
+        return;
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    bool firstPage = true;
+    for (int row = 0; row < model_->rowCount(); ++row) {
+        // A file that cannot be read has nothing to print.
+        const auto picture = readWholePicture(model_->path(row));
+        if (!picture)
+            continue;
+        if (!firstPage)
+            printer->newPage();
+        firstPage = false;
+        const QRect page = painter.viewport();
+        QRect target(QPoint(0, 0), picture->size().scaled(page.size(), Qt::KeepAspectRatio));
+        target.moveCenter(page.center());
+        painter.drawImage(target, *picture);
+    }
+}
+
+void TPicture_Form::Lschen1Click()
+{
+    if (!question_(QStringLiteral("Alle selektierten Bilder löschen ?")))
+        return;
+    QList<int> rows;
+    for (const QModelIndex &index : ImageEnMView1->selectionModel()->selectedRows()) {
+        rows << index.row();
+        // One that is in use or write-protected stays on the disk; its entry still goes.
+        QFile::remove(model_->path(index.row()));
+    }
+    model_->removeEntries(rows);
+    const QModelIndex current = ImageEnMView1->currentIndex();
+    if (!current.isValid()) {
+        ImageEnVect1->clear();
+        return;
+    }
+    ImageEnMView1->selectionModel()->select(current, QItemSelectionModel::ClearAndSelect);
+    ImageEnMView1ImageSelect(current.row());
+}
+
+void TPicture_Form::Exit1Click()
+{
+    close();
 }
 
 } // namespace vorlinex
