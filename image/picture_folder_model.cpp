@@ -4,14 +4,17 @@
 #include "image/thumbnail.h"
 
 #include <QDir>
-#include <QDirIterator>
-#include <QFileInfo>
+#include <QFile>
 #include <QPainter>
 
 #include <algorithm>
 #include <cstdint>
+#include <dirent.h>
+#include <memory>
 #include <mutex>
+#include <numeric>
 #include <optional>
+#include <sys/stat.h>
 #include <vector>
 
 namespace vorlinex {
@@ -123,26 +126,41 @@ const QImage &PictureFolderModel::placeholder()
     return image;
 }
 
-void PictureFolderModel::load(const QString &folder)
+// The names and times straight from the directory: a folder of tens of
+// thousands of pictures is listed while the user waits.
+QList<PictureFolderModel::Entry> PictureFolderModel::listFolder(const QString &folder)
 {
     QList<Entry> entries;
-    if (!folder.isEmpty()) {
-        QDirIterator it(folder, QDir::Files | QDir::NoDotAndDotDot);
-        while (it.hasNext()) {
-            it.next();
-            const QFileInfo info = it.fileInfo();
-            if (!isPictureFileName(info.fileName()))
-                continue;
-            const QDateTime time = info.lastModified();
-            entries.append({info.absoluteFilePath(), time,
-                            info.absoluteFilePath() + u'|' + QString::number(time.toMSecsSinceEpoch()) + u'|'
-                                + QString::number(info.size()),
-                            0});
-        }
+    if (folder.isEmpty())
+        return entries;
+    const QString absolute = QDir(folder).absolutePath();
+    const std::unique_ptr<DIR, int (*)(DIR *)> dir(::opendir(QFile::encodeName(absolute).constData()), ::closedir);
+    if (!dir)
+        return entries;
+    const QString prefix = absolute.endsWith(u'/') ? absolute : absolute + u'/';
+    while (const dirent *item = ::readdir(dir.get())) {
+        if (item->d_type != DT_REG && item->d_type != DT_LNK && item->d_type != DT_UNKNOWN)
+            continue;
+        const QString name = QFile::decodeName(item->d_name);
+        if (!isPictureFileName(name))
+            continue;
+        struct stat status {};
+        if (::fstatat(::dirfd(dir.get()), item->d_name, &status, 0) != 0 || !S_ISREG(status.st_mode))
+            continue;
+        const qint64 msecs = qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000;
+        QString path = prefix + name;
+        QString key = path + u'|' + QString::number(msecs) + u'|' + QString::number(qint64(status.st_size));
+        entries.append({std::move(path), msecs, std::move(key), 0});
     }
+    return entries;
+}
+
+void PictureFolderModel::load(const QString &folder)
+{
+    QList<Entry> entries = listFolder(folder);
     // Newest first, compared to the second as the list shows them; equal times in any order.
     std::sort(entries.begin(), entries.end(),
-              [](const Entry &a, const Entry &b) { return a.time.toSecsSinceEpoch() > b.time.toSecsSinceEpoch(); });
+              [](const Entry &a, const Entry &b) { return a.msecs / 1000 > b.msecs / 1000; });
 
     std::vector<Work::Job> jobs;
     std::vector<Work::State> states;
@@ -159,12 +177,11 @@ void PictureFolderModel::load(const QString &folder)
 
     beginResetModel();
     entries_ = std::move(entries);
-    rowOfKey_.clear();
-    for (qsizetype row = 0; row < entries_.size(); ++row)
-        rowOfKey_.insert(entries_[row].key, int(row));
+    rowOfJob_.resize(entries_.size());
+    std::iota(rowOfJob_.begin(), rowOfJob_.end(), 0);
     {
         const std::lock_guard lock(work_->mutex);
-        ++work_->generation;
+        generation_ = ++work_->generation;
         work_->jobs = std::move(jobs);
         work_->states = std::move(states);
         work_->cursor = 0;
@@ -255,8 +272,8 @@ void PictureFolderModel::accept(quint64 generation, int job, const QString &key,
         failures_.insert(key, error);
     else
         thumbnails_.insert(key, new QImage(thumbnail), costOf(thumbnail));
-    if (const auto row = rowOfKey_.constFind(key); row != rowOfKey_.cend()) {
-        const QModelIndex changed = index(*row);
+    if (generation == generation_ && rowOfJob_[job] >= 0) {
+        const QModelIndex changed = index(rowOfJob_[job]);
         emit dataChanged(changed, changed, {Qt::DecorationRole, StateRole, ErrorRole});
     }
     bool lastOfFolder = false;
@@ -289,9 +306,9 @@ void PictureFolderModel::removeEntries(QList<int> rows)
         entries_.removeAt(row);
         endRemoveRows();
     }
-    rowOfKey_.clear();
+    std::fill(rowOfJob_.begin(), rowOfJob_.end(), -1);
     for (qsizetype row = 0; row < entries_.size(); ++row)
-        rowOfKey_.insert(entries_[row].key, int(row));
+        rowOfJob_[entries_[row].job] = int(row);
     if (nothingLeft)
         emit thumbnailsDone();
 }
@@ -303,7 +320,7 @@ QString PictureFolderModel::path(int row) const
 
 QDateTime PictureFolderModel::fileTime(int row) const
 {
-    return entries_.value(row).time;
+    return QDateTime::fromMSecsSinceEpoch(entries_.value(row).msecs);
 }
 
 QString PictureFolderModel::dateText(int row) const

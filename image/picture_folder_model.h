@@ -18,6 +18,7 @@
 #include <QThreadPool>
 
 #include <memory>
+#include <vector>
 
 namespace vorlinex {
 
@@ -67,19 +68,21 @@ signals:
 private:
     struct Entry {
         QString path;
-        QDateTime time;
-        QString key; // the file as it was: path, time and size
-        int job;     // its decoding in the current work list
+        qint64 msecs; // last modified
+        QString key;  // the file as it was: path, time and size
+        int job;      // its decoding in the current work list
     };
     struct Work;
 
+    static QList<Entry> listFolder(const QString &folder);
     void startWorkers();
     void runWorker(const std::shared_ptr<Work> &work);
     void accept(quint64 generation, int job, const QString &key, const QImage &thumbnail, const QString &error);
     bool known(const QString &key) const;
 
     QList<Entry> entries_;
-    QHash<QString, int> rowOfKey_;
+    std::vector<int> rowOfJob_;                  // -1: the row was removed
+    quint64 generation_ = 0;                     // of the loaded folder's work
     mutable QCache<QString, QImage> thumbnails_; // cost in KiB
     QHash<QString, QString> failures_;
     std::shared_ptr<Work> work_;

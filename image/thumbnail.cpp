@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QImageReader>
 
 #include <memory>
@@ -131,9 +130,10 @@ QString readFailure(const QString &path, const QString &reason)
 
 bool isPictureFileName(const QString &fileName)
 {
-    const QByteArray suffix = QFileInfo(fileName).suffix().toLower().toLatin1();
-    if (suffix.isEmpty())
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    if (dot < 0 || dot == fileName.size() - 1)
         return false;
+    const QByteArray suffix = QStringView(fileName).mid(dot + 1).toLatin1().toLower();
     static const QList<QByteArray> ownSuffixes{"jpg", "jpeg", "jpe", "jif", "png"};
     static const QList<QByteArray> qtSuffixes = QImageReader::supportedImageFormats();
     return ownSuffixes.contains(suffix) || qtSuffixes.contains(suffix);
