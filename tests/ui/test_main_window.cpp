@@ -2,7 +2,9 @@
 // a page served from 127.0.0.1 and of the desktop, the files it writes, the
 // close, and the one-shot restart.
 
+#include "gui/picture_browser.h"
 #include "image/picture_file.h"
+#include "image/picture_folder_model.h"
 #include "support/page_server.h"
 #include "support/running_station_test.h"
 
@@ -284,6 +286,37 @@ TEST_F(StationWindowTest, AFailingWriteIsReportedKeepsTheLastPictureAndTheSessio
     const QDateTime failedAt = QFileInfo(picture).lastModified();
     EXPECT_TRUE(waitUntil([&] { return QFileInfo(picture).lastModified() > failedAt; }, 15000))
         << "the next capture writes again once the disk has room";
+}
+
+TEST_F(StationWindowTest, ThePictureButtonOpensTheBrowserAndAHandSavedPictureComesOnTop)
+{
+    PageServer page(kRedPage);
+    writeSettings({"[Zeit]", "SecMin=1", "Wert=60", "[Program]", "Hide=0", "[Kamera]", "Addr=" + page.url(), "[Bild]",
+                   "Name=Vorlix.jpg", "[Picture]", "Directory=" + station.path()});
+    QImage older(64, 48, QImage::Format_RGB888);
+    older.fill(Qt::gray);
+    const QString olderPath = station.file(QStringLiteral("older.jpg"));
+    ASSERT_EQ(writePictureFile(older, olderPath, 80), std::nullopt);
+    startStation();
+    auto *browser = window->findChild<TPicture_Form *>(QStringLiteral("Picture_Form"));
+    ASSERT_NE(browser, nullptr);
+
+    button("PicturePreview_AdvGlowButton")->click();
+    ASSERT_TRUE(waitUntil([&] { return browser->isActiveWindow(); }, 5000));
+    EXPECT_EQ(browser->windowTitle(), QStringLiteral("Picture Preview -> ") + olderPath);
+
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    // A picture saved by hand gets the time-stamped name.
+    button("Save_AdvGlowButton")->click();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const QString newest = QFileInfo(browser->model().path(0)).fileName();
+            return newest.startsWith(QStringLiteral("Vorlix")) && newest != QStringLiteral("Vorlix.jpg");
+        },
+        15000))
+        << "the browser is brought up and reads its folder again";
+    EXPECT_EQ(browser->model().rowCount(), 2);
 }
 
 } // namespace
