@@ -13,13 +13,18 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QListView>
 #include <QMenu>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 #include <linux/capability.h>
 #include <sys/syscall.h>
@@ -132,6 +137,8 @@ TEST_F(PictureBrowserTest, ListsNewestFirstWithDatesAndShowsTheChosenPicture)
     openWindow();
 
     EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    const QPoint offCentre = window->frameGeometry().center() - window->screen()->availableGeometry().center();
+    EXPECT_LE(offCentre.manhattanLength(), 2) << offCentre.x() << "," << offCentre.y();
     QStringList items;
     for (const QAction *action : window->File1->actions())
         items << (action->isSeparator() ? QStringLiteral("-") : action->text());
@@ -283,6 +290,28 @@ TEST_F(PictureBrowserTest, PrintsOnePicturePerPageToAPdfFile)
     for (int i = 0; i < 3; ++i)
         writePicture(QStringLiteral("print%1.jpg").arg(i), noon.addSecs(-i));
     openWindow();
+
+    // The print preview itself, on a machine without printers: one page per picture.
+    int previewPages = -1;
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget());
+        const auto *preview = dialog ? dialog->findChild<QPrintPreviewWidget *>() : nullptr;
+        if (preview && preview->pageCount() > 0) {
+            previewPages = preview->pageCount();
+            dialog->reject();
+        }
+    });
+    poll.start();
+    QTimer::singleShot(10000, [] {
+        if (QWidget *box = QApplication::activeModalWidget())
+            box->close();
+    });
+    window->Print1->trigger();
+    poll.stop();
+    EXPECT_EQ(previewPages, 3);
+
     const QString pdf = folder.file(QStringLiteral("out/pictures.pdf"));
     QString jobName;
     window->setPrintPreview([&](QPrinter &printer, const std::function<void(QPrinter *)> &paint) {
