@@ -93,7 +93,7 @@ struct PictureFolderModel::Work {
 };
 
 PictureFolderModel::PictureFolderModel(QObject *parent, int threads)
-    : QAbstractListModel(parent), thumbnails_(kCacheKiB), work_(std::make_shared<Work>())
+    : QAbstractListModel(parent), thumbnails_(kCacheKiB), work_(std::make_unique<Work>())
 {
     pool_.setMaxThreadCount(threads > 0 ? threads : QThread::idealThreadCount());
 }
@@ -226,34 +226,33 @@ void PictureFolderModel::prioritize(int first, int last)
 
 void PictureFolderModel::startWorkers()
 {
-    std::shared_ptr<Work> work = work_;
     int toStart = 0;
     {
-        const std::lock_guard lock(work->mutex);
-        toStart = std::min(pool_.maxThreadCount() - work->running, work->remaining);
-        work->running += std::max(toStart, 0);
+        const std::lock_guard lock(work_->mutex);
+        toStart = std::min(pool_.maxThreadCount() - work_->running, work_->remaining);
+        work_->running += std::max(toStart, 0);
     }
     for (int i = 0; i < toStart; ++i)
-        pool_.start([this, work] { runWorker(work); });
+        pool_.start([this] { runWorker(); });
 }
 
-void PictureFolderModel::runWorker(const std::shared_ptr<Work> &work)
+void PictureFolderModel::runWorker()
 {
     for (;;) {
         std::optional<Work::Claim> job;
         {
-            const std::lock_guard lock(work->mutex);
-            job = work->take();
+            const std::lock_guard lock(work_->mutex);
+            job = work_->take();
             if (!job) {
-                --work->running;
+                --work_->running;
                 return;
             }
         }
         QString error;
         const QImage thumbnail = decodeThumbnail(job->path, kThumbnailSize, &error);
         {
-            const std::lock_guard lock(work->mutex);
-            work->decoded(*job);
+            const std::lock_guard lock(work_->mutex);
+            work_->decoded(*job);
         }
         QMetaObject::invokeMethod(
             this,

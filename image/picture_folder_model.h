@@ -50,8 +50,7 @@ public:
     // Why the thumbnail of a failed row could not be made.
     QString error(int row) const;
     QImage thumbnail(int row) const;
-    // Decodings still outstanding for the current folder (0 when all rows in
-    // the memory limit are done).
+    // Decodings still outstanding for the current folder.
     int pendingCount() const;
     int threadCount() const { return pool_.maxThreadCount(); }
 
@@ -62,7 +61,7 @@ public:
     static const QImage &placeholder();
 
 signals:
-    // Every thumbnail of the current folder that fits the memory limit is made.
+    // Every thumbnail of the current folder is made (or found undecodable).
     void thumbnailsDone();
 
 private:
@@ -76,7 +75,7 @@ private:
 
     static QList<Entry> listFolder(const QString &folder);
     void startWorkers();
-    void runWorker(const std::shared_ptr<Work> &work);
+    void runWorker();
     void accept(quint64 generation, int job, const QString &key, const QImage &thumbnail, const QString &error);
     bool known(const QString &key) const;
 
@@ -85,7 +84,7 @@ private:
     quint64 generation_ = 0;                     // of the loaded folder's work
     mutable QCache<QString, QImage> thumbnails_; // cost in KiB
     QHash<QString, QString> failures_;
-    std::shared_ptr<Work> work_;
+    std::unique_ptr<Work> work_;
     QThreadPool pool_;
 };
 
