@@ -68,12 +68,11 @@ Decoded decodeJpegWith(tjhandle handle, const uchar *data, qsizetype size, QSize
         != 0) {
         const QString message = QString::fromLocal8Bit(tjGetErrorStr2(handle));
         // Stray bytes after the data are only a warning and the picture is whole; a file
-        // that ends early (a picture still being written, a broken copy) has a grey rest.
-        if (tjGetErrorCode(handle) != TJERR_WARNING || message.contains(QLatin1String("Premature end")))
-            return {{},
-                    message.contains(QLatin1String("Premature end"))
-                        ? QStringLiteral("die Bilddaten sind unvollständig")
-                        : message};
+        // that ends early (a broken copy, a full disk) is only a warning too, but has a grey rest.
+        if (message.contains(QLatin1String("Premature end")))
+            return {{}, QStringLiteral("die Bilddaten sind unvollständig")};
+        if (tjGetErrorCode(handle) != TJERR_WARNING)
+            return {{}, message};
     }
     return {std::move(picture), {}};
 }
