@@ -278,4 +278,6 @@ TEST(PictureFile, ReadingDecidesByContentAndRejectsBadFiles)
         EXPECT_FALSE(readPictureFile(station.file(QString::fromLatin1(name)), &error).has_value());
         EXPECT_TRUE(error.contains(QString::fromLatin1(name))) << error.toStdString();
     }
+    // A broken file must not spoil the decoder for the good pictures that follow it.
+    EXPECT_EQ(readBack(station.file(QStringLiteral("echt.jpg"))).size(), samplePicture().size());
 }
