@@ -1,0 +1,60 @@
+#pragma once
+
+// One AVI file with one video stream, written through FFmpeg: every frame a
+// key frame, the nominal frame rate given at creation, the compressor named
+// by its code (see compressors.h). Uncompressed frames are 24-bit bitmaps
+// stored bottom-up, the row order AVI players expect of them. Past 1 GiB the
+// file continues in OpenDML form, so long recordings stay playable.
+//
+// Not thread-safe: one thread at a time, handed over under a lock.
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace vorlinex {
+
+class AviWriter {
+public:
+    AviWriter();
+    // Closes an open file.
+    ~AviWriter();
+    AviWriter(const AviWriter &) = delete;
+    AviWriter &operator=(const AviWriter &) = delete;
+
+    // Closes an open file, deletes an existing file of that name and creates
+    // the new one. The stream takes its frame size from the first frame. A
+    // code without an encoder here gives uncompressed frames. Returns
+    // std::nullopt on success, else a message naming the path.
+    std::optional<QString> open(const QString &path, int framesPerSecond, const QString &code);
+    bool isOpen() const;
+
+    // Appends one frame (any QImage format; Format_RGB888 needs no
+    // conversion). The first frame fixes the frame size, later frames of
+    // another size are scaled to it. An encoder that refuses the frame size
+    // is replaced by uncompressed frames. Does nothing when no file is open.
+    std::optional<QString> append(const QImage &frame);
+
+    // Hands what was written to the system, so that a process killed later
+    // leaves a file readable up to here.
+    std::optional<QString> flush();
+
+    // Writes the index and closes the file; does nothing when none is open.
+    // A file closed before its first frame stays empty.
+    std::optional<QString> close();
+
+    QString path() const;
+    // The code the frames are written with: the one asked for, or "DIB ".
+    QString writtenCode() const;
+    QSize frameSize() const;
+    qint64 frameCount() const;
+
+private:
+    struct File;
+    std::unique_ptr<File> file_;
+};
+
+} // namespace vorlinex
