@@ -1,0 +1,98 @@
+#pragma once
+
+// Recording on a writer thread of its own, so that no encoder ever runs on
+// the thread that hands the frames over. Frames wait in a bounded queue in
+// arrival order; when the encoder falls behind and the queue is full, new
+// frames are dropped and counted instead of piling up, and the first drop of
+// each file is reported once.
+//
+// All member functions are for the thread that owns the recorder; its signals
+// arrive on that thread too.
+
+#include "video/avi_writer.h"
+
+#include <QImage>
+#include <QObject>
+#include <QString>
+
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace vorlinex {
+
+class VideoRecorder : public QObject {
+    Q_OBJECT
+
+public:
+    // A few frames of slack: enough to ride out a slow frame, little memory.
+    static constexpr int kDefaultQueueFrames = 8;
+
+    explicit VideoRecorder(int queueFrames = kDefaultQueueFrames, QObject *parent = nullptr);
+    // Writes every frame handed over, finishes the files and ends the thread.
+    ~VideoRecorder() override;
+
+    // Creates the file at once, so that a failure is known before the first
+    // frame (see AviWriter::open()), and sends later frames to it. A file
+    // still open is closed first, as by close().
+    std::optional<QString> create(const QString &path, int framesPerSecond, const QString &code);
+    bool isOpen() const;
+
+    enum class Handover {
+        Queued,  // the frame waits for the writer thread
+        Dropped, // the queue was full: the frame is counted and left out
+        NotOpen, // no file is open; nothing happens
+    };
+    // Hands the frame over and returns without waiting for the encoder. The
+    // picture is shared, not copied: a caller that changes it afterwards
+    // copies it then, as QImage does.
+    Handover append(const QImage &frame);
+
+    // The open file is finished on the writer thread once its queued frames
+    // are written; returns at once.
+    void close();
+
+    // Waits until every frame handed over is written and every closed file
+    // finished; for the end of the program and for tests.
+    void waitUntilWritten();
+
+signals:
+    // The first frame dropped in this file: the encoder cannot keep up.
+    void framesDropping(const QString &path);
+    // A frame could not be written; the message names the file. Later frames
+    // try again.
+    void writeFailed(const QString &message);
+    // The file is complete: the frames it holds and those dropped.
+    void fileFinished(const QString &path, qint64 frames, qint64 dropped);
+
+private:
+    struct Recording;
+    struct Job {
+        std::shared_ptr<Recording> recording;
+        QImage frame;        // a frame to append, or
+        bool finish = false; // the end of the file, with the count of dropped frames
+        qint64 dropped = 0;
+    };
+
+    void run();
+    void write(Job &job);
+
+    const int queueFrames_;
+    // The open file as the owning thread sees it.
+    std::shared_ptr<Recording> current_;
+    qint64 currentDropped_ = 0;
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable idle_;
+    std::deque<Job> jobs_;
+    int queuedFrames_ = 0;
+    bool busy_ = false;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+} // namespace vorlinex
