@@ -39,6 +39,16 @@ QImage testFrame(QSize size, int index)
     return frame;
 }
 
+// A little-endian number in the file's bytes; 0 past their end.
+template <typename T>
+T numberAt(const QByteArray &bytes, qsizetype at)
+{
+    T value = 0;
+    if (at >= 0 && at + qsizetype(sizeof(T)) <= bytes.size())
+        std::memcpy(&value, bytes.constData() + at, sizeof(T));
+    return value;
+}
+
 class AviWriterTest : public ::testing::Test {
 protected:
     QString file(const char *name) const { return dir_.filePath(QString::fromLatin1(name)); }
@@ -161,14 +171,9 @@ TEST_F(AviWriterTest, UncompressedBitmapDeclaresBottomUpRows)
     const qsizetype strf = bytes.indexOf("strf");
     ASSERT_GE(strf, 0);
     // Chunk id, chunk size, then the bitmap header: size, width, height, planes, bit count.
-    qint32 width = 0, height = 0;
-    quint16 bitCount = 0;
-    std::memcpy(&width, bytes.constData() + strf + 12, 4);
-    std::memcpy(&height, bytes.constData() + strf + 16, 4);
-    std::memcpy(&bitCount, bytes.constData() + strf + 22, 2);
-    EXPECT_EQ(width, 32);
-    EXPECT_EQ(height, 24);
-    EXPECT_EQ(bitCount, 24);
+    EXPECT_EQ(numberAt<qint32>(bytes, strf + 12), 32);
+    EXPECT_EQ(numberAt<qint32>(bytes, strf + 16), 24);
+    EXPECT_EQ(numberAt<quint16>(bytes, strf + 22), 24);
 }
 
 TEST_F(AviWriterTest, ScalesLaterFramesToTheFirstFramesSize)
@@ -267,13 +272,10 @@ TEST_F(AviWriterTest, ReservesRoomForTheOpenDmlIndex)
     // The master index's room follows the stream format inside the stream list.
     const qsizetype strf = bytes.indexOf("strf");
     ASSERT_GE(strf, 0);
-    quint32 formatSize = 0, reserved = 0;
-    std::memcpy(&formatSize, bytes.constData() + strf + 4, 4);
-    const qsizetype next = strf + 8 + formatSize;
+    const qsizetype next = strf + 8 + numberAt<quint32>(bytes, strf + 4);
     EXPECT_EQ(bytes.mid(next, 4), QByteArray("JUNK"));
-    std::memcpy(&reserved, bytes.constData() + next + 4, 4);
     // The index header and at least a few entries of 16 bytes.
-    EXPECT_GE(reserved, 24u + 16u * 16u);
+    EXPECT_GE(numberAt<quint32>(bytes, next + 4), 24u + 16u * 16u);
     EXPECT_LT(next, bytes.indexOf("movi"));
 }
 
