@@ -7,15 +7,9 @@ namespace vorlinex {
 
 namespace {
 
-// The sum of the grey differences along one row. Three interleaved samples
-// per pixel need byte shuffles to vectorise, which plain x86-64 lacks: the
-// loop is built once more for processors that have them and the best one is
-// chosen when the program loads.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-__attribute__((target_clones("avx2", "ssse3", "default")))
-#endif
-std::uint32_t
-rowGreyDifference(const uchar *__restrict current, const uchar *__restrict previous, int width)
+// The sum of the grey differences along one row.
+[[gnu::always_inline]] inline std::uint32_t rowGreyDifference(const uchar *__restrict current,
+                                                              const uchar *__restrict previous, int width)
 {
     std::uint32_t sum = 0;
     for (int x = 0; x < width; ++x) {
@@ -26,6 +20,41 @@ rowGreyDifference(const uchar *__restrict current, const uchar *__restrict previ
     return sum;
 }
 
+using RowFunction = std::uint32_t (*)(const uchar *, const uchar *, int);
+
+std::uint32_t plainRow(const uchar *current, const uchar *previous, int width)
+{
+    return rowGreyDifference(current, previous, width);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Three interleaved samples per pixel need byte shuffles to vectorise, which
+// plain x86-64 lacks: the loop is built again for processors that have them
+// and chosen at the first measurement. (Not as an ifunc, whose resolver runs
+// before the thread sanitizer is ready.)
+[[gnu::target("avx2")]] std::uint32_t avx2Row(const uchar *current, const uchar *previous, int width)
+{
+    return rowGreyDifference(current, previous, width);
+}
+
+[[gnu::target("ssse3")]] std::uint32_t ssse3Row(const uchar *current, const uchar *previous, int width)
+{
+    return rowGreyDifference(current, previous, width);
+}
+#endif
+
+RowFunction bestRowFunction()
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2"))
+        return avx2Row;
+    if (__builtin_cpu_supports("ssse3"))
+        return ssse3Row;
+#endif
+    return plainRow;
+}
+
 } // namespace
 
 double pictureChangePercent(const QImage &current, const QImage &previous)
@@ -34,9 +63,10 @@ double pictureChangePercent(const QImage &current, const QImage &previous)
         return 100.0;
     const int width = std::min(current.width(), previous.width());
     const int height = std::min(current.height(), previous.height());
+    static const RowFunction row = bestRowFunction();
     std::uint64_t sum = 0;
     for (int y = 0; y < height; ++y)
-        sum += rowGreyDifference(current.constScanLine(y), previous.constScanLine(y), width);
+        sum += row(current.constScanLine(y), previous.constScanLine(y), width);
     // (1 - similarity) x 100 with similarity = 1 - (sum / 255) / area, in one
     // rounding step: a change that is a whole percentage comes out exact and
     // compares equal to a threshold of that value.
