@@ -7,15 +7,19 @@ namespace vorlinex {
 
 namespace {
 
-// The sum of the grey differences along one row.
+// The sum of the grey differences along one row. A weighted sum is at most
+// 100 x 255 and fits 16 bits, which lets the vectorised loop work on twice as
+// many pixels at once as with 32 bits.
 [[gnu::always_inline]] inline std::uint32_t rowGreyDifference(const uchar *__restrict current,
                                                               const uchar *__restrict previous, int width)
 {
     std::uint32_t sum = 0;
     for (int x = 0; x < width; ++x) {
-        const unsigned a = (21u * current[3 * x] + 71u * current[3 * x + 1] + 8u * current[3 * x + 2]) / 100u;
-        const unsigned b = (21u * previous[3 * x] + 71u * previous[3 * x + 1] + 8u * previous[3 * x + 2]) / 100u;
-        sum += a > b ? a - b : b - a;
+        const auto a =
+            std::uint16_t(std::uint16_t(21 * current[3 * x] + 71 * current[3 * x + 1] + 8 * current[3 * x + 2]) / 100);
+        const auto b = std::uint16_t(
+            std::uint16_t(21 * previous[3 * x] + 71 * previous[3 * x + 1] + 8 * previous[3 * x + 2]) / 100);
+        sum += std::uint16_t(a > b ? a - b : b - a);
     }
     return sum;
 }
