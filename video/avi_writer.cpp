@@ -217,7 +217,7 @@ std::optional<QString> AviWriter::append(const QImage &frame)
     if (result < 0)
         return f.failure(QStringLiteral("kein Speicher für ein Bild"), result);
     f.scaler = sws_getCachedContext(f.scaler, rgb.width(), rgb.height(), AV_PIX_FMT_RGB24, f.frame->width,
-                                    f.frame->height, f.encoder.pixelFormat, SWS_BILINEAR, nullptr, nullptr, nullptr);
+                                    f.frame->height, f.encoder.pixelFormat, SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (!f.scaler)
         return f.failure(QStringLiteral("Bild lässt sich nicht umwandeln"), AVERROR(EINVAL));
 
@@ -235,6 +235,7 @@ std::optional<QString> AviWriter::append(const QImage &frame)
 
     f.frame->pts = f.frames;
     f.frame->pict_type = AV_PICTURE_TYPE_I;
+    f.frame->quality = f.codec->global_quality;
     if (auto error = f.encode(f.frame))
         return error;
     ++f.frames;

@@ -1,0 +1,210 @@
+// The motion measure against copying the pictures it compares, and the AVI
+// writer's speed: uncompressed and Cinepak frames per second at 720p, the
+// "mp42" encoding against the ffmpeg tool doing the same work, and what
+// recording at 25 frames per second costs the thread that hands the frames over.
+
+#include "bench_support.h"
+#include "image/motion_measure.h"
+#include "video/avi_writer.h"
+#include "video/video_recorder.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace vorlinex;
+using bench::median;
+using Clock = std::chrono::steady_clock;
+
+double secondsOf(const std::function<void()> &work)
+{
+    const auto start = Clock::now();
+    work();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double medianMilliseconds(int runs, const std::function<void()> &work)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i)
+        times.push_back(1000.0 * secondsOf(work));
+    return median(times);
+}
+
+// A camera-like frame at the size asked for, with its content shifted by `shift` pixels.
+QImage frameOf(const QImage &source, QSize size, int shift)
+{
+    return source.copy(shift % 64, 0, size.width(), size.height());
+}
+
+volatile double sink;
+
+void motionMeasure(const QImage &full)
+{
+    for (const QSize size : {QSize(1280, 720), QSize(1920, 1080)}) {
+        const QImage a = frameOf(full, size, 0);
+        const QImage b = frameOf(full, size, 7);
+        QImage copyA(a.size(), a.format()), copyB(b.size(), b.format());
+        const double measure = medianMilliseconds(21, [&] { sink = pictureChangePercent(a, b); });
+        const double copyOne =
+            medianMilliseconds(21, [&] { std::memcpy(copyA.bits(), a.constBits(), a.sizeInBytes()); });
+        const double copyBoth = medianMilliseconds(21, [&] {
+            std::memcpy(copyA.bits(), a.constBits(), a.sizeInBytes());
+            std::memcpy(copyB.bits(), b.constBits(), b.sizeInBytes());
+        });
+        if (size.width() == 1280) {
+            std::printf("motion_measure_720p_ms: %.3f\n", measure);
+            std::printf("frame_copy_720p_ms: %.3f\n", copyOne);
+            std::printf("motion_measure_vs_copy: %.2f\n", measure / copyOne);
+        } else {
+            std::printf("motion_measure_1080p_ms: %.3f\n", measure);
+            std::printf("memcpy_both_1080p_ms: %.3f\n", copyBoth);
+            std::printf("motion_measure_vs_memcpy: %.2f\n", measure / copyBoth);
+        }
+    }
+}
+
+// Frames per second of the writer alone, on the calling thread.
+double writeFramesPerSecond(const QString &path, const QString &code, const std::vector<QImage> &frames)
+{
+    AviWriter writer;
+    if (auto error = writer.open(path, 25, code)) {
+        std::fprintf(stderr, "bench_video: %s\n", qPrintable(*error));
+        return 0.0;
+    }
+    const double seconds = secondsOf([&] {
+        for (const QImage &frame : frames)
+            writer.append(frame);
+        writer.close();
+    });
+    return double(frames.size()) / seconds;
+}
+
+double ffmpegSeconds(const QString &raw, const QString &output, int frames)
+{
+    const QStringList arguments{QStringLiteral("-v"),
+                                QStringLiteral("error"),
+                                QStringLiteral("-y"),
+                                QStringLiteral("-f"),
+                                QStringLiteral("rawvideo"),
+                                QStringLiteral("-pix_fmt"),
+                                QStringLiteral("rgb24"),
+                                QStringLiteral("-s"),
+                                QStringLiteral("1280x720"),
+                                QStringLiteral("-r"),
+                                QStringLiteral("25"),
+                                QStringLiteral("-i"),
+                                raw,
+                                QStringLiteral("-frames:v"),
+                                QString::number(frames),
+                                QStringLiteral("-c:v"),
+                                QStringLiteral("msmpeg4v2"),
+                                QStringLiteral("-q:v"),
+                                QStringLiteral("3"),
+                                QStringLiteral("-g"),
+                                QStringLiteral("1"),
+                                output};
+    return secondsOf([&] {
+        QProcess tool;
+        tool.start(QStringLiteral("ffmpeg"), arguments);
+        tool.waitForFinished(-1);
+    });
+}
+
+void aviWriting(const QImage &full, const QTemporaryDir &dir)
+{
+    const QSize size(1280, 720);
+    std::vector<QImage> frames;
+    for (int i = 0; i < 250; ++i)
+        frames.push_back(frameOf(full, size, i));
+
+    const std::vector<QImage> dibFrames(frames.begin(), frames.begin() + 100);
+    std::printf("avi_write_dib_fps: %.1f\n",
+                writeFramesPerSecond(dir.filePath(QStringLiteral("dib.avi")), QStringLiteral("DIB "), dibFrames));
+    const std::vector<QImage> cinepakFrames(frames.begin(), frames.begin() + 2);
+    std::printf("avi_write_cinepak_fps: %.2f\n",
+                writeFramesPerSecond(dir.filePath(QStringLiteral("cvid.avi")), QStringLiteral("cvid"), cinepakFrames));
+
+    // The same 250 frames through the writer and through the ffmpeg tool, whose
+    // start-up (a run of one frame) is taken off.
+    const QString raw = dir.filePath(QStringLiteral("frames.rgb"));
+    {
+        QFile file(raw);
+        if (!file.open(QIODevice::WriteOnly))
+            return;
+        for (const QImage &frame : frames)
+            file.write(reinterpret_cast<const char *>(frame.constBits()), frame.sizeInBytes());
+    }
+    const double ours =
+        250.0 / writeFramesPerSecond(dir.filePath(QStringLiteral("mp42.avi")), QStringLiteral("mp42"), frames);
+    const QString toolOutput = dir.filePath(QStringLiteral("tool.avi"));
+    const double toolStart = ffmpegSeconds(raw, toolOutput, 1);
+    const double tool = ffmpegSeconds(raw, toolOutput, 250) - toolStart;
+    QFile::remove(raw);
+    std::printf("avi_mp42_append_250_s: %.2f\n", ours);
+    std::printf("ffmpeg_mp42_250_s: %.2f\n", tool);
+    std::printf("avi_mp42_append_vs_ffmpeg: %.2f\n", ours / tool);
+    std::printf("avi_write_mp42_fps: %.1f\n", 250.0 / ours);
+}
+
+double threadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// Frames handed over at 25 per second for four seconds: the handing thread's
+// processor time against the time that passed.
+void recordingShare(const QImage &full, const QTemporaryDir &dir)
+{
+    VideoRecorder recorder;
+    if (recorder.create(dir.filePath(QStringLiteral("share.avi")), 25, QStringLiteral("mp42")))
+        return;
+    std::vector<QImage> frames;
+    for (int i = 0; i < 25; ++i)
+        frames.push_back(frameOf(full, QSize(1280, 720), i));
+    int dropped = 0;
+    const double cpuStart = threadCpuSeconds();
+    const auto start = Clock::now();
+    for (int i = 0; i < 100; ++i) {
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(40 * i));
+        if (recorder.append(frames[size_t(i) % frames.size()]) == VideoRecorder::Handover::Dropped)
+            ++dropped;
+        QCoreApplication::processEvents();
+    }
+    const double cpu = threadCpuSeconds() - cpuStart;
+    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    recorder.close();
+    recorder.waitUntilWritten();
+    std::printf("recording_mp42_720p25_handover_thread_percent: %.2f\n", 100.0 * cpu / wall);
+    std::printf("recording_mp42_720p25_dropped_frames: %d\n", dropped);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    // The application takes the user's locale; the figures keep their decimal point.
+    std::setlocale(LC_NUMERIC, "C");
+    const QImage full = bench::realisticFrame();
+    QTemporaryDir dir;
+    motionMeasure(full);
+    aviWriting(full, dir);
+    recordingShare(full, dir);
+    return 0;
+}
