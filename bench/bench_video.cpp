@@ -134,7 +134,8 @@ void aviWriting(const QImage &full, const QTemporaryDir &dir)
     const std::vector<QImage> dibFrames(frames.begin(), frames.begin() + 100);
     std::printf("avi_write_dib_fps: %.1f\n",
                 writeFramesPerSecond(dir.filePath(QStringLiteral("dib.avi")), QStringLiteral("DIB "), dibFrames));
-    const std::vector<QImage> cinepakFrames(frames.begin(), frames.begin() + 2);
+    // Cinepak takes seconds for one 720p frame.
+    const std::vector<QImage> cinepakFrames(frames.begin(), frames.begin() + 1);
     std::printf("avi_write_cinepak_fps: %.2f\n",
                 writeFramesPerSecond(dir.filePath(QStringLiteral("cvid.avi")), QStringLiteral("cvid"), cinepakFrames));
 
