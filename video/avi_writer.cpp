@@ -55,6 +55,10 @@ struct AviWriter::File {
     AVFrame *frame = nullptr;
     AVPacket *packet = nullptr;
     qint64 frames = 0;
+    // The header is written; until then there is nothing to finish.
+    bool started = false;
+    // Why the first frame could not begin the file; every later frame fails the same way.
+    std::optional<QString> startFailure;
 
     File() = default;
     File(const File &) = delete;
@@ -119,6 +123,7 @@ struct AviWriter::File {
         frame->height = size.height();
         if ((result = av_frame_get_buffer(frame, 0)) < 0)
             return failure(QStringLiteral("kein Speicher für ein Bild"), result);
+        started = true;
         return std::nullopt;
     }
 
@@ -208,11 +213,11 @@ std::optional<QString> AviWriter::append(const QImage &frame)
     if (frame.isNull())
         return QStringLiteral("Video \"%1\": leeres Bild").arg(nativePath(file_->path));
     const QImage rgb = frame.format() == QImage::Format_RGB888 ? frame : frame.convertToFormat(QImage::Format_RGB888);
-    if (!file_->codec) {
-        if (auto error = file_->start(rgb.size()))
-            return error;
-    }
     File &f = *file_;
+    if (f.startFailure)
+        return f.startFailure;
+    if (!f.started && (f.startFailure = f.start(rgb.size())))
+        return f.startFailure;
     int result = av_frame_make_writable(f.frame);
     if (result < 0)
         return f.failure(QStringLiteral("kein Speicher für ein Bild"), result);
@@ -259,7 +264,7 @@ std::optional<QString> AviWriter::close()
         return std::nullopt;
     std::unique_ptr<File> file = std::move(file_);
     std::optional<QString> error;
-    if (file->codec) {
+    if (file->started) {
         error = file->encode(nullptr);
         const int result = av_write_trailer(file->format);
         if (result < 0 && !error)
@@ -283,7 +288,7 @@ QString AviWriter::writtenCode() const
 
 QSize AviWriter::frameSize() const
 {
-    return file_ && file_->frame ? QSize(file_->frame->width, file_->frame->height) : QSize();
+    return file_ && file_->started ? QSize(file_->frame->width, file_->frame->height) : QSize();
 }
 
 qint64 AviWriter::frameCount() const

@@ -69,8 +69,11 @@ VideoRecorder::Handover VideoRecorder::append(const QImage &frame)
             return Handover::Queued;
         }
     }
-    if (currentDropped_++ == 0)
-        emit framesDropping(current_->path);
+    if (currentDropped_++ == 0) {
+        // A copy: a receiver that closes the file may end the recording that holds the name.
+        const QString path = current_->path;
+        emit framesDropping(path);
+    }
     return Handover::Dropped;
 }
 

@@ -1,4 +1,5 @@
 #include "support/avi_probe.h"
+#include "support/file_size_limit.h"
 #include "video/avi_writer.h"
 
 #include <gtest/gtest.h>
@@ -216,6 +217,24 @@ TEST_F(AviWriterTest, FileThatCannotBeCreatedIsReportedWithItsPath)
     // Nothing open: appending and closing do nothing.
     EXPECT_EQ(writer.append(testFrame(QSize(32, 24), 0)), std::nullopt);
     EXPECT_EQ(writer.close(), std::nullopt);
+}
+
+// The file is created, but the disk is full before the first frame is out
+// (a frame of this size passes the write buffer at once).
+TEST_F(AviWriterTest, FullDiskFailsEveryFrame)
+{
+    const QString path = file("full.avi");
+    AviWriter writer;
+    const test::FileSizeLimit limit(1024);
+    ASSERT_EQ(writer.open(path, 10, QStringLiteral("DIB ")), std::nullopt);
+    for (int i = 0; i < 3; ++i) {
+        const std::optional<QString> error = writer.append(testFrame(QSize(640, 480), i));
+        ASSERT_TRUE(error) << "frame " << i;
+        EXPECT_TRUE(error->contains(QStringLiteral("full.avi"))) << error->toStdString();
+    }
+    EXPECT_EQ(writer.frameCount(), 0);
+    EXPECT_TRUE(writer.close());
+    EXPECT_FALSE(writer.isOpen());
 }
 
 TEST_F(AviWriterTest, RefusesAFrameRateBelowOne)

@@ -1,4 +1,5 @@
 #include "support/avi_probe.h"
+#include "support/file_size_limit.h"
 #include "support/wait_until.h"
 #include "video/video_recorder.h"
 
@@ -7,14 +8,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <vector>
 
 namespace vorlinex {
 namespace {
 
 using test::decodeAvi;
+using test::FileSizeLimit;
 using test::probeAvi;
 using test::waitUntil;
 
@@ -140,30 +140,6 @@ TEST_F(RecorderTest, FileIsReadableWhileStillOpen)
     EXPECT_EQ(decodeAvi(copy).size(), 7u);
     recorder_.close();
 }
-
-// Writes beyond a file size limit fail as on a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &old_);
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = old_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
-    FileSizeLimit(const FileSizeLimit &) = delete;
-    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
-
-private:
-    rlimit old_{};
-    void (*oldHandler_)(int);
-};
 
 TEST_F(RecorderTest, FailedWriteIsReportedWithTheFilesName)
 {
