@@ -140,7 +140,8 @@ void aviWriting(const QImage &full, const QTemporaryDir &dir)
                 writeFramesPerSecond(dir.filePath(QStringLiteral("cvid.avi")), QStringLiteral("cvid"), cinepakFrames));
 
     // The same 250 frames through the writer and through the ffmpeg tool, whose
-    // start-up (a run of one frame) is taken off.
+    // start-up (a run of one frame) is taken off; taking turns, the median of
+    // three runs each, so that other work on the machine hits both alike.
     const QString raw = dir.filePath(QStringLiteral("frames.rgb"));
     {
         QFile file(raw);
@@ -149,11 +150,16 @@ void aviWriting(const QImage &full, const QTemporaryDir &dir)
         for (const QImage &frame : frames)
             file.write(reinterpret_cast<const char *>(frame.constBits()), frame.sizeInBytes());
     }
-    const double ours =
-        250.0 / writeFramesPerSecond(dir.filePath(QStringLiteral("mp42.avi")), QStringLiteral("mp42"), frames);
     const QString toolOutput = dir.filePath(QStringLiteral("tool.avi"));
-    const double toolStart = ffmpegSeconds(raw, toolOutput, 1);
-    const double tool = ffmpegSeconds(raw, toolOutput, 250) - toolStart;
+    std::vector<double> ourRuns, toolRuns;
+    for (int run = 0; run < 3; ++run) {
+        ourRuns.push_back(
+            250.0 / writeFramesPerSecond(dir.filePath(QStringLiteral("mp42.avi")), QStringLiteral("mp42"), frames));
+        const double toolStart = ffmpegSeconds(raw, toolOutput, 1);
+        toolRuns.push_back(ffmpegSeconds(raw, toolOutput, 250) - toolStart);
+    }
+    const double ours = median(ourRuns);
+    const double tool = median(toolRuns);
     QFile::remove(raw);
     std::printf("avi_mp42_append_250_s: %.2f\n", ours);
     std::printf("ffmpeg_mp42_250_s: %.2f\n", tool);
