@@ -58,17 +58,25 @@ THTTPServer_Form::THTTPServer_Form(HttpSettings &settings, HttpServerControl &co
     HttpServerControl *c = &control_;
     connect(c, &HttpServerControl::captionChanged, this, &QWidget::setWindowTitle);
     connect(c, &HttpServerControl::activeChanged, this, [this] { enableFieldsForState(); });
-    connect(c, &HttpServerControl::logLineAppended, this, [this](const QString &line) {
-        lbLog->addItem(line);
+    // A batch of changes at a time: one scroll per batch, however many lines it brought.
+    connect(c, &HttpServerControl::logChanged, this, [this](qsizetype removedFirst, const QStringList &appended) {
+        if (removedFirst >= lbLog->count())
+            lbLog->clear();
+        else
+            for (qsizetype i = 0; i < removedFirst; ++i)
+                delete lbLog->takeItem(0);
+        lbLog->addItems(appended);
         lbLog->setCurrentRow(lbLog->count() - 1);
     });
-    connect(c, &HttpServerControl::firstLogLineRemoved, this, [this] { delete lbLog->takeItem(0); });
-    connect(c, &HttpServerControl::sessionEntryAdded, this, [this](const QString &id) { lbSessionList->addItem(id); });
-    connect(c, &HttpServerControl::sessionEntryRemoved, this, [this](const QString &id) {
-        for (QListWidgetItem *item : lbSessionList->findItems(id, Qt::MatchExactly))
-            delete item;
+    connect(c, &HttpServerControl::sessionListChanged, this, [this] {
+        const QListWidgetItem *current = lbSessionList->currentItem();
+        const QString selected = current ? current->text() : QString();
+        lbSessionList->clear();
+        lbSessionList->addItems(control_.sessionIds());
+        if (!selected.isEmpty())
+            for (QListWidgetItem *item : lbSessionList->findItems(selected, Qt::MatchExactly))
+                lbSessionList->setCurrentItem(item);
     });
-    connect(c, &HttpServerControl::sessionListCleared, lbSessionList, &QListWidget::clear);
 }
 
 THTTPServer_Form::~THTTPServer_Form() = default;
@@ -131,6 +139,9 @@ void THTTPServer_Form::buildControls()
     lbLog->setToolTip(QStringLiteral("Doppelklick auf Eintrag,\nspeichert Daten in Log-File."));
     lbSessionList = new QListWidget(this);
     lbSessionList->setObjectName(QStringLiteral("lbSessionList"));
+    // Thousands of sessions are laid out without measuring each one.
+    lbLog->setUniformItemSizes(true);
+    lbSessionList->setUniformItemSizes(true);
     auto *lists = new QHBoxLayout;
     lists->addWidget(lbLog, 3);
     lists->addWidget(lbSessionList, 1);

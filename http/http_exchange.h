@@ -104,7 +104,7 @@ QByteArray reasonPhrase(int status);
 
 inline constexpr const char *kSessionCookieName = "IDHTTPSESSIONID";
 
-// The events of the layer. Called on the connection threads, except the
+// The events of the layer. Called on the server's threads, except the
 // session events, which come on whatever thread ends or starts a session.
 class HttpServerEvents {
 public:

@@ -3,21 +3,22 @@
 #include <QByteArray>
 
 #include <atomic>
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/write.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
 #include <cerrno>
 #include <list>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <optional>
-#include <poll.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
+#include <unordered_map>
+#include <vector>
 
 namespace vorlinex {
 
@@ -29,91 +30,6 @@ using SteadyClock = std::chrono::steady_clock;
 using boost::system::error_code;
 
 namespace {
-
-// Waits until fd is ready for events or the time is up (ec = timed_out).
-bool waitReady(int fd, short events, std::chrono::milliseconds timeout, error_code &ec)
-{
-    const auto deadline = SteadyClock::now() + timeout;
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
-        if (left.count() <= 0) {
-            ec = asio::error::timed_out;
-            return false;
-        }
-        pollfd p{fd, events, 0};
-        const int r = ::poll(&p, 1, int(std::min<long long>(left.count(), 60000)));
-        if (r > 0)
-            return true;
-        if (r < 0 && errno != EINTR) {
-            ec = error_code(errno, boost::system::system_category());
-            return false;
-        }
-    }
-}
-
-// A non-blocking socket seen as a blocking stream whose reads share one
-// deadline and whose writes give up when no progress is made for a while.
-class DeadlineStream {
-public:
-    using executor_type = tcp::socket::executor_type;
-
-    DeadlineStream(tcp::socket &socket, SteadyClock::time_point readDeadline, std::chrono::milliseconds writeTimeout)
-        : socket_(socket), readDeadline_(readDeadline), writeTimeout_(writeTimeout)
-    {
-    }
-
-    executor_type get_executor() { return socket_.get_executor(); }
-
-    template <class Buffers>
-    std::size_t read_some(const Buffers &buffers, error_code &ec)
-    {
-        for (;;) {
-            const std::size_t n = socket_.read_some(buffers, ec);
-            if (ec != asio::error::would_block)
-                return n;
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(readDeadline_ - SteadyClock::now());
-            ec = {};
-            if (!waitReady(socket_.native_handle(), POLLIN, std::max(left, std::chrono::milliseconds(0)), ec))
-                return 0;
-        }
-    }
-    template <class Buffers>
-    std::size_t read_some(const Buffers &buffers)
-    {
-        error_code ec;
-        const std::size_t n = read_some(buffers, ec);
-        if (ec)
-            throw boost::system::system_error(ec);
-        return n;
-    }
-
-    template <class Buffers>
-    std::size_t write_some(const Buffers &buffers, error_code &ec)
-    {
-        for (;;) {
-            const std::size_t n = socket_.write_some(buffers, ec);
-            if (ec != asio::error::would_block)
-                return n;
-            ec = {};
-            if (!waitReady(socket_.native_handle(), POLLOUT, writeTimeout_, ec))
-                return 0;
-        }
-    }
-    template <class Buffers>
-    std::size_t write_some(const Buffers &buffers)
-    {
-        error_code ec;
-        const std::size_t n = write_some(buffers, ec);
-        if (ec)
-            throw boost::system::system_error(ec);
-        return n;
-    }
-
-private:
-    tcp::socket &socket_;
-    SteadyClock::time_point readDeadline_;
-    std::chrono::milliseconds writeTimeout_;
-};
 
 QByteArray toBytes(beast::string_view s)
 {
@@ -192,58 +108,403 @@ HttpRequest requestFrom(const http::request<http::string_body> &message)
     return request;
 }
 
+// The reply's status line and header fields as they go on the wire.
+std::string replyHeader(const HttpReply &reply, std::uint64_t contentLength)
+{
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status)
+        + "\r\nServer: Vorlinex\r\nConnection: close\r\nContent-Type: " + reply.contentType
+        + "\r\nContent-Length: " + QByteArray::number(qulonglong(contentLength)) + "\r\n";
+    if (!reply.realm.isEmpty()) {
+        QString realm = reply.realm;
+        realm.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""));
+        head += "WWW-Authenticate: Basic realm=\"" + realm.toUtf8() + "\", charset=\"UTF-8\"\r\n";
+    }
+    if (!reply.sessionCookie.isEmpty())
+        head += QByteArray("Set-Cookie: ") + kSessionCookieName + '=' + reply.sessionCookie.toLatin1() + "; Path=/\r\n";
+    head += "\r\n";
+    return head.toStdString();
+}
+
+bool outOfDescriptors(const error_code &ec)
+{
+    return ec == asio::error::no_descriptors || ec == asio::error::no_buffer_space || ec == asio::error::no_memory
+        || ec == error_code(ENFILE, boost::system::system_category());
+}
+
+// The open connections of each client address, for the cap per address.
+class AddressCounts {
+public:
+    explicit AddressCounts(int limit) : limit_(limit) {}
+
+    // False when the address already has its limit of connections.
+    bool admit(std::uint32_t address)
+    {
+        std::lock_guard guard(mutex_);
+        int &count = counts_[address];
+        if (count >= limit_)
+            return false;
+        ++count;
+        return true;
+    }
+    void release(std::uint32_t address)
+    {
+        std::lock_guard guard(mutex_);
+        const auto it = counts_.find(address);
+        if (it != counts_.end() && --it->second <= 0)
+            counts_.erase(it);
+    }
+
+private:
+    const int limit_;
+    std::mutex mutex_;
+    std::unordered_map<std::uint32_t, int> counts_;
+};
+
 } // namespace
 
 struct HttpServer::Impl {
-    // A connection thread. Each one waits in accept() on the listening
-    // socket, serves the connection it got from start to end, and then waits
-    // for the next: handing connections from one thread to another, or
-    // starting a thread for each, costs more than answering a picture.
-    struct Worker {
-        std::thread thread;
-        int fd = -1; // the open connection's socket, for stop() to cut it
-        bool finished = false;
-    };
+    struct Worker;
+    class Connection;
 
     Impl(HttpServerEvents &events, HttpServerLimits limits, SessionTiming timing)
-        : events(events), limits(limits), sessionTiming(std::move(timing))
+        : events(events), limits(limits), sessionTiming(std::move(timing)),
+          addressCounts(limits.maxConnectionsPerAddress)
     {
     }
 
-    bool startWorker();
-    void work(Worker *worker);
-    void serve(tcp::socket &socket);
-    void answer(tcp::socket &socket);
-    void sendReply(tcp::socket &socket, DeadlineStream &stream, const HttpRequest &request, HttpReply &reply);
-    void sendError(DeadlineStream &stream, int status);
-    void reapFinished();
     void attachSession(HttpRequest &request, HttpReply &reply, const QList<QString> &cookieIds);
-
-    // Threads kept waiting beyond this number end after their connection.
-    static constexpr int kSpareWorkers = 4;
 
     HttpServerEvents &events;
     const HttpServerLimits limits;
     const SessionTiming sessionTiming;
     bool sessionsOn = false; // changed only while off
+    AddressCounts addressCounts;
 
-    asio::io_context io;
-    std::optional<tcp::acceptor> acceptor;
-    int listenFd = -1;
+    // One per thread, each with its own event loop and its own connections;
+    // present only while listening.
+    std::vector<std::unique_ptr<Worker>> workers;
     std::atomic<bool> isListening{false};
     std::atomic<quint16> boundPort{0};
 
-    // All under workersMutex.
-    std::mutex workersMutex;
-    std::list<Worker> workers;
-    int waitingWorkers = 0; // in accept()
-    int busyWorkers = 0;    // serving a connection
-    bool stopping = false;
-
-    // Set while listening with sessions on; read by connection threads,
+    // Set while listening with sessions on; read on the server's threads,
     // which all end before it is reset.
     std::unique_ptr<SessionList> sessions;
 };
+
+// One thread's event loop. Every worker waits for connections on the same
+// listening socket (through its own descriptor) and serves those it gets to
+// their end, so a connection's steps all run on one thread, one at a time.
+struct HttpServer::Impl::Worker {
+    Worker(Impl &server, tcp::acceptor::native_handle_type listenFd) : server(server), acceptor(io, tcp::v4(), listenFd)
+    {
+    }
+
+    void accept();
+    void onAccept(const error_code &ec);
+    // On the worker's thread: no more connections, and the open ones are cut.
+    void close();
+
+    Impl &server;
+    asio::io_context io{1};
+    tcp::acceptor acceptor;
+    tcp::socket incoming{io};
+    tcp::endpoint incomingPeer;
+    // Out of descriptors: accepting waits a moment for others to close.
+    asio::steady_timer retryTimer{io};
+    std::list<std::shared_ptr<Connection>> connections;
+    std::thread thread;
+};
+
+// One client's connection: the request is read under a deadline, answered,
+// and the connection closed. Idle, it holds a socket, a timer, a parser and
+// a small read buffer.
+class HttpServer::Impl::Connection : public std::enable_shared_from_this<Connection> {
+public:
+    Connection(Worker &worker, tcp::socket socket, const tcp::endpoint &peer)
+        : worker_(worker), server_(worker.server), socket_(std::move(socket)), timer_(worker.io),
+          peerAddress_(peer.address().to_v4()), peerPort_(peer.port())
+    {
+    }
+
+    void start(std::list<std::shared_ptr<Connection>>::iterator entry);
+    // Closes the connection at once; the pending steps end with an error.
+    void finish();
+
+private:
+    // What is still to be sent: the header (and page), then the file's bytes.
+    struct Outgoing {
+        std::string bytes;
+        std::size_t sent = 0;
+        FileDescriptor file;
+        off_t fileSize = 0;
+        off_t offset = 0;
+        std::function<void(qint64 bytesSent)> fileSent;
+    };
+
+    void setDeadline(SteadyClock::time_point at);
+    void onDeadline(const error_code &ec);
+    void onRead(const error_code &ec, bool headerOnly);
+    void answer();
+    void sendReply(bool headOnly, HttpReply &reply);
+    void sendError(int status);
+    void writeMore();
+    QString peerText() const;
+
+    Worker &worker_;
+    Impl &server_;
+    tcp::socket socket_;
+    asio::steady_timer timer_;
+    SteadyClock::time_point deadline_;
+    bool timerWaiting_ = false;
+    bool timedOut_ = false;
+    bool finished_ = false;
+    const asio::ip::address_v4 peerAddress_;
+    const quint16 peerPort_;
+    std::list<std::shared_ptr<Connection>>::iterator entry_;
+    beast::flat_buffer buffer_;
+    std::optional<http::request_parser<http::string_body>> parser_;
+    std::unique_ptr<Outgoing> out_;
+};
+
+void HttpServer::Impl::Worker::accept()
+{
+    acceptor.async_accept(incoming, incomingPeer, [this](const error_code &ec) { onAccept(ec); });
+}
+
+void HttpServer::Impl::Worker::onAccept(const error_code &ec)
+{
+    if (!acceptor.is_open())
+        return;
+    if (ec) {
+        if (outOfDescriptors(ec)) {
+            retryTimer.expires_after(std::chrono::milliseconds(50));
+            retryTimer.async_wait([this](const error_code &e) {
+                if (!e)
+                    accept();
+            });
+        } else {
+            accept();
+        }
+        return;
+    }
+    tcp::socket socket = std::move(incoming);
+    const tcp::endpoint peer = incomingPeer;
+    accept();
+    // Beyond its cap an address gets no answer at all: its connection is
+    // closed before anything is read, so it costs next to nothing.
+    if (!server.addressCounts.admit(peer.address().to_v4().to_uint())) {
+        error_code ignored;
+        socket.close(ignored);
+        return;
+    }
+    auto connection = std::make_shared<Connection>(*this, std::move(socket), peer);
+    connection->start(connections.insert(connections.end(), connection));
+}
+
+void HttpServer::Impl::Worker::close()
+{
+    error_code ignored;
+    acceptor.close(ignored);
+    retryTimer.cancel();
+    // finish() takes each one off the list.
+    while (!connections.empty())
+        std::shared_ptr<Connection>(connections.front())->finish();
+}
+
+QString HttpServer::Impl::Connection::peerText() const
+{
+    return QStringLiteral("%1:%2").arg(QString::fromStdString(peerAddress_.to_string())).arg(peerPort_);
+}
+
+void HttpServer::Impl::Connection::start(std::list<std::shared_ptr<Connection>>::iterator entry)
+{
+    entry_ = entry;
+    server_.events.HTTPServerConnect();
+    error_code ec;
+    socket_.non_blocking(true, ec);
+    parser_.emplace();
+    parser_->header_limit(std::uint32_t(server_.limits.maxHeaderBytes));
+    parser_->body_limit(server_.limits.maxBodyBytes);
+    setDeadline(SteadyClock::now() + server_.limits.headerTimeout);
+    http::async_read_header(socket_, buffer_, *parser_,
+                            [self = shared_from_this()](const error_code &e, std::size_t) { self->onRead(e, true); });
+}
+
+// The timer is set again only when the new deadline is earlier than the
+// one it waits for; a later one is seen when it fires.
+void HttpServer::Impl::Connection::setDeadline(SteadyClock::time_point at)
+{
+    deadline_ = at;
+    if (timerWaiting_ && timer_.expiry() <= at)
+        return;
+    timerWaiting_ = true;
+    timer_.expires_at(at);
+    timer_.async_wait([self = shared_from_this()](const error_code &ec) { self->onDeadline(ec); });
+}
+
+void HttpServer::Impl::Connection::onDeadline(const error_code &ec)
+{
+    if (ec == asio::error::operation_aborted || finished_)
+        return;
+    if (SteadyClock::now() < deadline_) {
+        timer_.expires_at(deadline_);
+        timer_.async_wait([self = shared_from_this()](const error_code &e) { self->onDeadline(e); });
+        return;
+    }
+    timerWaiting_ = false;
+    timedOut_ = true;
+    // The pending read or wait ends with an error and closes the connection.
+    error_code ignored;
+    socket_.cancel(ignored);
+}
+
+void HttpServer::Impl::Connection::onRead(const error_code &ec, bool headerOnly)
+{
+    if (finished_)
+        return;
+    if (timedOut_) {
+        server_.events.HTTPServerStatus(QStringLiteral("Read time-out, closing the connection of %1.").arg(peerText()));
+        finish();
+        return;
+    }
+    if (ec == http::error::end_of_stream || ec == asio::error::eof || ec == asio::error::connection_reset
+        || ec == asio::error::operation_aborted) {
+        finish();
+        return;
+    }
+    if (ec) {
+        server_.events.HTTPServerStatus(
+            QStringLiteral("Bad request from %1: %2").arg(peerText(), QString::fromStdString(ec.message())));
+        sendError(ec == http::error::header_limit ? 431 : ec == http::error::body_limit ? 413 : 400);
+        return;
+    }
+    if (headerOnly && !parser_->is_done()) {
+        setDeadline(SteadyClock::now() + server_.limits.bodyTimeout);
+        http::async_read(socket_, buffer_, *parser_,
+                         [self = shared_from_this()](const error_code &e, std::size_t) { self->onRead(e, false); });
+        return;
+    }
+    try {
+        answer();
+    } catch (const std::exception &e) {
+        server_.events.HTTPServerStatus(QStringLiteral("Connection failed: %1").arg(QString::fromLocal8Bit(e.what())));
+        finish();
+    }
+}
+
+void HttpServer::Impl::Connection::answer()
+{
+    const http::request<http::string_body> &message = parser_->get();
+    HttpRequest request = requestFrom(message);
+    request.peerAddress = QString::fromStdString(peerAddress_.to_string());
+    request.peerPort = peerPort_;
+    if (request.method != QLatin1String("GET") && request.method != QLatin1String("POST")
+        && request.method != QLatin1String("HEAD")) {
+        server_.events.HTTPServerCommandOther(request);
+        finish();
+        return;
+    }
+    HttpReply reply;
+    server_.attachSession(request, reply, sessionCookies(message));
+    try {
+        server_.events.HTTPServerCommandGet(request, reply);
+    } catch (const std::exception &e) {
+        reply = HttpReply{};
+        reply.status = 500;
+        reply.body = QString::fromLocal8Bit(e.what()).toHtmlEscaped().toUtf8();
+    }
+    sendReply(request.method == QLatin1String("HEAD"), reply);
+}
+
+void HttpServer::Impl::Connection::sendError(int status)
+{
+    HttpReply reply;
+    reply.status = status;
+    reply.body = "<html><head><title>Error</title></head><body><h1>" + reasonPhrase(status) + "</h1></body></html>";
+    sendReply(false, reply);
+}
+
+void HttpServer::Impl::Connection::sendReply(bool headOnly, HttpReply &reply)
+{
+    // The request is no longer needed while the reply goes out.
+    parser_.reset();
+    buffer_ = beast::flat_buffer();
+    if (!reply.realm.isEmpty())
+        reply.status = 401;
+    const bool withFile = reply.file.valid();
+    out_ = std::make_unique<Outgoing>();
+    out_->bytes = replyHeader(reply, withFile ? std::uint64_t(reply.fileSize) : std::uint64_t(reply.body.size()));
+    if (withFile && !headOnly) {
+        // From the descriptor opened before the reply: a picture renamed over
+        // meanwhile does not change what this client gets.
+        out_->file = std::move(reply.file);
+        out_->fileSize = off_t(reply.fileSize);
+        out_->fileSent = std::move(reply.fileSent);
+    } else if (!headOnly) {
+        out_->bytes.append(reply.body.constData(), std::size_t(reply.body.size()));
+    }
+    setDeadline(SteadyClock::now() + server_.limits.writeTimeout);
+    writeMore();
+}
+
+// Sends as much as the socket takes, then waits until it takes more; the
+// deadline moves with every bit of progress.
+void HttpServer::Impl::Connection::writeMore()
+{
+    const int fd = socket_.native_handle();
+    Outgoing &out = *out_;
+    for (;;) {
+        ssize_t n = 0;
+        const bool fileLeft = out.file.valid() && out.offset < out.fileSize;
+        if (out.sent < out.bytes.size()) {
+            // The header waits for the file's first bytes to fill a segment.
+            n = ::send(fd, out.bytes.data() + out.sent, out.bytes.size() - out.sent,
+                       MSG_NOSIGNAL | (fileLeft ? MSG_MORE : 0));
+            if (n > 0)
+                out.sent += std::size_t(n);
+        } else if (fileLeft) {
+            n = ::sendfile(fd, out.file.get(), &out.offset, std::size_t(out.fileSize - out.offset));
+            if (n == 0) // the file got shorter meanwhile
+                break;
+        } else {
+            if (out.file.valid() && out.fileSent)
+                out.fileSent(qint64(out.offset));
+            break;
+        }
+        if (n > 0) {
+            deadline_ = SteadyClock::now() + server_.limits.writeTimeout;
+            continue;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            socket_.async_wait(tcp::socket::wait_write, [self = shared_from_this()](const error_code &ec) {
+                if (ec || self->finished_)
+                    self->finish();
+                else
+                    self->writeMore();
+            });
+            return;
+        }
+        break;
+    }
+    finish();
+}
+
+void HttpServer::Impl::Connection::finish()
+{
+    if (finished_)
+        return;
+    finished_ = true;
+    error_code ignored;
+    timer_.cancel();
+    socket_.close(ignored);
+    out_.reset();
+    server_.addressCounts.release(peerAddress_.to_uint());
+    server_.events.HTTPServerDisconnect();
+    // Last: the list may hold the only reference to this connection.
+    worker_.connections.erase(entry_);
+}
 
 HttpServer::HttpServer(HttpServerEvents &events, HttpServerLimits limits, SessionTiming sessionTiming)
     : impl_(std::make_unique<Impl>(events, limits, std::move(sessionTiming)))
@@ -281,7 +542,8 @@ void HttpServer::listen(quint16 port)
     if (listening())
         return;
     Impl &d = *impl_;
-    tcp::acceptor acceptor(d.io);
+    asio::io_context setup;
+    tcp::acceptor acceptor(setup);
     error_code ec;
     const auto fail = [&ec, port](const char *what) {
         throw ListenError(QStringLiteral("%1 on port %2: %3")
@@ -297,21 +559,35 @@ void HttpServer::listen(quint16 port)
         fail("Could not bind socket");
     if (acceptor.listen(asio::socket_base::max_listen_connections, ec); ec)
         fail("Could not listen");
-    d.boundPort = acceptor.local_endpoint().port();
-    d.acceptor.emplace(std::move(acceptor));
-    d.listenFd = d.acceptor->native_handle();
+    const quint16 bound = acceptor.local_endpoint().port();
+
+    const int threads =
+        d.limits.threads > 0 ? d.limits.threads : int(std::max(1U, std::thread::hardware_concurrency()));
+    for (int i = 0; i < threads; ++i) {
+        const int fd = ::dup(acceptor.native_handle());
+        if (fd < 0) {
+            ec = error_code(errno, boost::system::system_category());
+            d.workers.clear();
+            fail("Could not listen");
+        }
+        d.workers.push_back(std::make_unique<Impl::Worker>(d, fd));
+    }
+    acceptor.close(ec);
     if (d.sessionsOn)
         d.sessions = std::make_unique<SessionList>(d.events, d.sessionTiming);
-    std::unique_lock lock(d.workersMutex);
-    d.stopping = false;
-    if (!d.startWorker()) {
-        lock.unlock();
-        d.sessions.reset();
-        d.acceptor.reset();
-        d.boundPort = 0;
-        ec = error_code(EAGAIN, boost::system::system_category());
-        fail("Could not start a connection thread");
+    for (auto &worker : d.workers) {
+        worker->accept();
+        try {
+            worker->thread = std::thread([w = worker.get()] { w->io.run(); });
+        } catch (const std::system_error &) {
+            d.boundPort = bound;
+            d.isListening = true;
+            stop();
+            ec = error_code(EAGAIN, boost::system::system_category());
+            fail("Could not start a server thread");
+        }
     }
+    d.boundPort = bound;
     d.isListening = true;
 }
 
@@ -320,21 +596,16 @@ void HttpServer::stop()
     Impl &d = *impl_;
     if (!d.isListening)
         return;
-    std::list<Impl::Worker> all;
-    {
-        std::lock_guard guard(d.workersMutex);
-        d.stopping = true;
-        // Wakes every thread waiting in accept(); cuts the open connections.
-        ::shutdown(d.listenFd, SHUT_RDWR);
-        for (Impl::Worker &w : d.workers)
-            if (w.fd >= 0)
-                ::shutdown(w.fd, SHUT_RDWR);
-        all.splice(all.end(), d.workers);
+    for (auto &worker : d.workers)
+        asio::post(worker->io, [w = worker.get()] { w->close(); });
+    // A worker whose thread never started is closed here, its loop run to the end.
+    for (auto &worker : d.workers) {
+        if (worker->thread.joinable())
+            worker->thread.join();
+        else
+            worker->io.run();
     }
-    for (Impl::Worker &w : all)
-        w.thread.join();
-    d.acceptor.reset();
-    d.listenFd = -1;
+    d.workers.clear();
     if (d.sessions) {
         d.sessions->endAll();
         d.sessions.reset();
@@ -351,102 +622,6 @@ bool HttpServer::endSession(const QString &id)
 int HttpServer::sessionCount() const
 {
     return impl_->sessions ? impl_->sessions->count() : 0;
-}
-
-void HttpServer::Impl::reapFinished()
-{
-    std::list<Worker> finished;
-    {
-        std::lock_guard guard(workersMutex);
-        for (auto it = workers.begin(); it != workers.end();) {
-            const auto next = std::next(it);
-            if (it->finished)
-                finished.splice(finished.end(), workers, it);
-            it = next;
-        }
-    }
-    for (Worker &w : finished)
-        w.thread.join();
-}
-
-// With workersMutex held. False when the system refuses another thread.
-bool HttpServer::Impl::startWorker()
-{
-    Worker &worker = workers.emplace_back();
-    try {
-        worker.thread = std::thread([this, w = &worker] { work(w); });
-    } catch (const std::system_error &) {
-        workers.pop_back();
-        return false;
-    }
-    ++waitingWorkers;
-    return true;
-}
-
-void HttpServer::Impl::work(Worker *worker)
-{
-    for (;;) {
-        const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        const int acceptError = errno;
-        std::unique_lock lock(workersMutex);
-        if (stopping) {
-            if (fd >= 0)
-                ::close(fd);
-            worker->finished = true;
-            return;
-        }
-        if (fd < 0) {
-            lock.unlock();
-            // Out of descriptors: give the others time to close theirs.
-            if (acceptError == EMFILE || acceptError == ENFILE || acceptError == ENOBUFS || acceptError == ENOMEM)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            continue;
-        }
-        --waitingWorkers;
-        ++busyWorkers;
-        worker->fd = fd;
-        // Someone must wait for the next client while this one is served;
-        // at the cap, new clients wait in the listen queue instead.
-        // When the system refuses the thread, the next one to finish takes over.
-        const bool startAnother = waitingWorkers == 0 && busyWorkers < limits.maxConnections && startWorker();
-        lock.unlock();
-        if (startAnother)
-            reapFinished();
-
-        tcp::socket socket(io);
-        error_code ec;
-        socket.assign(tcp::v4(), fd, ec);
-        if (!ec)
-            serve(socket);
-
-        lock.lock();
-        // Closed under the lock: stop() must never cut a descriptor number
-        // that was handed out again meanwhile.
-        worker->fd = -1;
-        if (ec)
-            ::close(fd);
-        else
-            socket.close(ec);
-        --busyWorkers;
-        if (waitingWorkers >= kSpareWorkers || stopping) {
-            worker->finished = true;
-            return;
-        }
-        ++waitingWorkers;
-    }
-}
-
-void HttpServer::Impl::serve(tcp::socket &socket)
-{
-    events.HTTPServerConnect();
-    try {
-        answer(socket);
-    } catch (const std::exception &e) {
-        events.HTTPServerStatus(QStringLiteral("Connection failed: %1").arg(QString::fromLocal8Bit(e.what())));
-    }
-    error_code ignored;
-    socket.shutdown(tcp::socket::shutdown_both, ignored);
-    events.HTTPServerDisconnect();
 }
 
 void HttpServer::Impl::attachSession(HttpRequest &request, HttpReply &reply, const QList<QString> &cookieIds)
@@ -469,126 +644,6 @@ void HttpServer::Impl::attachSession(HttpRequest &request, HttpReply &reply, con
             request.session.reset();
         }
     };
-}
-
-void HttpServer::Impl::answer(tcp::socket &socket)
-{
-    error_code ec;
-    socket.non_blocking(true, ec);
-    const auto peer = socket.remote_endpoint(ec);
-    if (ec)
-        return;
-    DeadlineStream stream(socket, SteadyClock::now() + limits.readTimeout, limits.writeTimeout);
-    const QString peerText =
-        QStringLiteral("%1:%2").arg(QString::fromStdString(peer.address().to_string())).arg(peer.port());
-
-    beast::flat_buffer buffer;
-    http::request_parser<http::string_body> parser;
-    parser.header_limit(std::uint32_t(limits.maxHeaderBytes));
-    parser.body_limit(limits.maxBodyBytes);
-    http::read(stream, buffer, parser, ec);
-    if (ec == asio::error::timed_out) {
-        events.HTTPServerStatus(QStringLiteral("Read time-out, closing the connection of %1.").arg(peerText));
-        return;
-    }
-    if (ec == http::error::end_of_stream || ec == asio::error::eof || ec == asio::error::connection_reset)
-        return;
-    if (ec) {
-        events.HTTPServerStatus(
-            QStringLiteral("Bad request from %1: %2").arg(peerText, QString::fromStdString(ec.message())));
-        const int status = ec == http::error::header_limit ? 431 : ec == http::error::body_limit ? 413 : 400;
-        sendError(stream, status);
-        return;
-    }
-
-    const http::request<http::string_body> &message = parser.get();
-    HttpRequest request = requestFrom(message);
-    request.peerAddress = QString::fromStdString(peer.address().to_string());
-    request.peerPort = peer.port();
-    if (request.method != QLatin1String("GET") && request.method != QLatin1String("POST")
-        && request.method != QLatin1String("HEAD")) {
-        events.HTTPServerCommandOther(request);
-        return;
-    }
-    HttpReply reply;
-    attachSession(request, reply, sessionCookies(message));
-    try {
-        events.HTTPServerCommandGet(request, reply);
-    } catch (const std::exception &e) {
-        reply = HttpReply{};
-        reply.status = 500;
-        reply.body = QString::fromLocal8Bit(e.what()).toHtmlEscaped().toUtf8();
-    }
-    sendReply(socket, stream, request, reply);
-}
-
-void HttpServer::Impl::sendError(DeadlineStream &stream, int status)
-{
-    http::response<http::string_body> res{http::status(status), 11};
-    res.reason(reasonPhrase(status).toStdString());
-    res.set(http::field::server, "Vorlinex");
-    res.set(http::field::connection, "close");
-    res.set(http::field::content_type, "text/html");
-    res.body() = ("<html><head><title>Error</title></head><body><h1>" + reasonPhrase(status) + "</h1></body></html>")
-                     .toStdString();
-    res.prepare_payload();
-    error_code ec;
-    http::write(stream, res, ec);
-}
-
-void HttpServer::Impl::sendReply(tcp::socket &socket, DeadlineStream &stream, const HttpRequest &request,
-                                 HttpReply &reply)
-{
-    const bool headOnly = request.method == QLatin1String("HEAD");
-    const bool withFile = reply.file.valid();
-    if (!reply.realm.isEmpty())
-        reply.status = 401;
-    http::response<http::empty_body> res{http::status(reply.status), 11};
-    res.reason(reasonPhrase(reply.status).toStdString());
-    res.set(http::field::server, "Vorlinex");
-    res.set(http::field::connection, "close");
-    res.set(http::field::content_type, reply.contentType.toStdString());
-    res.content_length(withFile ? std::uint64_t(reply.fileSize) : std::uint64_t(reply.body.size()));
-    if (!reply.realm.isEmpty()) {
-        QString realm = reply.realm;
-        realm.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""));
-        res.set(http::field::www_authenticate,
-                QStringLiteral("Basic realm=\"%1\", charset=\"UTF-8\"").arg(realm).toStdString());
-    }
-    if (!reply.sessionCookie.isEmpty())
-        res.set(
-            http::field::set_cookie,
-            QStringLiteral("%1=%2; Path=/").arg(QLatin1String(kSessionCookieName), reply.sessionCookie).toStdString());
-
-    const int fd = socket.native_handle();
-    // Header and file leave in full segments instead of a small one first.
-    const int on = 1, off = 0;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_CORK, &on, sizeof on);
-    error_code ec;
-    http::response_serializer<http::empty_body> serializer{res};
-    http::write_header(stream, serializer, ec);
-    if (!ec && !headOnly && !withFile && !reply.body.isEmpty())
-        asio::write(stream, asio::buffer(reply.body.constData(), std::size_t(reply.body.size())), ec);
-    if (!ec && !headOnly && withFile) {
-        // From the descriptor opened before the reply: a picture renamed over
-        // meanwhile does not change what this client gets.
-        off_t offset = 0;
-        while (offset < reply.fileSize) {
-            const ssize_t n = ::sendfile(fd, reply.file.get(), &offset, std::size_t(reply.fileSize - offset));
-            if (n > 0)
-                continue;
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0 && errno == EAGAIN && waitReady(fd, POLLOUT, limits.writeTimeout, ec))
-                continue;
-            break;
-        }
-        ::setsockopt(fd, IPPROTO_TCP, TCP_CORK, &off, sizeof off);
-        if (offset == reply.fileSize && reply.fileSent)
-            reply.fileSent(offset);
-        return;
-    }
-    ::setsockopt(fd, IPPROTO_TCP, TCP_CORK, &off, sizeof off);
 }
 
 } // namespace vorlinex

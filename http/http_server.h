@@ -1,10 +1,12 @@
 #pragma once
 
-// The station's HTTP layer: listens on all IPv4 addresses, serves each
-// connection on its own thread with exactly one request (no keep-alive), and
-// keeps the visitor sessions. What a request gets is decided by the events
-// object; this class only speaks the protocol and guards the machine against
-// slow, huge or malformed requests.
+// The station's HTTP layer: listens on all IPv4 addresses, answers exactly one
+// request per connection (no keep-alive), and keeps the visitor sessions.
+// Connections are served by asynchronous operations on a small fixed set of
+// threads (one per core), so an open connection costs a few kilobytes, not a
+// thread: idle or slow clients cannot crowd out the others. What a request
+// gets is decided by the events object; this class only speaks the protocol
+// and guards the machine against slow, huge or malformed requests.
 
 #include "http/http_exchange.h"
 #include "http/session_list.h"
@@ -19,12 +21,18 @@ namespace vorlinex {
 struct HttpServerLimits {
     std::size_t maxHeaderBytes = 16 * 1024;
     std::size_t maxBodyBytes = 64 * 1024;
-    // The whole request must arrive within this time, so that idle or
-    // trickling clients cannot hold a thread.
-    std::chrono::milliseconds readTimeout{10000};
+    // The request's header must be complete within this time after the
+    // connection was accepted, and its body within bodyTimeout after the
+    // header; else the connection is closed.
+    std::chrono::milliseconds headerTimeout{10000};
+    std::chrono::milliseconds bodyTimeout{10000};
     // Sending gives up when the client takes nothing for this long.
     std::chrono::milliseconds writeTimeout{30000};
-    int maxConnections = 256;
+    // Connections from one client address beyond this many are closed as
+    // soon as they are accepted, so that one address cannot take them all.
+    int maxConnectionsPerAddress = 64;
+    // Threads serving the connections; 0 means one per core.
+    int threads = 0;
 };
 
 // Starting to listen failed (port taken, no permission, ...).
@@ -49,8 +57,9 @@ public:
     // Listens on every IPv4 address at port (0 picks a free one).
     // Throws ListenError; stays off then.
     void listen(quint16 port);
-    // Closes the listener, ends every session (raising its end), cuts the
-    // open connections and waits for their threads.
+    // Closes the listener, cuts the open connections (each raising its
+    // disconnect), waits for the server's threads, and ends every session
+    // (raising its end).
     void stop();
     bool listening() const;
     // The port listened on, 0 while off.

@@ -29,6 +29,8 @@ HttpServerControl::HttpServerControl(HttpSettings &settings, QString programPath
 {
     handler_.setCredentials(settings_.userName, password_);
     caption_ = QStringLiteral("HTTP-Server inactive IP:") + LocalIPList();
+    flushTimer_.setSingleShot(true);
+    connect(&flushTimer_, &QTimer::timeout, this, &HttpServerControl::scheduleFlush);
 }
 
 HttpServerControl::~HttpServerControl()
@@ -51,53 +53,133 @@ void HttpServerControl::setPassword(const QString &password)
 
 void HttpServerControl::AddLogLine(const QString &line)
 {
-    if (!LogEnabled)
-        return;
-    std::lock_guard guard(LogLock);
-    QMetaObject::invokeMethod(
-        this, [this, line] { appendLogLine(line, true); }, Qt::QueuedConnection);
+    if (LogEnabled)
+        enqueue({Change::Kind::Line, line});
 }
 
 void HttpServerControl::logDirectly(const QString &line)
 {
     // Bypasses the switch and the limit, but keeps its place in the order.
-    std::lock_guard guard(LogLock);
-    QMetaObject::invokeMethod(
-        this, [this, line] { appendLogLine(line, false); }, Qt::QueuedConnection);
-}
-
-void HttpServerControl::appendLogLine(const QString &line, bool limited)
-{
-    logLines_.append(line);
-    emit logLineAppended(line);
-    if (limited && logLines_.size() > kMaxLogLines) {
-        logLines_.removeFirst();
-        emit firstLogLineRemoved();
-    }
+    enqueue({Change::Kind::DirectLine, line});
 }
 
 void HttpServerControl::ToggleSessionEntry(const QString &sessionId, bool started)
 {
-    if (!LogEnabled)
-        return;
-    std::lock_guard guard(LogLock);
-    QMetaObject::invokeMethod(
-        this,
-        [this, sessionId, started] {
-            if (sessionIds_.removeOne(sessionId)) {
-                emit sessionEntryRemoved(sessionId);
-            } else if (started) {
-                sessionIds_.append(sessionId);
-                emit sessionEntryAdded(sessionId);
-            }
-        },
-        Qt::QueuedConnection);
+    if (LogEnabled)
+        enqueue({started ? Change::Kind::SessionStarted : Change::Kind::SessionEnded, sessionId});
 }
 
 void HttpServerControl::setHttpLamp(LampColor color)
 {
-    QMetaObject::invokeMethod(
-        this, [this, color] { emit lampChanged(color); }, Qt::QueuedConnection);
+    enqueue({Change::Kind::Lamp, {}, color});
+}
+
+void HttpServerControl::enqueue(Change change)
+{
+    bool first = false;
+    {
+        std::lock_guard guard(LogLock);
+        pending_.push_back(std::move(change));
+        first = !std::exchange(flushRequested_, true);
+    }
+    if (first)
+        QMetaObject::invokeMethod(
+            this, [this] { scheduleFlush(); }, Qt::QueuedConnection);
+}
+
+void HttpServerControl::scheduleFlush()
+{
+    if (flushTimer_.isActive())
+        return;
+    // A token bucket: single events show at once, a flood once per spacing.
+    const auto now = std::chrono::steady_clock::now();
+    const std::chrono::duration<double> sinceLast = now - tokensAt_;
+    flushTokens_ = std::min(kFlushBurst, flushTokens_ + sinceLast / kFlushSpacing);
+    tokensAt_ = now;
+    if (flushTokens_ >= 1) {
+        flushTokens_ -= 1;
+        flush();
+        return;
+    }
+    flushTimer_.start(std::chrono::ceil<std::chrono::milliseconds>((1 - flushTokens_) * kFlushSpacing));
+}
+
+void HttpServerControl::flush()
+{
+    std::vector<Change> changes;
+    {
+        std::lock_guard guard(LogLock);
+        changes.swap(pending_);
+        flushRequested_ = false;
+    }
+    const qsizetype oldLines = logLines_.size();
+    qsizetype appended = 0;
+    qsizetype removed = 0;
+    bool sessionsChanged = false;
+    // The lamp's first change in the batch and its last: a flood of
+    // connections shows as one flash per batch, not as a flicker.
+    std::optional<LampColor> firstLamp;
+    std::optional<LampColor> lastLamp;
+    const auto removeSession = [this](const QString &id) {
+        const auto place = sessionPlaces_.find(id);
+        if (place == sessionPlaces_.end())
+            return false;
+        sessionOrder_.erase(*place);
+        sessionPlaces_.erase(place);
+        return true;
+    };
+    for (Change &change : changes) {
+        switch (change.kind) {
+        case Change::Kind::Line:
+        case Change::Kind::DirectLine:
+            logLines_.append(std::move(change.text));
+            ++appended;
+            if (change.kind == Change::Kind::Line && logLines_.size() > kMaxLogLines) {
+                logLines_.removeFirst();
+                ++removed;
+            }
+            break;
+        case Change::Kind::SessionStarted:
+            if (!removeSession(change.text)) {
+                sessionPlaces_.insert(change.text, nextSessionPlace_);
+                sessionOrder_.emplace(nextSessionPlace_++, change.text);
+            }
+            sessionsChanged = true;
+            break;
+        case Change::Kind::SessionEnded: sessionsChanged = removeSession(change.text) || sessionsChanged; break;
+        case Change::Kind::ClearSessions:
+            sessionsChanged = sessionsChanged || !sessionOrder_.empty();
+            sessionOrder_.clear();
+            sessionPlaces_.clear();
+            break;
+        case Change::Kind::Lamp:
+            if (!firstLamp && change.color != shownLamp_)
+                firstLamp = change.color;
+            lastLamp = change.color;
+            break;
+        }
+    }
+    if (appended > 0) {
+        // Lines appended and removed within the batch were never shown.
+        const qsizetype shown = appended - std::max<qsizetype>(0, removed - oldLines);
+        emit logChanged(removed, logLines_.mid(logLines_.size() - shown));
+    }
+    if (sessionsChanged)
+        emit sessionListChanged();
+    for (const std::optional<LampColor> &lamp : {firstLamp, lastLamp})
+        if (lamp && *lamp != shownLamp_) {
+            shownLamp_ = *lamp;
+            emit lampChanged(*lamp);
+        }
+}
+
+QStringList HttpServerControl::sessionIds() const
+{
+    QStringList ids;
+    ids.reserve(qsizetype(sessionOrder_.size()));
+    for (const auto &[place, id] : sessionOrder_)
+        ids.append(id);
+    return ids;
 }
 
 bool HttpServerControl::endSession(const QString &sessionId)
@@ -132,8 +214,7 @@ void HttpServerControl::acActivateExecute()
         QLatin1String(active_ ? "HTTP-Server active" : "HTTP-Server inactive") + QStringLiteral(" IP:") + LocalIPList();
     emit captionChanged(caption_);
 
-    sessionIds_.clear();
-    emit sessionListCleared();
+    enqueue({Change::Kind::ClearSessions, {}});
 
     sendEcho();
 

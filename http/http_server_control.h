@@ -2,9 +2,11 @@
 
 // The HTTP server window's logic without its widgets: switching the server
 // on and off, the request log (at most 100 lines) and the session list, and
-// the lamp. Connection threads report through queued calls, so every change
-// of the log, the session list and the lamp happens on this object's thread
-// in the order it was made.
+// the lamp. The server's threads report through a queue: every change of the
+// log, the session list and the lamp reaches this object's thread in the
+// order it was made, in batches at most a few times a second, so that a
+// flood of requests costs the user interface a few list updates, not one
+// (with a scroll) per request.
 
 #include "base/clock.h"
 #include "base/lamp_colors.h"
@@ -12,14 +14,18 @@
 #include "http/request_handler.h"
 #include "settings/station_settings.h"
 
+#include <QHash>
 #include <QObject>
 #include <QStringList>
+#include <QTimer>
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace vorlinex {
 
@@ -27,6 +33,10 @@ class HttpServerControl final : public QObject, private HttpEventSink {
     Q_OBJECT
 public:
     static constexpr int kMaxLogLines = 100;
+    // The batches of changes: at most kFlushBurst at once, then one per
+    // kFlushSpacing.
+    static constexpr std::chrono::milliseconds kFlushSpacing{250};
+    static constexpr double kFlushBurst = 2;
 
     // The echo request: the replying address or "0.0.0.0"; throws on failure.
     using EchoRequest = std::function<QString(const QString &host, std::chrono::milliseconds timeout)>;
@@ -57,11 +67,11 @@ public:
 
     // The request log and the session list as the window shows them.
     const QStringList &logLines() const { return logLines_; }
-    const QStringList &sessionIds() const { return sessionIds_; }
+    QStringList sessionIds() const;
     // lstreplies: the addresses learned from echo requests.
     const QStringList &echoReplies() const { return lstreplies_; }
 
-    // From the window's own thread too: queued behind the lines of the connections.
+    // From the window's own thread too: queued behind the lines of the server.
     void AddLogLine(const QString &line) override;
     // Adds the id of a started session, removes that of an ended one. An id
     // is never added back at its end (the switch empties the list before
@@ -75,18 +85,32 @@ public:
     std::optional<QString> writeLogFile() const;
 
 signals:
-    void logLineAppended(const QString &line);
-    void firstLogLineRemoved();
-    void sessionEntryAdded(const QString &sessionId);
-    void sessionEntryRemoved(const QString &sessionId);
-    void sessionListCleared();
+    // A batch changed the log: its first removedFirst lines went, and these
+    // lines (the batch's newest, those still in the log) were appended.
+    void logChanged(qsizetype removedFirst, const QStringList &appended);
+    // A batch changed the session list; sessionIds() has the new one.
+    void sessionListChanged();
+    // The lamp's colour when it differs from the one shown: a batch brings
+    // its first change and its last.
     void lampChanged(LampColor color);
     void activeChanged(bool active);
     void captionChanged(const QString &caption);
 
 private:
+    // One change of the log, the session list or the lamp, as it was made.
+    struct Change {
+        enum class Kind { Line, DirectLine, SessionStarted, SessionEnded, ClearSessions, Lamp };
+        Kind kind;
+        QString text;
+        LampColor color = LampColor::Grau;
+    };
+
     void setHttpLamp(LampColor color) override;
-    void appendLogLine(const QString &line, bool limited);
+    void enqueue(Change change);
+    // On this object's thread: applies the queued changes now, or later
+    // when the last batches came too recently.
+    void scheduleFlush();
+    void flush();
     void logDirectly(const QString &line);
     void ICMPReply(const QString &address);
     void sendEcho();
@@ -106,11 +130,22 @@ private:
     bool active_ = false;
     QString caption_;
     std::atomic<bool> LogEnabled{false};
-    // Serialises the changes of the log and the session list, so that they
-    // reach this object's thread in the order they were made.
+    // Serialises the changes of the log, the session list and the lamp into
+    // pending_, so that they reach this object's thread in the order they
+    // were made.
     std::mutex LogLock;
+    std::vector<Change> pending_; // under LogLock
+    bool flushRequested_ = false; // under LogLock
+    QTimer flushTimer_;
+    double flushTokens_ = kFlushBurst;
+    std::chrono::steady_clock::time_point tokensAt_ = std::chrono::steady_clock::now();
+
     QStringList logLines_;
-    QStringList sessionIds_;
+    // The open sessions' ids in the order they started, and each id's place.
+    std::map<quint64, QString> sessionOrder_;
+    QHash<QString, quint64> sessionPlaces_;
+    quint64 nextSessionPlace_ = 0;
+    LampColor shownLamp_ = LampColor::Grau;
     QStringList lstreplies_;
 };
 

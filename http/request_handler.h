@@ -16,7 +16,7 @@
 namespace vorlinex {
 
 // Where the handling reports to the HTTP server window. Called on the
-// connection threads and the session-cleaning thread.
+// server's threads and the session-cleaning thread.
 class HttpEventSink {
 public:
     virtual ~HttpEventSink() = default;

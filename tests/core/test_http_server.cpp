@@ -6,6 +6,7 @@
 #include "http/http_server_control.h"
 #include "http/mime_types.h"
 #include "http/request_handler.h"
+#include "support/idle_connections.h"
 #include "support/temp_station.h"
 #include "support/wait_until.h"
 
@@ -24,12 +25,14 @@
 #include <QTcpServer>
 #include <QThread>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -124,6 +127,51 @@ Response request(quint16 port, const QByteArray &method, const QByteArray &targe
 {
     return parseResponse(
         exchangeRaw(port, method + ' ' + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extraHeaders + "\r\n", from));
+}
+
+// A connection from the given local address that has sent these bytes.
+int openClient(quint16 port, const char *from, const QByteArray &bytes)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    inet_pton(AF_INET, from, &local.sin_addr);
+    ::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local);
+    sockaddr_in server{};
+    server.sin_family = AF_INET;
+    server.sin_port = htons(port);
+    inet_pton(AF_INET, "127.0.0.1", &server.sin_addr);
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&server), sizeof server) == 0)
+        ::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL);
+    return fd;
+}
+
+// Whether the server closed the connection (waiting up to the given time),
+// without taking anything it sent.
+bool closedByServer(int fd, std::chrono::milliseconds wait)
+{
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, int(wait.count())) <= 0)
+        return false;
+    char c = 0;
+    return ::recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT) <= 0;
+}
+
+QByteArray readUntilClosed(int fd, std::chrono::milliseconds timeout)
+{
+    QByteArray answer;
+    const QDeadlineTimer deadline(timeout);
+    char buffer[65536];
+    while (!deadline.hasExpired()) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, int(deadline.remainingTime())) <= 0)
+            break;
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            break;
+        answer.append(buffer, n);
+    }
+    return answer;
 }
 
 // A real client: curl with the given arguments; -i puts the header in front.
@@ -556,7 +604,7 @@ TEST_F(HttpServerTest, OtherMethodsAreLoggedAndGetNoReply)
 TEST_F(HttpServerTest, TheLampIsRedWhileAnyClientIsConnected)
 {
     HttpServerLimits limits;
-    limits.readTimeout = 500ms;
+    limits.headerTimeout = 500ms;
     start(limits);
     std::vector<LampColor> lamps;
     QObject::connect(control.get(), &HttpServerControl::lampChanged, [&lamps](LampColor c) { lamps.push_back(c); });
@@ -580,7 +628,7 @@ TEST_F(HttpServerTest, TheLampIsRedWhileAnyClientIsConnected)
 TEST_F(HttpServerTest, MalformedRequestsGetAnAnswerOrAClosedConnection)
 {
     HttpServerLimits limits;
-    limits.readTimeout = 300ms;
+    limits.headerTimeout = 300ms;
     limits.maxHeaderBytes = 4096;
     start(limits);
     const std::pair<QByteArray, int> cases[] = {
@@ -618,27 +666,168 @@ TEST_F(HttpServerTest, MalformedRequestsGetAnAnswerOrAClosedConnection)
     EXPECT_EQ(request(port, "GET", "/").status, 200);
 }
 
-TEST_F(HttpServerTest, SlowClientsAreCutAndTheCapKeepsThreadsBounded)
+TEST_F(HttpServerTest, OneAddressGetsAtMostItsShareOfConnections)
+{
+    start();
+    const int cap = HttpServerLimits{}.maxConnectionsPerAddress;
+    std::vector<int> held;
+    for (int i = 0; i <= cap; ++i)
+        held.push_back(openClient(port, "127.0.0.3", "GET / HTTP/1.1\r\n"));
+    const auto closedCount = [&held] {
+        return std::count_if(held.begin(), held.end(), [](int fd) { return closedByServer(fd, 0ms); });
+    };
+    // Exactly one is closed at once (which one depends on the order of the accepts).
+    ASSERT_TRUE(test::waitUntil([&] { return closedCount() >= 1; }, 3000));
+    QThread::msleep(200);
+    EXPECT_EQ(closedCount(), 1);
+    EXPECT_EQ(request(port, "GET", "/", {}, "127.0.0.2").status, 200) << "another address still gets in";
+
+    // A place given up is taken by the next connection from that address.
+    const auto open = std::find_if(held.begin(), held.end(), [](int fd) { return !closedByServer(fd, 0ms); });
+    ASSERT_NE(open, held.end());
+    ::close(*open);
+    held.erase(open);
+    bool admitted = false;
+    for (int attempt = 0; attempt < 10 && !admitted; ++attempt) {
+        const int fd = openClient(port, "127.0.0.3", "GET / HTTP/1.1\r\n");
+        admitted = !closedByServer(fd, 300ms);
+        held.push_back(fd);
+    }
+    EXPECT_TRUE(admitted);
+    for (int fd : held)
+        ::close(fd);
+}
+
+TEST_F(HttpServerTest, AHeaderAndABodyMustArriveEachInItsTime)
 {
     HttpServerLimits limits;
-    limits.readTimeout = 600ms;
-    limits.maxConnections = 2;
+    limits.headerTimeout = 1000ms;
+    limits.bodyTimeout = 1000ms;
     start(limits);
-    // Two clients trickle a request and never finish it.
-    auto trickle = [this] {
-        const QByteArray answer = exchangeRaw(port, "GET / HTTP/1.1\r\n", "127.0.0.1", 3s);
-        EXPECT_TRUE(answer.isEmpty());
+    // A header trickled byte by byte is cut at its deadline, however steadily it comes.
+    const int trickle = openClient(port, "127.0.0.1", "GET / HTTP/1.1\r\nX-Slow: ");
+    bool cut = false;
+    for (int i = 0; i < 50 && !cut; ++i) {
+        ::send(trickle, "x", 1, MSG_NOSIGNAL);
+        cut = closedByServer(trickle, 100ms);
+    }
+    EXPECT_TRUE(cut) << "still open after 5 s";
+    ::close(trickle);
+
+    // The body's time starts with the complete header: past the header's
+    // deadline one body still comes in time, the other never comes.
+    const QByteArray header = "POST /sessions HTTP/1.1\r\nHost: x\r\n"
+                              "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 3\r\n";
+    const int late = openClient(port, "127.0.0.1", header);
+    const int never = openClient(port, "127.0.0.1", header);
+    QThread::msleep(600);
+    ::send(late, "\r\n", 2, MSG_NOSIGNAL);
+    ::send(never, "\r\n", 2, MSG_NOSIGNAL);
+    QThread::msleep(600);
+    EXPECT_FALSE(closedByServer(never, 0ms)) << "past the header's deadline, the body still has time";
+    ::send(late, "a=b", 3, MSG_NOSIGNAL);
+    EXPECT_EQ(parseResponse(readUntilClosed(late, 3s)).status, 200);
+    EXPECT_TRUE(closedByServer(never, 3s));
+    EXPECT_TRUE(readUntilClosed(never, 1s).isEmpty());
+    ::close(late);
+    ::close(never);
+    ASSERT_TRUE(waitForLog(QStringLiteral("^Command POST /sessions received")));
+    EXPECT_EQ(logLines()
+                  .filter(QRegularExpression(QStringLiteral("^Status: Read time-out, closing the connection of "
+                                                            "127\\.0\\.0\\.1:\\d+\\.$")))
+                  .size(),
+              2);
+}
+
+TEST_F(HttpServerTest, TenThousandIdleConnectionsDoNotShutOutAVisitor)
+{
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    constexpr int kIdle = 2000; // each connection costs many times more under the sanitizers
+#else
+    constexpr int kIdle = 10000;
+#endif
+    // The server's ends of the connections need more descriptors than the
+    // usual soft limit of 1024: it is raised to the hard limit here (the
+    // client's ends are held by a child process with its own limit).
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    limit.rlim_cur = limit.rlim_max;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+    ASSERT_GT(limit.rlim_cur, rlim_t(kIdle + 200)) << "the hard limit of descriptors is too low for this test";
+    HttpServerLimits limits;
+    limits.headerTimeout = 5min; // they stay while the test runs
+    start(limits);
+    // Spread over addresses, each with as many as it may hold.
+    test::IdleConnections idle(port, kIdle, HttpServerLimits{}.maxConnectionsPerAddress);
+    ASSERT_EQ(idle.opened(), kIdle);
+    const Response r = request(port, "GET", "/Vorlix.jpg", {}, "127.0.0.2");
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.body, station.read(QStringLiteral("www/Vorlix.jpg")));
+    EXPECT_EQ(idle.stillOpen(), kIdle) << "no idle connection was refused or cut";
+}
+
+TEST_F(HttpServerTest, AFloodReachesTheWindowInOrderInAFewBatches)
+{
+    constexpr int kVisitors = 1000;
+    constexpr int kLines = 5000;
+    manageSessions = true;
+    start();
+    ASSERT_TRUE(waitForLog(QStringLiteral("^Listening for HTTP")));
+    // What a window sees: the log rebuilt from the batches, every line shown.
+    QStringList mirror = control->logLines();
+    QStringList shown;
+    int logBatches = 0;
+    int sessionBatches = 0;
+    QObject::connect(control.get(), &HttpServerControl::logChanged,
+                     [&](qsizetype removedFirst, const QStringList &appended) {
+                         ++logBatches;
+                         mirror = mirror.mid(removedFirst) + appended;
+                         shown += appended;
+                     });
+    QObject::connect(control.get(), &HttpServerControl::sessionListChanged, [&] { ++sessionBatches; });
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    std::atomic<int> finished{0};
+    // Cookieless visitors, each starting a session, and numbered lines, all at once.
+    auto visit = [&] {
+        for (int i = 0; i < kVisitors / 2; ++i)
+            request(port, "GET", "/nothing");
+        ++finished;
     };
-    QElapsedTimer sinceStart;
-    sinceStart.start();
-    std::thread a(trickle), b(trickle);
-    QThread::msleep(100);
-    // A third waits while they hold both threads, and is served once they were cut.
-    EXPECT_EQ(request(port, "GET", "/").status, 200);
-    EXPECT_GE(sinceStart.elapsed(), 550);
+    std::thread a(visit), b(visit);
+    std::thread lines([&] {
+        for (int i = 1; i <= kLines; ++i)
+            control->AddLogLine(QStringLiteral("Zeile %1").arg(i));
+        ++finished;
+    });
+    EXPECT_TRUE(test::waitUntil([&] { return finished == 3; }, 120000));
     a.join();
     b.join();
-    EXPECT_TRUE(waitForLog(QStringLiteral("^Status: Read time-out")));
+    lines.join();
+    ASSERT_TRUE(test::waitUntil([&] { return control->sessionIds().size() == kVisitors; }, 5000))
+        << control->sessionIds().size();
+    // Behind everything before it.
+    control->AddLogLine(QStringLiteral("Ende"));
+    ASSERT_TRUE(waitForLog(QStringLiteral("^Ende$")));
+    const qint64 ms = elapsed.elapsed();
+
+    EXPECT_EQ(mirror, control->logLines());
+    EXPECT_EQ(control->logLines().size(), HttpServerControl::kMaxLogLines);
+    // Lines may be skipped within a batch, but never shown out of order.
+    int previous = 0;
+    for (const QString &line : std::as_const(shown))
+        if (line.startsWith(QLatin1String("Zeile "))) {
+            const int number = line.mid(6).toInt();
+            EXPECT_GT(number, previous) << line.toStdString();
+            previous = number;
+        }
+    EXPECT_GT(previous, 0);
+    EXPECT_EQ(shown.constLast(), QStringLiteral("Ende"));
+    // One batch per spacing, besides the first ones at once.
+    const qint64 most = ms / HttpServerControl::kFlushSpacing.count() + qint64(HttpServerControl::kFlushBurst) + 1;
+    EXPECT_LE(logBatches, most) << ms << " ms";
+    EXPECT_LE(sessionBatches, most) << ms << " ms";
 }
 
 TEST_F(HttpServerTest, APictureReplacedDuringRequestsIsServedWholeOldOrNew)

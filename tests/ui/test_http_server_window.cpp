@@ -21,12 +21,44 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <arpa/inet.h>
+#include <atomic>
 #include <map>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace vorlinex;
 using vorlinex::test::waitUntil;
 
 namespace {
+
+// One request on its own connection, read until the server closes it.
+void visit(quint16 port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in server{};
+    server.sin_family = AF_INET;
+    server.sin_port = htons(port);
+    server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&server), sizeof server) == 0) {
+        static const char request[] = "GET / HTTP/1.1\r\nHost: x\r\n\r\n";
+        ::send(fd, request, sizeof request - 1, MSG_NOSIGNAL);
+        char buffer[4096];
+        while (::recv(fd, buffer, sizeof buffer, 0) > 0) {
+        }
+    }
+    ::close(fd);
+}
+
+QStringList texts(const QListWidget *list)
+{
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i)
+        items.append(list->item(i)->text());
+    return items;
+}
 
 class HttpWindowTest : public ::testing::Test {
 protected:
@@ -148,6 +180,30 @@ TEST_F(HttpWindowTest, DoubleClicksSaveTheLogAndEndASession)
               QStringList{QStringLiteral("Logfile wird in ") + station.programPath()
                           + QStringLiteral("HttpLogs.txt gespeichert !")});
     EXPECT_EQ(station.read(QStringLiteral("HttpLogs.txt")).count("\r\n"), log->count());
+}
+
+TEST_F(HttpWindowTest, AFloodShowsTheNewestLinesAndEverySession)
+{
+    constexpr int kVisitors = 300;
+    control<QCheckBox>("cbEnableLog")->setChecked(true);
+    control<QCheckBox>("cbManageSessions")->setChecked(true);
+    control<QCheckBox>("cbActive")->click();
+    ASSERT_TRUE(server.isActive());
+    std::atomic<bool> done{false};
+    std::thread visitors([port = server.listeningPort(), &done] {
+        for (int i = 0; i < kVisitors; ++i)
+            visit(port);
+        done = true;
+    });
+    auto *sessions = control<QListWidget>("lbSessionList");
+    EXPECT_TRUE(waitUntil([&] { return done && sessions->count() == kVisitors; }, 60000)) << sessions->count();
+    visitors.join();
+    EXPECT_EQ(texts(sessions), server.sessionIds());
+
+    auto *log = control<QListWidget>("lbLog");
+    EXPECT_EQ(log->count(), HttpServerControl::kMaxLogLines);
+    EXPECT_EQ(texts(log), server.logLines());
+    EXPECT_EQ(log->currentRow(), log->count() - 1);
 }
 
 } // namespace
