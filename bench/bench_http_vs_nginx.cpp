@@ -1,12 +1,15 @@
-// The station's HTTP server against nginx serving the same 200 KB picture on
-// 127.0.0.1, both measured with wrk (2 threads, 32 connections, every request
-// on its own connection). Then a 30-second wrk run against the station while
-// the picture is replaced twice a second the way picture production does it,
-// with a sampling client that decodes what it gets.
+// The station's HTTP server against nginx (2 workers, sendfile on, no
+// keep-alive) serving the same pictures of 200 KB and 25 KB on 127.0.0.1,
+// both measured with wrk (2 threads, 32 connections, every request on its own
+// connection). Then a fresh visitor's answer time and the server's memory
+// while 10,000 idle connections are held, and a 30-second wrk run against the
+// station while the picture is replaced twice a second the way picture
+// production does it, with a sampling client that decodes what it gets.
 
 #include "base/atomic_file.h"
 #include "base/clock.h"
 #include "http/http_server_control.h"
+#include "support/idle_connections.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -23,21 +26,30 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
+#include <arpa/inet.h>
 #include <atomic>
+#include <chrono>
 #include <clocale>
 #include <cstdio>
+#include <netinet/in.h>
 #include <random>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace vorlinex;
 
 namespace {
 
 constexpr qsizetype kPictureBytes = 200 * 1024;
+constexpr qsizetype kSmallPictureBytes = 25 * 1024;
+constexpr int kIdleConnections = 10000;
 
-QByteArray noisyJpeg(unsigned seed)
+QByteArray noisyJpeg(unsigned seed, qsizetype wantedBytes = kPictureBytes, QSize size = {590, 440})
 {
-    QImage image(590, 440, QImage::Format_RGB888);
+    QImage image(size, QImage::Format_RGB888);
     std::mt19937 random(seed);
     for (int y = 0; y < image.height(); ++y) {
         uchar *row = image.scanLine(y);
@@ -51,7 +63,7 @@ QByteArray noisyJpeg(unsigned seed)
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         image.save(&buffer, "JPG", quality);
-        if (best.isEmpty() || std::abs(bytes.size() - kPictureBytes) < std::abs(best.size() - kPictureBytes))
+        if (best.isEmpty() || std::abs(bytes.size() - wantedBytes) < std::abs(best.size() - wantedBytes))
             best = bytes;
     }
     return best;
@@ -73,7 +85,7 @@ struct WrkResult {
 
 // Runs wrk while this thread's event loop keeps turning (the station's lamp
 // and log calls arrive through it).
-WrkResult runWrk(quint16 port, int seconds)
+WrkResult runWrk(quint16 port, int seconds, const QString &document = QStringLiteral("/Vorlix.jpg"))
 {
     QProcess wrk;
     QEventLoop loop;
@@ -82,7 +94,7 @@ WrkResult runWrk(quint16 port, int seconds)
     wrk.start(QStringLiteral("wrk"),
               {QStringLiteral("-t2"), QStringLiteral("-c32"), QStringLiteral("-d%1s").arg(seconds),
                QStringLiteral("-H"), QStringLiteral("Connection: close"),
-               QStringLiteral("http://127.0.0.1:%1/Vorlix.jpg").arg(port)});
+               QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(document)});
     loop.exec();
     const QString out = QString::fromLocal8Bit(wrk.readAllStandardOutput());
     WrkResult result;
@@ -170,6 +182,42 @@ struct Sampler {
     }
 };
 
+// One request from 127.0.0.2 on its own connection: milliseconds until the
+// whole answer is in, or -1 when none came.
+double visitorMilliseconds(quint16 port)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    inet_pton(AF_INET, "127.0.0.2", &local.sin_addr);
+    ::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local);
+    sockaddr_in server{};
+    server.sin_family = AF_INET;
+    server.sin_port = htons(port);
+    server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QByteArray answer;
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&server), sizeof server) == 0) {
+        static const char request[] = "GET /Klein.jpg HTTP/1.1\r\nHost: x\r\n\r\n";
+        ::send(fd, request, sizeof request - 1, MSG_NOSIGNAL);
+        char buffer[65536];
+        for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+            answer.append(buffer, n);
+    }
+    ::close(fd);
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+    return answer.startsWith("HTTP/1.1 200 ") ? took.count() : -1;
+}
+
+double residentMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    status.open(QIODevice::ReadOnly);
+    const auto m =
+        QRegularExpression(QStringLiteral("VmRSS:\\s+(\\d+) kB")).match(QString::fromLatin1(status.readAll()));
+    return m.captured(1).toDouble() / 1024;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -193,8 +241,18 @@ int main(int argc, char **argv)
                                   | QFileDevice::ReadOther | QFileDevice::ExeOther);
     const QByteArray pictures[2] = {noisyJpeg(1), noisyJpeg(2)};
     const QString picture = root + QStringLiteral("/Vorlix.jpg");
+    const QString smallPicture = root + QStringLiteral("/Klein.jpg");
+    const QByteArray small = noisyJpeg(3, kSmallPictureBytes, {240, 180});
     writeFileAtomically(picture, pictures[0], Durability::Transient);
-    QFile::setPermissions(picture, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+    writeFileAtomically(smallPicture, small, Durability::Transient);
+    for (const QString &path : {picture, smallPicture})
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+    // The server's ends of the idle connections need more than the usual 1024
+    // descriptors (the client's ends are held by a child process).
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
 
     SystemClock clock;
     HttpSettings settings;
@@ -222,6 +280,35 @@ int main(int argc, char **argv)
     std::printf("http_vs_nginx: %.2f\n",
                 reference.requestsPerSecond > 0 ? ours.requestsPerSecond / reference.requestsPerSecond : 0.0);
     std::fflush(stdout);
+
+    std::printf("http_small_picture_bytes: %lld\n", static_cast<long long>(small.size()));
+    const WrkResult smallReference = runWrk(nginxPort, 10, QStringLiteral("/Klein.jpg"));
+    const WrkResult smallOurs = runWrk(station.listeningPort(), 10, QStringLiteral("/Klein.jpg"));
+    std::printf("http_small_nginx_requests_per_second: %.0f\n", smallReference.requestsPerSecond);
+    std::printf("http_small_station_requests_per_second: %.0f\n", smallOurs.requestsPerSecond);
+    std::printf("http_small_vs_nginx: %.2f\n",
+                smallReference.requestsPerSecond > 0 ? smallOurs.requestsPerSecond / smallReference.requestsPerSecond
+                                                     : 0.0);
+    std::fflush(stdout);
+
+    {
+        // Idle clients, each having sent the start of a request, from as many
+        // addresses as the cap per address needs; then fresh visitors at once.
+        QCoreApplication::processEvents();
+        const double idleMegabytes = residentMegabytes();
+        test::IdleConnections idle(station.listeningPort(), kIdleConnections,
+                                   HttpServerLimits{}.maxConnectionsPerAddress);
+        double slowest = 0;
+        for (int i = 0; i < 10; ++i) {
+            const double ms = visitorMilliseconds(station.listeningPort());
+            slowest = ms < 0 ? 1e9 : std::max(slowest, ms);
+        }
+        QCoreApplication::processEvents();
+        std::printf("http_idle_10k_connections_held: %d\n", idle.stillOpen());
+        std::printf("http_idle_10k_visitor_ms: %.1f\n", slowest);
+        std::printf("http_idle_10k_extra_mb: %.1f\n", residentMegabytes() - idleMegabytes);
+        std::fflush(stdout);
+    }
 
     // The picture replaced twice a second through its swap name, as picture production does it.
     int next = 1;

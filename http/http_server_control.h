@@ -106,6 +106,7 @@ private:
     };
 
     void setHttpLamp(LampColor color) override;
+    bool logging() const override { return LogEnabled; }
     void enqueue(Change change);
     // On this object's thread: applies the queued changes now, or later
     // when the last batches came too recently.

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -264,8 +265,6 @@ bool RequestHandler::keptPrivate(const QString &canonicalPath) const
 void RequestHandler::replyWithFile(const HttpRequest &request, HttpReply &reply, const QString &path,
                                    const QString &canonicalPath)
 {
-    // The file is opened once and answered from that descriptor, so a
-    // picture renamed over meanwhile is served whole, old or new.
     FileDescriptor file(::open(QFile::encodeName(canonicalPath).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     struct stat status {};
     int error = 0;
@@ -280,14 +279,21 @@ void RequestHandler::replyWithFile(const HttpRequest &request, HttpReply &reply,
             QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error))).toHtmlEscaped().toUtf8();
         return;
     }
+    replyWithOpenFile(request, reply, path, std::move(file), status.st_size);
+}
+
+void RequestHandler::replyWithOpenFile(const HttpRequest &request, HttpReply &reply, const QString &path,
+                                       FileDescriptor file, qint64 size)
+{
+    // The reply is sent from this descriptor, so a picture renamed over
+    // meanwhile is served whole, old or new.
     reply.status = 200;
     reply.contentType = MimeTypeOf(path);
     reply.file = std::move(file);
-    reply.fileSize = status.st_size;
-    if (request.method == QLatin1String("HEAD"))
+    reply.fileSize = size;
+    if (request.method == QLatin1String("HEAD") || !sink_.logging())
         return;
-    reply.fileSent = [this, path, size = reply.fileSize, address = request.peerAddress,
-                      port = request.peerPort](qint64 sent) {
+    reply.fileSent = [this, path, size, address = request.peerAddress, port = request.peerPort](qint64 sent) {
         sink_.AddLogLine(QStringLiteral("Serving file %1 (%2 bytes / %3 bytes sent) to %4:%5")
                              .arg(path)
                              .arg(sent)
@@ -297,11 +303,74 @@ void RequestHandler::replyWithFile(const HttpRequest &request, HttpReply &reply,
     };
 }
 
+bool RequestHandler::answerWithFileByName(const HttpRequest &request, HttpReply &reply)
+{
+    const QString path = localPath(request.document);
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return false;
+    const QString canonical = info.canonicalFilePath();
+    if (!insideRoot(canonical)) {
+        ReplyAccessDenied(reply);
+        return true;
+    }
+    if (keptPrivate(canonical))
+        return false;
+    replyWithFile(request, reply, path, canonical);
+    return true;
+}
+
+// The file is opened by the name asked for, and the checks look at the file
+// actually opened (its real path, through the descriptor): no link or
+// rename between the checks and the answer can change what is sent. Fewer
+// system calls than resolving the name step by step, too.
+bool RequestHandler::answerWithFile(const HttpRequest &request, HttpReply &reply)
+{
+    int error = 0;
+    // Non-blocking: opening a named pipe must not wait for a writer.
+    const auto open = [&error](const QString &name) {
+        FileDescriptor file(::open(QFile::encodeName(name).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+        error = file.valid() ? 0 : errno;
+        return file;
+    };
+    QString path = QDir::cleanPath(settings_.root + request.document);
+    FileDescriptor file = open(path);
+    struct stat status {};
+    if (file.valid() && ::fstat(file.get(), &status) == 0 && S_ISDIR(status.st_mode)) {
+        path = QDir::cleanPath(path + QLatin1Char('/') + settings_.index);
+        file = open(path);
+    }
+    if (!file.valid())
+        return error == ENOENT || error == ENOTDIR ? false : answerWithFileByName(request, reply);
+    char link[32];
+    char target[4096];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", file.get());
+    const ssize_t length = ::readlink(link, target, sizeof target);
+    if (length <= 0 || std::size_t(length) == sizeof target || ::fstat(file.get(), &status) != 0)
+        return answerWithFileByName(request, reply);
+    QString canonical = QFile::decodeName(QByteArray(target, length));
+    // Replaced by a rename since it was opened: still the file of that name.
+    const QLatin1String deleted(" (deleted)");
+    if (status.st_nlink == 0 && canonical.endsWith(deleted))
+        canonical.chop(deleted.size());
+    if (!S_ISREG(status.st_mode))
+        return false;
+    if (!insideRoot(canonical)) {
+        ReplyAccessDenied(reply);
+        return true;
+    }
+    if (keptPrivate(canonical))
+        return false;
+    replyWithOpenFile(request, reply, path, std::move(file), status.st_size);
+    return true;
+}
+
 void RequestHandler::HTTPServerCommandGet(HttpRequest &request, HttpReply &reply)
 {
-    sink_.AddLogLine(QStringLiteral("Command %1 %2 received from %3:%4")
-                         .arg(request.method, printable(request.document), request.peerAddress)
-                         .arg(request.peerPort));
+    if (sink_.logging())
+        sink_.AddLogLine(QStringLiteral("Command %1 %2 received from %3:%4")
+                             .arg(request.method, printable(request.document), request.peerAddress)
+                             .arg(request.peerPort));
     if (settings_.authentication && !credentialsMatch(request.userName, request.password)) {
         ReplyAuthFailed(reply);
         return;
@@ -312,21 +381,8 @@ void RequestHandler::HTTPServerCommandGet(HttpRequest &request, HttpReply &reply
         BuildSessionsPage(request, reply);
         return;
     }
-    if (!request.document.contains(QChar(0))) {
-        const QString path = localPath(request.document);
-        const QFileInfo info(path);
-        if (info.isFile()) {
-            const QString canonical = info.canonicalFilePath();
-            if (!insideRoot(canonical)) {
-                ReplyAccessDenied(reply);
-                return;
-            }
-            if (!keptPrivate(canonical)) {
-                replyWithFile(request, reply, path, canonical);
-                return;
-            }
-        }
-    }
+    if (!request.document.contains(QChar(0)) && answerWithFile(request, reply))
+        return;
     reply.status = 404;
     reply.contentType = QByteArrayLiteral("text/html");
     reply.body = kErrorPageStart + reasonPhrase(404) + "</h1></body></html>";

@@ -21,6 +21,8 @@ class HttpEventSink {
 public:
     virtual ~HttpEventSink() = default;
     virtual void AddLogLine(const QString &line) = 0;
+    // Whether AddLogLine keeps lines at all: a line nobody keeps need not be written.
+    virtual bool logging() const = 0;
     // A session started (its id joins the session list) or ended (it leaves).
     virtual void ToggleSessionEntry(const QString &sessionId, bool started) = 0;
     virtual void setHttpLamp(LampColor color) = 0;
@@ -67,7 +69,14 @@ private:
     // The station's settings, selection files, logs and temporary picture,
     // and anything hidden below the root: answered as if absent.
     bool keptPrivate(const QString &canonicalPath) const;
+    // Answers with the file the document names (200, 403 or 500); false
+    // when there is none to answer with.
+    bool answerWithFile(const HttpRequest &request, HttpReply &reply);
+    // The same by names alone, where the file cannot be opened by the name asked for.
+    bool answerWithFileByName(const HttpRequest &request, HttpReply &reply);
     void replyWithFile(const HttpRequest &request, HttpReply &reply, const QString &path, const QString &canonicalPath);
+    void replyWithOpenFile(const HttpRequest &request, HttpReply &reply, const QString &path, FileDescriptor file,
+                           qint64 size);
     QString dateTimeText(const QDateTime &at) const;
 
     HttpEventSink &sink_;

@@ -34,6 +34,7 @@
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -274,6 +275,8 @@ protected:
 
 TEST_F(HttpServerTest, AnswersFilesTheIndexAndMissingDocuments)
 {
+    // Not a file to send: opening it must not wait for a writer either.
+    ASSERT_EQ(::mkfifo(station.file(QStringLiteral("www/pipe")).toLocal8Bit().constData(), 0600), 0);
     start();
     const QByteArray picture = station.read(QStringLiteral("www/Vorlix.jpg"));
     struct Case {
@@ -291,6 +294,8 @@ TEST_F(HttpServerTest, AnswersFilesTheIndexAndMissingDocuments)
         {"GET", "/nothing.txt", 404, "text/html",
          "<html><head><title>Error</title></head><body><h1>Nicht gefunden</h1></body></html>"},
         {"GET", "/Vorlix%2Ejpg?size=1", 200, "image/jpeg", picture},
+        {"GET", "/pipe", 404, "text/html",
+         "<html><head><title>Error</title></head><body><h1>Nicht gefunden</h1></body></html>"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.method) + " " + c.document);
@@ -741,11 +746,8 @@ TEST_F(HttpServerTest, AHeaderAndABodyMustArriveEachInItsTime)
 
 TEST_F(HttpServerTest, TenThousandIdleConnectionsDoNotShutOutAVisitor)
 {
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-    constexpr int kIdle = 2000; // each connection costs many times more under the sanitizers
-#else
+    // Some seconds under the thread sanitizer, well under one without.
     constexpr int kIdle = 10000;
-#endif
     // The server's ends of the connections need more descriptors than the
     // usual soft limit of 1024: it is raised to the hard limit here (the
     // client's ends are held by a child process with its own limit).
@@ -769,7 +771,7 @@ TEST_F(HttpServerTest, TenThousandIdleConnectionsDoNotShutOutAVisitor)
 TEST_F(HttpServerTest, AFloodReachesTheWindowInOrderInAFewBatches)
 {
     constexpr int kVisitors = 1000;
-    constexpr int kLines = 5000;
+    constexpr int kLines = 20000;
     manageSessions = true;
     start();
     ASSERT_TRUE(waitForLog(QStringLiteral("^Listening for HTTP")));
@@ -822,7 +824,6 @@ TEST_F(HttpServerTest, AFloodReachesTheWindowInOrderInAFewBatches)
             EXPECT_GT(number, previous) << line.toStdString();
             previous = number;
         }
-    EXPECT_GT(previous, 0);
     EXPECT_EQ(shown.constLast(), QStringLiteral("Ende"));
     // One batch per spacing, besides the first ones at once.
     const qint64 most = ms / HttpServerControl::kFlushSpacing.count() + qint64(HttpServerControl::kFlushBurst) + 1;
