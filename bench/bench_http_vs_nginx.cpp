@@ -46,6 +46,8 @@ namespace {
 constexpr qsizetype kPictureBytes = 200 * 1024;
 constexpr qsizetype kSmallPictureBytes = 25 * 1024;
 constexpr int kIdleConnections = 10000;
+constexpr int kRounds = 3;
+constexpr int kRoundSeconds = 4;
 
 QByteArray noisyJpeg(unsigned seed, qsizetype wantedBytes = kPictureBytes, QSize size = {590, 440})
 {
@@ -58,7 +60,7 @@ QByteArray noisyJpeg(unsigned seed, qsizetype wantedBytes = kPictureBytes, QSize
     }
     // The quality that comes closest to the wanted size.
     QByteArray best;
-    for (int quality = 40; quality <= 100; quality += 5) {
+    for (int quality = 40; quality <= 100; ++quality) {
         QByteArray bytes;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
@@ -272,24 +274,23 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    std::printf("http_picture_bytes: %lld\n", static_cast<long long>(pictures[0].size()));
-    const WrkResult reference = runWrk(nginxPort, 10);
-    const WrkResult ours = runWrk(station.listeningPort(), 10);
-    std::printf("http_nginx_requests_per_second: %.0f\n", reference.requestsPerSecond);
-    std::printf("http_station_requests_per_second: %.0f\n", ours.requestsPerSecond);
-    std::printf("http_vs_nginx: %.2f\n",
-                reference.requestsPerSecond > 0 ? ours.requestsPerSecond / reference.requestsPerSecond : 0.0);
-    std::fflush(stdout);
-
-    std::printf("http_small_picture_bytes: %lld\n", static_cast<long long>(small.size()));
-    const WrkResult smallReference = runWrk(nginxPort, 10, QStringLiteral("/Klein.jpg"));
-    const WrkResult smallOurs = runWrk(station.listeningPort(), 10, QStringLiteral("/Klein.jpg"));
-    std::printf("http_small_nginx_requests_per_second: %.0f\n", smallReference.requestsPerSecond);
-    std::printf("http_small_station_requests_per_second: %.0f\n", smallOurs.requestsPerSecond);
-    std::printf("http_small_vs_nginx: %.2f\n",
-                smallReference.requestsPerSecond > 0 ? smallOurs.requestsPerSecond / smallReference.requestsPerSecond
-                                                     : 0.0);
-    std::fflush(stdout);
+    // Each server in turn, several rounds: the machine's other load shifts
+    // during a run and must not favour one of them.
+    const auto compare = [&](const char *name, const QString &document, qsizetype bytes) {
+        double nginxSum = 0;
+        double stationSum = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            nginxSum += runWrk(nginxPort, kRoundSeconds, document).requestsPerSecond;
+            stationSum += runWrk(station.listeningPort(), kRoundSeconds, document).requestsPerSecond;
+        }
+        std::printf("%s_picture_bytes: %lld\n", name, static_cast<long long>(bytes));
+        std::printf("%s_nginx_requests_per_second: %.0f\n", name, nginxSum / kRounds);
+        std::printf("%s_station_requests_per_second: %.0f\n", name, stationSum / kRounds);
+        std::printf("%s_vs_nginx: %.2f\n", name, nginxSum > 0 ? stationSum / nginxSum : 0.0);
+        std::fflush(stdout);
+    };
+    compare("http", QStringLiteral("/Vorlix.jpg"), pictures[0].size());
+    compare("http_small", QStringLiteral("/Klein.jpg"), small.size());
 
     {
         // Idle clients, each having sent the start of a request, from as many

@@ -13,7 +13,11 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <optional>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace vorlinex {
 
@@ -63,6 +67,10 @@ void RequestHandler::setRunSettings(const HttpRunSettings &settings)
     settings_ = settings;
     canonicalRoot_ = withTrailingSlash(QFileInfo(settings_.root).canonicalFilePath());
     canonicalStationFolder_ = withTrailingSlash(QFileInfo(settings_.stationFolder).canonicalFilePath());
+    cleanRoot_ = QDir::cleanPath(settings_.root);
+    rootFolder_ = canonicalRoot_.isEmpty()
+        ? FileDescriptor()
+        : FileDescriptor(::open(QFile::encodeName(canonicalRoot_).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
 }
 
 void RequestHandler::setCredentials(const QString &userName, const QString &password)
@@ -320,28 +328,83 @@ bool RequestHandler::answerWithFileByName(const HttpRequest &request, HttpReply 
     return true;
 }
 
+namespace {
+
+// A file opened for sending, or the error that kept it closed.
+struct Opened {
+    FileDescriptor file;
+    int error = 0;
+};
+
+// Non-blocking: opening a named pipe must not wait for a writer.
+constexpr int kOpenFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+
+Opened openByName(const QString &name)
+{
+    Opened opened{FileDescriptor(::open(QFile::encodeName(name).constData(), kOpenFlags))};
+    opened.error = opened.file.valid() ? 0 : errno;
+    return opened;
+}
+
+// Opens a path below the folder without following any link and without
+// leaving the folder: what is opened is exactly the folder's path plus this.
+Opened openBelow(int folder, const QString &relative)
+{
+    open_how how{};
+    how.flags = kOpenFlags;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    const QByteArray name = relative.isEmpty() ? QByteArray(".") : QFile::encodeName(relative);
+    Opened opened{FileDescriptor(int(::syscall(SYS_openat2, folder, name.constData(), &how, sizeof how)))};
+    opened.error = opened.file.valid() ? 0 : errno;
+    return opened;
+}
+
+} // namespace
+
+std::optional<bool> RequestHandler::answerBelowRoot(const HttpRequest &request, HttpReply &reply, QString path)
+{
+    if (!rootFolder_.valid() || !(path == cleanRoot_ || path.startsWith(cleanRoot_ + QLatin1Char('/'))))
+        return std::nullopt;
+    QString relative = path.mid(cleanRoot_.size() + 1);
+    Opened opened = openBelow(rootFolder_.get(), relative);
+    struct stat status {};
+    if (opened.file.valid() && ::fstat(opened.file.get(), &status) == 0 && S_ISDIR(status.st_mode)) {
+        relative = QDir::cleanPath(relative + QLatin1Char('/') + settings_.index);
+        path = QDir::cleanPath(path + QLatin1Char('/') + settings_.index);
+        opened = openBelow(rootFolder_.get(), relative);
+    }
+    if (!opened.file.valid()) {
+        if (opened.error == ENOENT || opened.error == ENOTDIR)
+            return false;
+        return std::nullopt; // a link on the way, or a system without this call
+    }
+    if (::fstat(opened.file.get(), &status) != 0)
+        return std::nullopt;
+    if (!S_ISREG(status.st_mode) || keptPrivate(canonicalRoot_ + relative))
+        return false;
+    replyWithOpenFile(request, reply, path, std::move(opened.file), status.st_size);
+    return true;
+}
+
 // The file is opened by the name asked for, and the checks look at the file
 // actually opened (its real path, through the descriptor): no link or
 // rename between the checks and the answer can change what is sent. Fewer
 // system calls than resolving the name step by step, too.
 bool RequestHandler::answerWithFile(const HttpRequest &request, HttpReply &reply)
 {
-    int error = 0;
-    // Non-blocking: opening a named pipe must not wait for a writer.
-    const auto open = [&error](const QString &name) {
-        FileDescriptor file(::open(QFile::encodeName(name).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-        error = file.valid() ? 0 : errno;
-        return file;
-    };
     QString path = QDir::cleanPath(settings_.root + request.document);
-    FileDescriptor file = open(path);
+    // Most requests name a plain file below the root: no link to resolve.
+    if (const std::optional<bool> answered = answerBelowRoot(request, reply, path))
+        return *answered;
+    Opened opened = openByName(path);
     struct stat status {};
-    if (file.valid() && ::fstat(file.get(), &status) == 0 && S_ISDIR(status.st_mode)) {
+    if (opened.file.valid() && ::fstat(opened.file.get(), &status) == 0 && S_ISDIR(status.st_mode)) {
         path = QDir::cleanPath(path + QLatin1Char('/') + settings_.index);
-        file = open(path);
+        opened = openByName(path);
     }
+    FileDescriptor &file = opened.file;
     if (!file.valid())
-        return error == ENOENT || error == ENOTDIR ? false : answerWithFileByName(request, reply);
+        return opened.error == ENOENT || opened.error == ENOTDIR ? false : answerWithFileByName(request, reply);
     char link[32];
     char target[4096];
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", file.get());

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <mutex>
+#include <optional>
 
 namespace vorlinex {
 
@@ -72,6 +73,9 @@ private:
     // Answers with the file the document names (200, 403 or 500); false
     // when there is none to answer with.
     bool answerWithFile(const HttpRequest &request, HttpReply &reply);
+    // The same for a path below the root without links; empty when that
+    // cannot be told this way.
+    std::optional<bool> answerBelowRoot(const HttpRequest &request, HttpReply &reply, QString path);
     // The same by names alone, where the file cannot be opened by the name asked for.
     bool answerWithFileByName(const HttpRequest &request, HttpReply &reply);
     void replyWithFile(const HttpRequest &request, HttpReply &reply, const QString &path, const QString &canonicalPath);
@@ -87,6 +91,9 @@ private:
     QString canonicalRoot_;
     // The station folder with symlinks resolved and a trailing '/', fixed at activation.
     QString canonicalStationFolder_;
+    // The root as written, cleaned, and opened, fixed at activation.
+    QString cleanRoot_;
+    FileDescriptor rootFolder_;
     std::mutex connectionsMutex_;
     int openConnections_ = 0; // under connectionsMutex_
     mutable std::mutex credentialsMutex_;
