@@ -561,8 +561,8 @@ void HttpServer::listen(quint16 port)
         fail("Could not listen");
     const quint16 bound = acceptor.local_endpoint().port();
 
-    const int threads =
-        d.limits.threads > 0 ? d.limits.threads : int(std::max(1U, std::thread::hardware_concurrency()));
+    // One thread per core: a connection waiting costs no thread.
+    const int threads = int(std::max(1U, std::thread::hardware_concurrency()));
     for (int i = 0; i < threads; ++i) {
         const int fd = ::dup(acceptor.native_handle());
         if (fd < 0) {

@@ -31,8 +31,6 @@ struct HttpServerLimits {
     // Connections from one client address beyond this many are closed as
     // soon as they are accepted, so that one address cannot take them all.
     int maxConnectionsPerAddress = 64;
-    // Threads serving the connections; 0 means one per core.
-    int threads = 0;
 };
 
 // Starting to listen failed (port taken, no permission, ...).
