@@ -1,0 +1,182 @@
+#include "sources/video_device_source.h"
+
+#include "sources/simulated_video.h"
+
+namespace vorlinex {
+
+std::optional<QString> FrameRateMeter::frame(const QString &frameTimeText)
+{
+    std::optional<QString> shown;
+    if (FrameTimeText < frameTimeText) {
+        AvgFrameRate = (FramesThisSecond + AvgFrameRate) / 2 + 0.5;
+        shown = QLatin1Char(' ') + QString::number(AvgFrameRate, 'f', 0);
+        FramesThisSecond = 0;
+    }
+    FrameTimeText = frameTimeText;
+    ++FramesThisSecond;
+    return shown;
+}
+
+VideoDeviceSource::VideoDeviceSource(DeviceCalls &system, std::unique_ptr<SimulatedVideo> simulated, QObject *parent)
+    : QObject(parent), system_(system), simulated_(std::move(simulated))
+{
+    connect(&stream_, &VideoStream::newFrame, this, &VideoDeviceSource::newFrame);
+    connect(&stream_, &VideoStream::deviceLost, this, &VideoDeviceSource::deviceLost);
+    connect(&stream_, &VideoStream::deviceBack, this, &VideoDeviceSource::deviceBack);
+}
+
+VideoDeviceSource::~VideoDeviceSource()
+{
+    // The stream's thread talks to the simulated devices until it has stopped.
+    stream_.stop();
+}
+
+void VideoDeviceSource::listDevices(const QString &deviceFolder)
+{
+    devices_ = listVideoDevices(system_, simulated_.get(), deviceFolder);
+}
+
+QStringList VideoDeviceSource::deviceNames() const
+{
+    QStringList names;
+    for (const VideoDeviceEntry &entry : devices_)
+        names << entry.card;
+    return names;
+}
+
+void VideoDeviceSource::selectDevice(int index, int instance)
+{
+    selectedIndex_ = index;
+    selectedInstance_ = instance;
+}
+
+const VideoDeviceEntry *VideoDeviceSource::chosen(QString &error) const
+{
+    if (devices_.empty()) {
+        error = QStringLiteral("Kein Video-Gerät vorhanden.");
+        return nullptr;
+    }
+    if (selectedIndex_ < 0 || std::size_t(selectedIndex_) >= devices_.size()) {
+        error = QStringLiteral("Das Video-Gerät Nr. %1 ist nicht vorhanden (%2 Geräte gefunden).")
+                    .arg(selectedIndex_)
+                    .arg(devices_.size());
+        return nullptr;
+    }
+    const std::optional<std::size_t> at = resolveDevice(devices_, selectedIndex_, selectedInstance_);
+    if (!at) {
+        error = QStringLiteral("Das Video-Gerät \"%1\" Nr. %2 ist nicht vorhanden.")
+                    .arg(devices_[std::size_t(selectedIndex_)].card)
+                    .arg(selectedInstance_);
+        return nullptr;
+    }
+    return &devices_[*at];
+}
+
+bool VideoDeviceSource::Connect(QString &error)
+{
+    if (isConnected())
+        return true;
+    const VideoDeviceEntry *entry = chosen(error);
+    if (!entry)
+        return false;
+    if (stream_.start(*entry, request_, error))
+        return true;
+    // A stored format the device refuses must not keep the device dark: its own format then.
+    if (request_.width > 0) {
+        QString second;
+        if (stream_.start(*entry, StreamRequest{}, second))
+            return false;
+    }
+    return false;
+}
+
+void VideoDeviceSource::Disconnect()
+{
+    stream_.stop();
+}
+
+void VideoDeviceSource::readLists()
+{
+    formats_.clear();
+    inputs_.clear();
+    currentInput_ = -1;
+    QString error;
+    const std::unique_ptr<VideoDevice> device = openChosen(error);
+    if (!device)
+        return;
+    formats_ = device->formats();
+    inputs_ = device->inputs();
+    currentInput_ = device->currentInput();
+}
+
+std::unique_ptr<VideoDevice> VideoDeviceSource::openChosen(QString &error) const
+{
+    const VideoDeviceEntry *entry = chosen(error);
+    return entry ? VideoDevice::open(*entry, error) : nullptr;
+}
+
+bool VideoDeviceSource::applyFormat(int index, QString &error)
+{
+    if (index < 0 || std::size_t(index) >= formats_.size()) {
+        error = formats_.empty()
+            ? QStringLiteral("Das Video-Gerät meldet keine Formate.")
+            : QStringLiteral("Das Format Nr. %1 ist nicht vorhanden (%2 Formate).").arg(index).arg(formats_.size());
+        return false;
+    }
+    const StreamFormat &format = formats_[std::size_t(index)];
+    const StreamRequest wanted{format.pixelFormat, format.maxWidth, format.maxHeight};
+    if (!isConnected()) {
+        request_ = wanted;
+        return true;
+    }
+    const VideoDeviceEntry entry = stream_.entry();
+    const bool paused = stream_.isPaused();
+    if (!stream_.start(entry, wanted, error)) {
+        // The device refused it: back to what ran before, and the request stays as it was.
+        QString ignored;
+        stream_.start(entry, request_, ignored);
+        stream_.setPaused(paused);
+        return false;
+    }
+    stream_.setPaused(paused);
+    request_ = wanted;
+    return true;
+}
+
+bool VideoDeviceSource::routeInput(int index, QString &error)
+{
+    if (!isConnected()) {
+        error = QStringLiteral("Das Video-Gerät ist nicht verbunden.");
+        return false;
+    }
+    const std::unique_ptr<VideoDevice> device = VideoDevice::open(stream_.entry(), error);
+    if (!device || !device->setInput(index, error))
+        return false;
+    currentInput_ = index;
+    return true;
+}
+
+QImage VideoDeviceSource::grabFrame(QString &error)
+{
+    if (!isConnected()) {
+        if (!Connect(error))
+            return {};
+    }
+    if (stream_.isLost()) {
+        error = QStringLiteral("Das Video-Gerät \"%1\" (%2) ist nicht verfügbar, es wird kein Bild gespeichert.")
+                    .arg(stream_.entry().card, stream_.entry().path);
+        return {};
+    }
+    QImage frame = sample();
+    if (frame.isNull())
+        error = QStringLiteral("Das Video-Gerät \"%1\" hat noch kein Bild geliefert.").arg(stream_.entry().card);
+    return frame;
+}
+
+std::optional<QString> VideoDeviceSource::countFrame(const QString &frameTimeText)
+{
+    ++FrameCounter;
+    return rate.frame(frameTimeText);
+}
+
+} // namespace vorlinex
