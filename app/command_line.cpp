@@ -68,6 +68,8 @@ QString usageText()
                           "  VORLINEX_FTP_PASSWORD_FILE   eine Datei, deren erste Zeile das FTP-Passwort ist\n"
                           "  VORLINEX_HTTP_PASSWORD       das Passwort des eingebauten HTTP-Servers\n"
                           "  VORLINEX_HTTP_PASSWORD_FILE  eine Datei, deren erste Zeile dieses Passwort ist\n"
+                          "  VORLINEX_SIMULATED_VIDEO     N simulierte Video-Geräte \"Vorlinex Testbild\" nach den\n"
+                          "                               echten, zum Vorführen und Testen ohne Kamera\n"
                           "  QTWEBENGINE_DISABLE_SANDBOX  1 erlaubt den Start als root ohne die Sandbox der\n"
                           "                               Browser-Engine\n");
 }

@@ -243,7 +243,12 @@ void CaptureSession::Capture_TimerTimer(Sender caller)
     waitWhile([this] { return FrameWriting; });
     waitWhile([this] { return FtpBusy; });
 
+    const bool device = settings_.source == SourceKind::VideoDevice;
+    if (device)
+        ports_.views.pauseLiveSource(true);
     requestPicture(caller);
+    if (device)
+        ports_.views.pauseLiveSource(false);
 
     ++CaptureCount;
     ports_.status.setStatus(1, QStringLiteral("Capture-Count: ") + QString::number(CaptureCount));

@@ -85,6 +85,8 @@ public:
     // Views after a full stop: the live view hidden for the web page, shown otherwise.
     virtual void arrangeViewsAfterStop(SourceKind source) = 0;
     virtual void showLivePicture(const QImage &picture) = 0;
+    // The video device's stream held still while a tick makes its picture, and run again after it.
+    virtual void pauseLiveSource(bool paused) = 0;
     virtual void showPreviewPicture(const QImage &picture) = 0;
 };
 

@@ -78,6 +78,7 @@ TForm1::TForm1(StationParts parts) : parts_(parts), settings_(parts.settings), c
     buildTray();
     connectRegionTools();
     producer_->setSource(SourceKind::WebPage, webSource_.get());
+    buildVideoSource();
 
     // Key preview: the window sees every key before its controls do.
     qApp->installEventFilter(this);
@@ -104,6 +105,7 @@ void TForm1::createOtherWindows()
             setStayOnTop(wasOnTop);
         },
         this);
+    Tool_Form->setVideoSource(videoSource_.get(), [this](const QString &text) { reportError(text); });
     connect(Tool_Form, &TTool_Form::activated, this, [this] { session_->pauseCaptureTimer(); });
     connect(Tool_Form, &TTool_Form::intervalChanged, this, [this](const QString &hint) {
         session_->applyCaptureInterval();
@@ -210,6 +212,7 @@ void TForm1::FormActivate()
     processPendingMessages();
     setStayOnTop(false);
     placeLoadingPanel();
+    fillVideoDeviceList();
 
     // A malformed value has taken its default and every other key was read, so the start goes on;
     // a box that waited for a click would hold an unattended start.
@@ -234,11 +237,7 @@ void TForm1::FormActivate()
     processPendingMessages();
 
     session_->applyClipLength();
-    // No video devices are known to the station yet: the device list selects none, and a stored
-    // device choice falls back to the web page. A desktop choice needs no device and stays.
-    settings_.savedVideoDevice = -1;
-    if (settings_.source == SourceKind::VideoDevice)
-        settings_.source = SourceKind::WebPage;
+    applyStoredVideoDevice();
 
     Tool_Form->applyIntervalUnit();
     Tool_Form->PictureFolder = QFileInfo(settings_.picture.pictureName).path();
@@ -271,9 +270,7 @@ void TForm1::FormActivate()
 void TForm1::prepareSource()
 {
     switch (settings_.source) {
-    case SourceKind::VideoDevice:
-        // Unreachable while the station knows no video devices (see above).
-        break;
+    case SourceKind::VideoDevice: prepareVideoSource(); break;
     case SourceKind::WebPage:
         placeLoadingPanel();
         Panel1->show();
@@ -311,6 +308,8 @@ void TForm1::commandLineStart()
     const std::optional<int> minutes = parts_.lifecycle.commandLineStartDelay();
     if (!minutes)
         return;
+    if (settings_.source == SourceKind::VideoDevice)
+        session_->Stop_AdvGlowButtonClick(Sender::MainWindow);
     if (*minutes > 0) {
         setStatus(0, QStringLiteral("Capture startet in %1 Min.").arg(*minutes));
         // Everything of the idle station runs meanwhile; a close ends the wait and the start.
@@ -383,6 +382,7 @@ void TForm1::closeEvent(QCloseEvent *event)
     closing_ = true;
     session_->Stop_AdvGlowButtonClick(Sender::MainWindow);
     saveToolbarLayoutFile();
+    disconnectDevice();
     webSource_->stopLoading();
     if (windowState() & Qt::WindowMaximized)
         settings_.windowNormal = false;

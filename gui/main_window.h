@@ -12,6 +12,7 @@
 #include "schedule/power_actions.h"
 #include "settings/station_settings.h"
 #include "sources/desktop_source.h"
+#include "sources/video_device_source.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -86,12 +87,17 @@ public:
     StationSettings &settings() { return settings_; }
     CaptureSession &session() { return *session_; }
     PictureProducer &producer() { return *producer_; }
+    VideoDeviceSource &videoSource() { return *videoSource_; }
+    QString frameRateText() const;
     const PowerRequests &powerRequests() const { return parts_.powerRequests; }
     bool preparationDone() const { return preparationDone_; }
     QString statusText(int panel) const;
     LampColor lampColor(Lamp lamp) const;
     // The newest error shown in the error box, with its repeat count.
     QString errorBoxText() const;
+
+    // Every frame of the video device: the live view, the frame count and the frame-rate display.
+    void Cap_ImageEnViewDShowNewFrame();
 
     // Handlers of the main window's controls.
     void Save_AdvGlowButtonClick(Sender sender);
@@ -148,6 +154,7 @@ public:
     void arrangeViewsAfterStop(SourceKind source) override;
     void showLivePicture(const QImage &picture) override;
     void showPreviewPicture(const QImage &picture) override;
+    void pauseLiveSource(bool paused) override;
 
 signals:
     // The first activation has run to its end (or was cut short).
@@ -190,12 +197,28 @@ private:
     void showBrowserInLiveView();
     void writeSettingsOrShow();
 
+    // The video device (source 1): built with the window, the lists filled at the first activation.
+    void buildVideoSource();
+    void fillVideoDeviceList();
+    // The stored device chosen in the list, or the reasons it cannot be.
+    void applyStoredVideoDevice();
+    void prepareVideoSource();
+    // Connect with the Settings dialog's device and instance; a failure is reported.
+    bool connectDevice();
+    // The Settings dialog's format entry on the device; a refusal is reported.
+    void applySelectedFormat();
+    // The live picture running: after a full stop, at a capture start, after the Settings dialog.
+    void runDeviceInLiveView();
+    // The device stopped; the live view keeps its last picture, drawn as a still.
+    void disconnectDevice();
+
     StationParts parts_;
     StationSettings &settings_;
     const Clock &clock_;
     std::unique_ptr<CaptureSession> session_;
     std::unique_ptr<PictureProducer> producer_;
     std::unique_ptr<DesktopSource> desktopSource_;
+    std::unique_ptr<VideoDeviceSource> videoSource_;
     MessagePresenter presentMessage_;
 
     bool FirstActivation = true;
@@ -255,6 +278,7 @@ private:
     std::unique_ptr<WebPageSource> webSource_;
     PictureView *Cap_ImageEnView = nullptr;
     PictureView *Preview_ImageEnView = nullptr;
+    QLineEdit *FrameRate = nullptr;
     QLabel *Panel1 = nullptr;
     std::array<ElidingLabel *, 3> statusPanels_{};
     QSystemTrayIcon *trayIcon_ = nullptr;

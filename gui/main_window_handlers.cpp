@@ -145,12 +145,15 @@ void TForm1::settingsDialogOk(bool sourceTouched)
         webSource_->stopLoading();
         setStatus(2, QStringLiteral("Video-Cam Capture!"));
         Addr_Edit->setEnabled(false);
-        showView(Cap_ImageEnView, true);
+        runDeviceInLiveView();
+        applySelectedFormat();
+        Cap_ImageEnView->selectWholePicture();
         break;
     case SourceKind::WebPage:
         if (sourceTouched) {
             setStatus(2, QStringLiteral("IP/WEB-Cam Capture!"));
             Addr_Edit->setEnabled(true);
+            disconnectDevice();
             webSource_->navigate(Addr_Edit->text());
             showView(Preview_ImageEnView, false);
             showView(Cap_ImageEnView, false);

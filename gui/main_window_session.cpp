@@ -104,6 +104,14 @@ void TForm1::prepareSourceForCapture(SourceKind source)
         showView(Cap_ImageEnView, false);
         break;
     case SourceKind::VideoDevice:
+        webSource_->stopLoading();
+        showView(Cap_ImageEnView, true);
+        connectDevice();
+        applySelectedFormat();
+        videoSource_->run();
+        videoSource_->FrameCounter = -1;
+        videoSource_->rate.AvgFrameRate = 12.0;
+        break;
     case SourceKind::Desktop:
         webSource_->stopLoading();
         showView(Cap_ImageEnView, true);
@@ -113,7 +121,11 @@ void TForm1::prepareSourceForCapture(SourceKind source)
 
 void TForm1::arrangeViewsAfterStop(SourceKind source)
 {
+    disconnectDevice();
     showView(Cap_ImageEnView, source != SourceKind::WebPage);
+    // The live picture keeps running while no capture is active.
+    if (source == SourceKind::VideoDevice)
+        runDeviceInLiveView();
 }
 
 void TForm1::showLivePicture(const QImage &picture)

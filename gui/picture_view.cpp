@@ -128,6 +128,13 @@ void PictureView::clear()
     setPicture(QImage());
 }
 
+void PictureView::setLive(bool live)
+{
+    live_ = live;
+    shownPicture_ = QPixmap();
+    update();
+}
+
 void PictureView::setFitToWindow(bool fit)
 {
     fit_ = fit;
@@ -214,6 +221,13 @@ void PictureView::paintEvent(QPaintEvent *)
     const QRect target = pictureTarget();
     if (target.isEmpty())
         return;
+    if (live_) {
+        QPainter painter(this);
+        painter.drawImage(target, picture_);
+        if (outlineVisible_)
+            paintRegion(painter, shownRects());
+        return;
+    }
     if (shownPicture_.size() != target.size())
         shownPicture_ =
             QPixmap::fromImage(target.size() == picture_.size()

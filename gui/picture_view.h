@@ -45,6 +45,10 @@ public:
     // another size is the caller's (Region::fitTo).
     void setPicture(const QImage &picture);
     const QImage &picture() const { return picture_; }
+    // A live stream replaces its picture many times a second: each is drawn
+    // once, scaled on the way to the screen, instead of being smoothed first.
+    void setLive(bool live);
+    bool live() const { return live_; }
     void clear();
 
     void setFitToWindow(bool fit);
@@ -137,6 +141,7 @@ private:
 
     QImage picture_;
     bool fit_ = false;
+    bool live_ = false;
     QPixmap shownPicture_; // the picture at the size it is drawn, made again when that changes
 
     Region region_;

@@ -126,6 +126,8 @@ void TForm1::Selection_AdvGlowButtonClick()
     Cap_ImageEnView->setInteraction(PictureView::Interaction::DrawRectangles);
     if (!loadRegionInto(Cap_ImageEnView, QStringLiteral("Vorlix.sel")))
         Cap_ImageEnView->selectRect(kDefaultCaptureRect);
+    // The region is drawn on a still picture.
+    disconnectDevice();
     setStatus(0, QStringLiteral("Bereich selektieren der als Bild gespeichert werden soll !"));
 }
 
@@ -172,6 +174,7 @@ void TForm1::MotionSelection_AdvGlowButtonClick()
         setStatus(0, QString());
         return;
     }
+    disconnectDevice();
     showView(Cap_ImageEnView, true);
     Cap_ImageEnView->setOutlineVisible(true);
     // The live view is painted before its region is loaded; the session is stopped.

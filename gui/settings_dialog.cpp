@@ -644,6 +644,10 @@ void TTool_Form::loadFromSettings()
     AutoWhite_CheckBox->setChecked(s.picture.autoWhite);
     ZweiZeilig_AdvOfficeCheckBox->setChecked(s.text.twoLines);
 
+    // Stored indexes beyond the lists select nothing; the settings keep them for the device's return.
+    VideoGeraet_AdvComboBox->setCurrentIndex(s.savedVideoDevice < VideoGeraet_AdvComboBox->count() ? s.savedVideoDevice
+                                                                                                   : -1);
+    ListBox1->setCurrentRow(s.video.format < ListBox1->count() ? s.video.format : -1);
     Videoname_AdvEdit->setText(s.picture.videoName);
     Videoname_AdvEdit->setEnabled(s.video.avi);
     Video_AdvCheckBox->setChecked(s.video.avi);

@@ -24,6 +24,8 @@ class QToolButton;
 
 namespace vorlinex {
 
+class VideoDeviceSource;
+
 // A file-name field with a button that opens a save dialog.
 class FileNameEdit;
 
@@ -37,6 +39,20 @@ public:
 
     // Copies the model into the controls, after the settings file was read.
     void loadFromSettings();
+
+    // The video group works on the station's device; errors go to `reportError`.
+    void setVideoSource(VideoDeviceSource *source, std::function<void(const QString &)> reportError);
+    // Start-up: the device list from the system, entry 0 chosen, and its format and input lists.
+    void fillDeviceList();
+    // Fills the format and input lists from the chosen device.
+    void ShowVideoFormats();
+    // The instance number among devices of the same name (0 for anything unreadable).
+    int deviceInstance() const;
+    void VideoGeraet_AdvComboBoxChange(int index);
+    void AdvComboBox2Change(int index);
+    void AdvButton1Click();
+    void AdvButton2Click();
+    void AdvButton3Click();
     // The interval-unit rule: the timer period and the interval fields' hints.
     void applyIntervalUnit();
 
@@ -139,7 +155,11 @@ private:
     void Motion_AdvSpinEditChange(double value);
     void Motion_AdvCheckBoxClick(bool checked);
 
+    void connectVideoGroup();
+
     StationSettings &settings_;
+    VideoDeviceSource *video_ = nullptr;
+    std::function<void(const QString &)> reportVideoError_;
     std::function<void()> rebootMinutesChanged_;
     std::function<void(const QString &)> showMessage_;
 };

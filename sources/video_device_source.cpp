@@ -46,6 +46,9 @@ QStringList VideoDeviceSource::deviceNames() const
 
 void VideoDeviceSource::selectDevice(int index, int instance)
 {
+    // A format chosen for one device means nothing to another.
+    if (index != selectedIndex_ || instance != selectedInstance_)
+        request_ = {};
     selectedIndex_ = index;
     selectedInstance_ = instance;
 }
@@ -81,12 +84,12 @@ bool VideoDeviceSource::Connect(QString &error)
         return false;
     if (stream_.start(*entry, request_, error))
         return true;
-    // A stored format the device refuses must not keep the device dark: its own format then.
-    if (request_.width > 0) {
-        QString second;
-        if (stream_.start(*entry, StreamRequest{}, second))
-            return false;
-    }
+    if (request_.width == 0)
+        return false;
+    // A format the device refuses must not keep it dark: it runs with its own format then.
+    QString second;
+    if (stream_.start(*entry, StreamRequest{}, second))
+        error = QStringLiteral("%1 Es läuft mit seinem eigenen Format weiter.").arg(error);
     return false;
 }
 
@@ -124,7 +127,11 @@ bool VideoDeviceSource::applyFormat(int index, QString &error)
         return false;
     }
     const StreamFormat &format = formats_[std::size_t(index)];
-    const StreamRequest wanted{format.pixelFormat, format.maxWidth, format.maxHeight};
+    return applyStreamRequest({format.pixelFormat, format.maxWidth, format.maxHeight, {0, 0}}, error);
+}
+
+bool VideoDeviceSource::applyStreamRequest(const StreamRequest &wanted, QString &error)
+{
     if (!isConnected()) {
         request_ = wanted;
         return true;

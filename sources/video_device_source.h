@@ -65,6 +65,9 @@ public:
     // The format list's entry `index`: its pixel format at its largest size,
     // on the live stream when it is connected, else at the next connect.
     bool applyFormat(int index, QString &error);
+    // A pixel format, size and frame rate chosen in the format dialog, applied as applyFormat does.
+    bool applyStreamRequest(const StreamRequest &wanted, QString &error);
+    const StreamRequest &streamRequest() const { return request_; }
     // Routes input `index` of the connected device.
     bool routeInput(int index, QString &error);
     // The chosen device opened beside the stream, for the device dialogs.

@@ -91,6 +91,9 @@ std::unique_ptr<VideoStream::Session> VideoStream::openSession(const VideoDevice
         if (!device.setFormat(request.pixelFormat, request.width, request.height, error))
             return nullptr;
     }
+    // A rate the device does not offer leaves it at its own.
+    if (request.interval.numerator > 0 && request.interval.denominator > 0)
+        device.setFrameInterval(request.interval, error);
     v4l2_format format{};
     format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     if (retryIoctl(device.calls(), device.fd(), VIDIOC_G_FMT, &format) != 0)

@@ -25,6 +25,7 @@ struct StreamRequest {
     std::uint32_t pixelFormat = 0;
     int width = 0;
     int height = 0;
+    FrameInterval interval{0, 0};
 };
 
 class VideoStream final : public QObject {

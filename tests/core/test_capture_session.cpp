@@ -85,6 +85,21 @@ TEST_F(CaptureSessionTest, StartShowsTheFirstPictureWithoutSavingAndArmsTheTimer
     EXPECT_TRUE(session.captureTimer().isActive());
 }
 
+TEST_F(CaptureSessionTest, OnlyTheVideoDeviceIsHeldStillWhileATickMakesItsPicture)
+{
+    for (const SourceKind source : {SourceKind::VideoDevice, SourceKind::WebPage, SourceKind::Desktop}) {
+        settings.source = source;
+        host.calls.clear();
+        recorded.duringPicture = [this](Sender) { host.calls << QStringLiteral("picture"); };
+        start();
+        host.calls.removeIf([](const QString &call) { return call != "pause" && call != "run" && call != "picture"; });
+        const QStringList expected =
+            source == SourceKind::VideoDevice ? QStringList{"pause", "picture", "run"} : QStringList{"picture"};
+        EXPECT_EQ(host.calls, expected) << int(source);
+        session.Stop_AdvGlowButtonClick(Sender::StopButton);
+    }
+}
+
 TEST_F(CaptureSessionTest, IntervalUnitSetsTheTimerPeriodAndTheTrayText)
 {
     settings.interval.seconds = false;

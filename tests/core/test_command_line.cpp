@@ -46,9 +46,9 @@ TEST(CommandLine, OptionsStartAndMistakes)
 TEST(CommandLine, UsageNamesEveryOptionAndEnvironmentVariable)
 {
     const QString usage = usageText();
-    for (const char *name :
-         {"--station", "START", "--help", "--version", "VORLINEX_FTP_PASSWORD ", "VORLINEX_FTP_PASSWORD_FILE",
-          "VORLINEX_HTTP_PASSWORD ", "VORLINEX_HTTP_PASSWORD_FILE", "QTWEBENGINE_DISABLE_SANDBOX"})
+    for (const char *name : {"--station", "START", "--help", "--version", "VORLINEX_FTP_PASSWORD ",
+                             "VORLINEX_FTP_PASSWORD_FILE", "VORLINEX_HTTP_PASSWORD ", "VORLINEX_HTTP_PASSWORD_FILE",
+                             "VORLINEX_SIMULATED_VIDEO", "QTWEBENGINE_DISABLE_SANDBOX"})
         EXPECT_TRUE(usage.contains(QLatin1String(name))) << name;
 }
 

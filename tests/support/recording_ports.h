@@ -70,6 +70,7 @@ public:
     void prepareSourceForCapture(SourceKind) override {}
     void arrangeViewsAfterStop(SourceKind) override {}
     void showLivePicture(const QImage &) override {}
+    void pauseLiveSource(bool paused) override { calls << (paused ? QStringLiteral("pause") : QStringLiteral("run")); }
     void showPreviewPicture(const QImage &) override {}
 
     bool readyForUpload() override { return ftpReady; }

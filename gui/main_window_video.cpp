@@ -1,0 +1,151 @@
+// The main window with the video device as its source: the live view of the
+// device's stream, the frame-rate display, and the device's part in start-up,
+// capture start, ticks and stops.
+
+#include "base/station_log.h"
+#include "gui/main_window.h"
+#include "gui/picture_view.h"
+#include "gui/settings_dialog.h"
+#include "gui/web_page_source.h"
+#include "image/text_stamp.h"
+#include "sources/simulated_video.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSignalBlocker>
+#include <QToolBar>
+
+namespace vorlinex {
+
+void TForm1::buildVideoSource()
+{
+    const int simulated = SimulatedVideo::countFromEnvironment();
+    videoSource_ = std::make_unique<VideoDeviceSource>(
+        systemDeviceCalls(), simulated > 0 ? std::make_unique<SimulatedVideo>(simulated) : nullptr);
+    producer_->setSource(SourceKind::VideoDevice, videoSource_.get());
+    connect(videoSource_.get(), &VideoDeviceSource::newFrame, this, &TForm1::Cap_ImageEnViewDShowNewFrame);
+    connect(videoSource_.get(), &VideoDeviceSource::deviceLost, this, [this](const QString &message) {
+        setStatus(0, message);
+        stationLog().error(message);
+    });
+    connect(videoSource_.get(), &VideoDeviceSource::deviceBack, this, [this] {
+        const QString text = QStringLiteral("Das Video-Gerät \"%1\" ist wieder da, die Bilder laufen weiter.")
+                                 .arg(videoSource_->stream().entry().card);
+        setStatus(0, text);
+        stationLog().info(text);
+    });
+
+    FrameRate = new QLineEdit(QStringLiteral("0"), Cap_ImageEnView);
+    FrameRate->setObjectName(QStringLiteral("FrameRate"));
+    FrameRate->setReadOnly(true);
+    FrameRate->setGeometry(0, 0, 30, 17);
+    FrameRate->setToolTip(QStringLiteral("Durchschnitt Framerate\nFrames/sec"));
+    FrameRate->setFocusPolicy(Qt::NoFocus);
+}
+
+QString TForm1::frameRateText() const
+{
+    return FrameRate->text();
+}
+
+void TForm1::Cap_ImageEnViewDShowNewFrame()
+{
+    const QImage frame = videoSource_->sample();
+    if (frame.isNull())
+        return;
+    Cap_ImageEnView->setLive(true);
+    Cap_ImageEnView->setPicture(frame);
+    if (auto shown = videoSource_->countFrame(stampDateTimeText(clock_.now(), QLocale::system())))
+        FrameRate->setText(*shown);
+    // Motion measurement on every fourth frame (FrameCounter) and the recording
+    // step of AVI recording join here, in this order, after the frame count.
+}
+
+void TForm1::fillVideoDeviceList()
+{
+    Tool_Form->fillDeviceList();
+}
+
+void TForm1::applyStoredVideoDevice()
+{
+    const auto count = int(videoSource_->devices().size());
+    if (count == 0) {
+        // The desktop needs no device and stays chosen.
+        if (settings_.source == SourceKind::VideoDevice)
+            settings_.source = SourceKind::WebPage;
+        return;
+    }
+    if (settings_.savedVideoDevice < 0 || settings_.savedVideoDevice >= count)
+        reportError(QStringLiteral("Das gespeicherte Video-Gerät Nr. %1 ist nicht vorhanden (%2 Geräte gefunden).")
+                        .arg(settings_.savedVideoDevice)
+                        .arg(count));
+    const int formats = Tool_Form->ListBox1->count();
+    if (settings_.source == SourceKind::VideoDevice && formats > 0 && settings_.video.format >= formats)
+        reportError(QStringLiteral("Das gespeicherte Video-Format Nr. %1 ist nicht vorhanden (%2 Formate).")
+                        .arg(settings_.video.format)
+                        .arg(formats));
+    videoSource_->selectDevice(settings_.savedVideoDevice, Tool_Form->deviceInstance());
+}
+
+void TForm1::prepareVideoSource()
+{
+    Addr_Edit->setEnabled(false);
+    setStatus(0, QStringLiteral("Start Capture mit click auf die Kamera!"));
+    setStatus(2, QStringLiteral("Video-Cam Capture!"));
+    connectDevice();
+    if (Tool_Form->ListBox1->count() > 0 && Tool_Form->ListBox1->currentRow() < 0) {
+        // Entry 0 runs the device now; the stored index stays for the device it was meant for.
+        const QSignalBlocker block(Tool_Form->ListBox1);
+        Tool_Form->ListBox1->setCurrentRow(0);
+    }
+    applySelectedFormat();
+    videoSource_->FrameCounter = -1;
+    Capture_AdvToolBar->setEnabled(true);
+    loadRegionInto(Cap_ImageEnView, QStringLiteral("VorlixMotion.sel"));
+    session_->Stop_AdvGlowButtonClick(Sender::StopButton);
+    showView(Cap_ImageEnView, true);
+}
+
+bool TForm1::connectDevice()
+{
+    videoSource_->selectDevice(settings_.savedVideoDevice, Tool_Form->deviceInstance());
+    QString error;
+    if (videoSource_->Connect(error))
+        return true;
+    reportError(error);
+    return videoSource_->isConnected();
+}
+
+void TForm1::applySelectedFormat()
+{
+    const int row = Tool_Form->ListBox1->currentRow();
+    // A device without formats runs as it is.
+    if (row < 0)
+        return;
+    QString error;
+    if (!videoSource_->applyFormat(row, error))
+        reportError(error);
+}
+
+void TForm1::runDeviceInLiveView()
+{
+    showView(Cap_ImageEnView, true);
+    if (connectDevice())
+        videoSource_->run();
+}
+
+void TForm1::disconnectDevice()
+{
+    videoSource_->Disconnect();
+    Cap_ImageEnView->setLive(false);
+}
+
+void TForm1::pauseLiveSource(bool paused)
+{
+    if (paused)
+        videoSource_->pause();
+    else
+        videoSource_->run();
+}
+
+} // namespace vorlinex

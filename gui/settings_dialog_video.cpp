@@ -1,0 +1,124 @@
+// The Settings dialog's video group: the device list, the instance number,
+// the format and input lists, and the three device dialogs.
+
+#include "base/event_pump.h"
+#include "gui/settings_dialog.h"
+#include "gui/video_device_dialogs.h"
+#include "sources/video_device_source.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+namespace vorlinex {
+
+void TTool_Form::setVideoSource(VideoDeviceSource *source, std::function<void(const QString &)> reportError)
+{
+    video_ = source;
+    reportVideoError_ = std::move(reportError);
+    connectVideoGroup();
+}
+
+void TTool_Form::connectVideoGroup()
+{
+    // Only a person's choice counts: lists filled in code change nothing.
+    connect(VideoGeraet_AdvComboBox, &QComboBox::activated, this, &TTool_Form::VideoGeraet_AdvComboBoxChange);
+    connect(AdvComboBox2, &QComboBox::activated, this, &TTool_Form::AdvComboBox2Change);
+    connect(Edit4, &QLineEdit::textEdited, this,
+            [this] { video_->selectDevice(VideoGeraet_AdvComboBox->currentIndex(), deviceInstance()); });
+    connect(AdvButton1, &QPushButton::clicked, this, &TTool_Form::AdvButton1Click);
+    connect(AdvButton2, &QPushButton::clicked, this, &TTool_Form::AdvButton2Click);
+    connect(AdvButton3, &QPushButton::clicked, this, &TTool_Form::AdvButton3Click);
+}
+
+int TTool_Form::deviceInstance() const
+{
+    return Edit4->text().trimmed().toInt();
+}
+
+void TTool_Form::fillDeviceList()
+{
+    video_->listDevices();
+    {
+        const QSignalBlocker block(VideoGeraet_AdvComboBox);
+        VideoGeraet_AdvComboBox->clear();
+        VideoGeraet_AdvComboBox->addItems(video_->deviceNames());
+        VideoGeraet_AdvComboBox->setCurrentIndex(VideoGeraet_AdvComboBox->count() > 0 ? 0 : -1);
+    }
+    video_->selectDevice(0, deviceInstance());
+    ShowVideoFormats();
+}
+
+void TTool_Form::ShowVideoFormats()
+{
+    QString error;
+    // Without a connection the lists are still read; only the live stream is missing.
+    video_->Connect(error);
+    // The device may post its first frames; nothing here depends on them.
+    processPendingMessages();
+    video_->readLists();
+    {
+        const QSignalBlocker block(ListBox1);
+        ListBox1->clear();
+        for (const StreamFormat &format : video_->formats())
+            ListBox1->addItem(formatListText(format));
+    }
+    if (ListBox1->count() > 0)
+        ListBox1->setCurrentRow(0);
+    {
+        const QSignalBlocker block(AdvComboBox2);
+        AdvComboBox2->clear();
+        AdvComboBox2->addItems(video_->inputs());
+        AdvComboBox2->setCurrentIndex(video_->currentInput());
+    }
+    video_->Disconnect();
+}
+
+void TTool_Form::VideoGeraet_AdvComboBoxChange(int index)
+{
+    settings_.savedVideoDevice = index;
+    video_->selectDevice(index, deviceInstance());
+    AdvButton1Click();
+    ShowVideoFormats();
+}
+
+void TTool_Form::AdvComboBox2Change(int index)
+{
+    // Routing acts on the live stream only.
+    if (!video_->isConnected())
+        return;
+    QString error;
+    if (!video_->routeInput(index, error))
+        reportVideoError_(error);
+}
+
+void TTool_Form::AdvButton1Click()
+{
+    QString error;
+    video_->Connect(error);
+    if (auto device = video_->openChosen(error))
+        showDeviceControlsDialog(*device, this);
+    video_->Disconnect();
+}
+
+void TTool_Form::AdvButton2Click()
+{
+    QString error;
+    video_->Connect(error);
+    if (auto device = video_->openChosen(error))
+        showDeviceFormatDialog(*device, *video_, this);
+    video_->Disconnect();
+}
+
+void TTool_Form::AdvButton3Click()
+{
+    QString error;
+    video_->Connect(error);
+    if (auto device = video_->openChosen(error))
+        showDeviceInputDialog(*device, this);
+    video_->Disconnect();
+}
+
+} // namespace vorlinex

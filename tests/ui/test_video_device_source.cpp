@@ -1,0 +1,196 @@
+// The station with simulated video devices in real windows: a capture from
+// the moving test pattern, the live view that keeps running after a stop,
+// stored device and format indexes the devices do not have, and the Settings
+// dialog's device change with its dialog and lists.
+
+#include "gui/settings_dialog.h"
+#include "image/picture_file.h"
+#include "sources/simulated_video.h"
+#include "sources/test_pattern.h"
+#include "support/running_station_test.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTimer>
+#include <QToolButton>
+
+#include <cstring>
+
+using namespace vorlinex;
+using namespace vorlinex::test;
+
+namespace {
+
+QByteArray iniText(const QStringList &lines)
+{
+    return lines.join(QStringLiteral("\r\n")).toLatin1() + "\r\n";
+}
+
+// The share of pixels clearly off the expected picture, away from its colour
+// edges (where chroma sampling and JPEG coding smear).
+double differingShare(const QImage &picture, const QImage &expected)
+{
+    const QImage x = picture.convertToFormat(QImage::Format_RGB888);
+    const QImage y = expected.convertToFormat(QImage::Format_RGB888);
+    if (x.size() != y.size())
+        return 1.0;
+    qint64 differing = 0;
+    for (int row = 1; row + 1 < x.height(); ++row) {
+        const uchar *p = x.constScanLine(row);
+        const uchar *q = y.constScanLine(row);
+        const uchar *above = y.constScanLine(row - 1);
+        const uchar *below = y.constScanLine(row + 1);
+        for (int i = 3; i + 3 < x.width(); ++i) {
+            const int at = 3 * i;
+            if (std::memcmp(q + at - 9, q + at, 3) || std::memcmp(q + at + 9, q + at, 3)
+                || std::memcmp(above + at, q + at, 3) || std::memcmp(below + at, q + at, 3))
+                continue;
+            if (std::abs(p[at] - q[at]) > 48 || std::abs(p[at + 1] - q[at + 1]) > 48
+                || std::abs(p[at + 2] - q[at + 2]) > 48)
+                ++differing;
+        }
+    }
+    return double(differing) / (double(x.width()) * x.height());
+}
+
+class VideoStationTest : public RunningStationTest {
+protected:
+    void TearDown() override
+    {
+        if (window && window->isVisible())
+            window->close();
+        qunsetenv("VORLINEX_SIMULATED_VIDEO");
+    }
+    void writeSettings(const QStringList &lines) { station.write(QStringLiteral("vorlinex.ini"), iniText(lines)); }
+    // The number of the moving pattern in the saved picture, compared with the frame the device sent.
+    std::optional<std::uint32_t> checkedPicture(const QString &path)
+    {
+        const auto saved = readPictureFile(path, nullptr);
+        if (!saved)
+            return std::nullopt;
+        const auto number = readPatternNumber(*saved);
+        if (!number) {
+            ADD_FAILURE() << "no pattern number in the saved picture";
+            return std::nullopt;
+        }
+        EXPECT_LT(differingShare(*saved, patternImage(PatternKind::Moving, *number, 640, 480)), 0.001);
+        return number;
+    }
+};
+
+TEST_F(VideoStationTest, captures_the_moving_pattern_and_keeps_the_live_view_running_after_a_stop)
+{
+    qputenv("VORLINEX_SIMULATED_VIDEO", "2");
+    writeSettings({"[Zeit]", "SecMin=1", "Wert=1", "[Program]", "Hide=0", "[Capture]", "Gerät=1", "[Video]", "Gerät=1",
+                   "Format=0"});
+    startStation({"START"});
+    const QString picture = station.file(QStringLiteral("Vorlix.jpg"));
+
+    EXPECT_EQ(window->statusText(2), QStringLiteral("Video-Cam Capture!"));
+    EXPECT_EQ(window->settings().source, SourceKind::VideoDevice);
+    VideoDeviceSource &video = window->videoSource();
+    ASSERT_EQ(video.devices().size(), 2u);
+    // Both are named alike: instance 0 of the name of entry 1 is the first of them.
+    EXPECT_EQ(video.stream().entry().path, SimulatedVideo::path(0));
+
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(picture); }, 15000))
+        << window->statusText(0).toStdString() << " | " << window->errorBoxText().toStdString();
+    const auto first = checkedPicture(picture);
+    ASSERT_TRUE(first);
+    std::optional<std::uint32_t> later;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            later = checkedPicture(picture);
+            return later && *later != *first;
+        },
+        15000))
+        << "the saved pictures change with the pattern";
+    EXPECT_GT(*later, *first);
+
+    // 25 frames a second show as " 26" once the average has settled.
+    ASSERT_TRUE(waitUntil([&] { return window->frameRateText().trimmed().toInt() >= 20; }, 15000))
+        << window->frameRateText().toStdString();
+    EXPECT_LE(window->frameRateText().trimmed().toInt(), 26);
+
+    window->findChild<QToolButton *>(QStringLiteral("Stop_AdvGlowButton"))->click();
+    EXPECT_TRUE(window->session().captureStopped());
+    const auto stoppedAt = video.stream().framesDelivered();
+    const auto *live = window->findChild<QWidget *>(QStringLiteral("Cap_ImageEnView"));
+    ASSERT_TRUE(waitUntil([&] { return video.stream().framesDelivered() > stoppedAt + 10; }, 10000))
+        << "the live picture keeps running while no capture is active";
+    EXPECT_TRUE(live->isVisible());
+    const auto shown = readPatternNumber(video.sample());
+    ASSERT_TRUE(shown);
+    EXPECT_GT(*shown, *later);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(VideoStationTest, stored_indexes_beyond_the_lists_are_reported_and_kept)
+{
+    qputenv("VORLINEX_SIMULATED_VIDEO", "1");
+    writeSettings({"[Program]", "Hide=0", "[Capture]", "Gerät=1", "[Video]", "Gerät=3", "Format=5"});
+    startStation();
+    EXPECT_EQ(window->settings().source, SourceKind::VideoDevice);
+    EXPECT_TRUE(window->errorBoxText().contains(QStringLiteral("Nr. 3"))) << window->errorBoxText().toStdString();
+    EXPECT_FALSE(window->videoSource().isConnected());
+    // The station goes on: a picture asked for now ends with the reason, nothing is written.
+    window->Save_AdvGlowButtonClick(Sender::SaveButton);
+    EXPECT_TRUE(window->errorBoxText().contains(QStringLiteral("Video-Gerät"))) << window->errorBoxText().toStdString();
+
+    window->close();
+    const QString ini = QString::fromLatin1(station.read(QStringLiteral("vorlinex.ini")));
+    const auto video = ini.mid(ini.indexOf(QStringLiteral("[Video]")));
+    EXPECT_TRUE(video.contains(QStringLiteral("Gerät=3"))) << video.toStdString();
+    EXPECT_TRUE(video.contains(QStringLiteral("Format=5"))) << video.toStdString();
+}
+
+TEST_F(VideoStationTest, a_device_change_shows_its_controls_then_refills_the_lists)
+{
+    qputenv("VORLINEX_SIMULATED_VIDEO", "2");
+    writeSettings({"[Program]", "Hide=0", "[Capture]", "Gerät=1", "[Video]", "Gerät=0", "Format=1"});
+    startStation();
+    ASSERT_TRUE(waitUntil([&] { return window->videoSource().sample().width() == 1280; }, 10000))
+        << "the stored format runs: MJPG 1280x720";
+
+    auto *dialog = window->findChild<QDialog *>(QStringLiteral("Tool_Form"));
+    ASSERT_TRUE(dialog);
+    auto *devices = dialog->findChild<QComboBox *>(QStringLiteral("VideoGeraet_AdvComboBox"));
+    auto *formats = dialog->findChild<QListWidget *>(QStringLiteral("ListBox1"));
+    auto *inputs = dialog->findChild<QComboBox *>(QStringLiteral("AdvComboBox2"));
+    ASSERT_EQ(devices->count(), 2);
+    EXPECT_EQ(formats->count(), 2);
+    EXPECT_EQ(formats->item(0)->text(), QStringLiteral("YUY2 640x480"));
+    EXPECT_EQ(formats->item(1)->text(), QStringLiteral("MJPG 1280x720"));
+    EXPECT_EQ(formats->currentRow(), 1);
+    EXPECT_EQ(inputs->count(), 2);
+    EXPECT_EQ(inputs->itemText(0), QStringLiteral("Testbild bewegt"));
+
+    // The second device by its instance number; its controls dialog comes first.
+    dialog->findChild<QLineEdit *>(QStringLiteral("Edit4"))->setText(QStringLiteral("1"));
+    QStringList opened;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            opened << modal->objectName();
+            modal->reject();
+        }
+    });
+    closer.start(50);
+    window->settings().video.format = 1;
+    static_cast<TTool_Form *>(dialog)->VideoGeraet_AdvComboBoxChange(1);
+    closer.stop();
+    EXPECT_EQ(opened, QStringList{QStringLiteral("VideoDialog")});
+    EXPECT_EQ(window->settings().savedVideoDevice, 1);
+    EXPECT_EQ(formats->currentRow(), 0) << "the lists describe the new device from their first entry";
+    EXPECT_EQ(window->settings().video.format, 0);
+    EXPECT_EQ(window->videoSource().selectedInstance(), 1);
+    EXPECT_FALSE(window->videoSource().isConnected()) << "the lists are read with the device disconnected after";
+}
+
+} // namespace
