@@ -14,6 +14,8 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdio>
@@ -114,6 +116,14 @@ RawFrame captureRaw(SimulatedVideo &simulated)
     return raw;
 }
 
+// The interface thread idle between events, as in the station.
+void runEventLoop(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 struct StreamFigures {
     double processMsPerFrame = 0;
     double interfaceShare = 0; // of one core
@@ -141,18 +151,14 @@ StreamFigures streamFor(SimulatedVideo &simulated, std::uint32_t pixelFormat, in
         meter.frame(QDateTime::currentDateTime().toString(Qt::ISODate));
     });
     // The first frames warm the caches and the allocator.
-    QElapsedTimer warm;
-    warm.start();
-    while (warm.elapsed() < 500)
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    runEventLoop(500);
 
     const auto framesBefore = stream.framesDelivered();
     const double processBefore = processCpuMs();
     const double threadBefore = threadCpuMs();
     QElapsedTimer wall;
     wall.start();
-    while (wall.elapsed() < seconds * 1000)
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    runEventLoop(seconds * 1000);
     const double elapsedMs = double(wall.elapsed());
     const double interfaceMs = threadCpuMs() - threadBefore;
     const double processMs = processCpuMs() - processBefore;
@@ -205,7 +211,7 @@ int main(int argc, char **argv)
     const StreamFigures mjpgStream = streamFor(mjpgDevice, V4L2_PIX_FMT_MJPEG, 4);
 
     std::printf("device_yuyv_swscale_ms: %.2f\n", swscaleMs);
-    std::printf("device_yuyv_v4lconvert_ms: %.2f\n", converterMs);
+    std::printf("device_yuyv_convert_ms: %.2f\n", converterMs);
     std::printf("device_frame_path_ms: %.2f\n", yuyvStream.processMsPerFrame);
     std::printf("device_frame_vs_convert: %.2f\n", yuyvStream.processMsPerFrame / swscaleMs);
     std::printf("device_ui_core_share_720p25: %.3f\n", yuyvStream.interfaceShare);

@@ -1,8 +1,10 @@
 #pragma once
 
-// Turns one captured buffer into a 24-bit RGB picture: Motion-JPEG through
-// libjpeg-turbo, every other format the device may send through libv4lconvert,
-// which asks the device its questions through the same DeviceCalls.
+// Turns one captured buffer into a picture of 24-bit colour, held as 32-bit
+// xRGB so that the live view paints it without converting it first:
+// Motion-JPEG through libjpeg-turbo, packed 4:2:2 YUV through libswscale, every
+// other format the device may send through libv4lconvert, which asks the
+// device its questions through the same DeviceCalls.
 
 #include "sources/device_calls.h"
 
@@ -13,6 +15,7 @@
 #include <linux/videodev2.h>
 #include <vector>
 
+struct SwsContext;
 struct v4lconvert_data;
 
 namespace vorlinex {
@@ -27,17 +30,19 @@ public:
     int width() const { return int(source_.fmt.pix.width); }
     int height() const { return int(source_.fmt.pix.height); }
 
-    // Into `target`, which has this frame's size and 24 bits per pixel.
+    // Into `target`, which has this frame's size and QImage::Format_RGB32.
     bool convert(const std::uint8_t *data, std::size_t size, QImage &target, QString &error);
 
 private:
     bool convertJpeg(const std::uint8_t *data, std::size_t size, QImage &target);
+    bool convertPacked(const std::uint8_t *data, std::size_t size, QImage &target);
 
     v4l2_format source_{};
     v4l2_format target_{};
     v4lconvert_data *converter_ = nullptr;
     void *decompressor_ = nullptr;
-    std::vector<std::uint8_t> packed_; // for pictures whose rows are padded
+    SwsContext *scaler_ = nullptr;
+    std::vector<std::uint8_t> rgb24_; // libv4lconvert's packed output, widened into the target
 };
 
 } // namespace vorlinex

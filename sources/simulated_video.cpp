@@ -55,11 +55,10 @@ void copyName(std::uint8_t *target, std::size_t size, const char *name)
 
 std::array<std::uint8_t, 3> toYuv(std::uint8_t r, std::uint8_t g, std::uint8_t b)
 {
-    // BT.601 over the full range of values, as in JPEG: the range libv4lconvert
-    // reads YUYV in, so that both formats give back the colours sent.
-    const int y = (77 * r + 150 * g + 29 * b + 128) / 256;
-    const int u = (-43 * r - 85 * g + 128 * b + 128) / 256 + 128;
-    const int v = (128 * r - 107 * g - 21 * b + 128) / 256 + 128;
+    // BT.601 in the limited range, as cameras send YUYV.
+    const int y = (66 * r + 129 * g + 25 * b + 128) / 256 + 16;
+    const int u = (-38 * r - 74 * g + 112 * b + 128) / 256 + 128;
+    const int v = (112 * r - 94 * g - 18 * b + 128) / 256 + 128;
     auto clamp = [](int value) { return std::uint8_t(std::clamp(value, 0, 255)); };
     return {clamp(y), clamp(u), clamp(v)};
 }

@@ -174,7 +174,8 @@ QImage VideoDeviceSource::grabFrame(QString &error)
                     .arg(stream_.entry().card, stream_.entry().path);
         return {};
     }
-    QImage frame = sample();
+    // The stream keeps 32-bit pixels for painting; a picture is made of 24-bit RGB.
+    QImage frame = sample().convertToFormat(QImage::Format_RGB888);
     if (frame.isNull())
         error = QStringLiteral("Das Video-Gerät \"%1\" hat noch kein Bild geliefert.").arg(stream_.entry().card);
     return frame;

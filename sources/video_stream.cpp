@@ -229,7 +229,8 @@ bool VideoStream::takeFrame(Session &session, QString &error)
     }
     session.lastFrame = now;
     if (!paused_ && buffer.index < session.buffers.size() && !(buffer.flags & V4L2_BUF_FLAG_ERROR)) {
-        QImage frame(session.converter->width(), session.converter->height(), QImage::Format_RGB888);
+        QImage frame =
+            FramePool::take(pool_, session.converter->width(), session.converter->height(), QImage::Format_RGB32);
         QString ignored;
         const auto *data = static_cast<const std::uint8_t *>(session.buffers[buffer.index].address);
         // A frame that does not convert is dropped; the stream goes on.

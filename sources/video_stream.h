@@ -6,6 +6,7 @@
 // the latest frame wins. A device that goes away is reported once, its last
 // picture kept, and the stream comes back by itself when the device does.
 
+#include "sources/frame_pool.h"
 #include "sources/video_device.h"
 
 #include <QImage>
@@ -87,6 +88,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     QImage latest_;
+    std::shared_ptr<FramePool> pool_ = std::make_shared<FramePool>();
 };
 
 } // namespace vorlinex

@@ -2,6 +2,8 @@
 // names, formats, inputs and controls, streaming with the latest frame winning,
 // the frame-rate display, and every fault with the reconnect after it.
 
+#include "sources/frame_converter.h"
+#include "sources/frame_pool.h"
 #include "sources/simulated_video.h"
 #include "sources/test_pattern.h"
 #include "sources/video_device.h"
@@ -182,6 +184,23 @@ TEST(VideoDeviceList, pixel_formats_get_the_short_names_of_the_list)
     EXPECT_EQ(formatListText({V4L2_PIX_FMT_NV12, QString(), 1920, 1080}), QStringLiteral(" 1920x1080"));
 }
 
+TEST(FramePool, memory_comes_back_only_when_the_last_copy_is_gone)
+{
+    auto pool = std::make_shared<FramePool>();
+    QImage first = FramePool::take(pool, 64, 48, QImage::Format_RGB32);
+    const uchar *memory = first.constBits();
+    QImage copy = first;
+    first = QImage();
+    QImage second = FramePool::take(pool, 64, 48, QImage::Format_RGB32);
+    EXPECT_NE(second.constBits(), memory) << "a copy still shows it";
+    copy = QImage();
+    QImage third = FramePool::take(pool, 64, 48, QImage::Format_RGB32);
+    EXPECT_EQ(third.constBits(), memory) << "given back and taken again";
+    pool.reset();
+    third.fill(Qt::red); // the frames keep their memory after the pool's owner is gone
+    EXPECT_EQ(third.pixel(3, 3), qRgb(255, 0, 0));
+}
+
 class SimulatedDeviceTest : public ::testing::Test {
 protected:
     SimulatedVideo simulated{2};
@@ -255,9 +274,10 @@ TEST_F(SimulatedDeviceTest, every_format_and_input_streams_the_pattern_it_sends)
         record(stream, &VideoStream::newFrame, notified);
         ASSERT_TRUE(stream.start(entry(0), {c.pixelFormat, c.width, c.height}, error)) << error.toStdString();
         ASSERT_TRUE(waitUntil([&] { return stream.framesDelivered() >= 3; }, 5000));
+        const auto deliveredAtFirst = stream.framesDelivered();
         const QImage first = stream.latestFrame();
         ASSERT_EQ(first.size(), QSize(c.width, c.height));
-        ASSERT_TRUE(waitUntil([&] { return stream.framesDelivered() >= 8; }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return stream.framesDelivered() >= deliveredAtFirst + 5; }, 5000));
         const QImage later = stream.latestFrame();
         stream.stop();
         EXPECT_GE(notified.count(), 1);
@@ -275,6 +295,42 @@ TEST_F(SimulatedDeviceTest, every_format_and_input_streams_the_pattern_it_sends)
         EXPECT_LT(differingShare(later, patternImage(PatternKind::Moving, *n2, c.width, c.height)), kTolerance);
         EXPECT_GT(differingShare(first, later), kTolerance);
     }
+}
+
+TEST_F(SimulatedDeviceTest, other_formats_go_through_libv4lconvert_and_a_corrupt_frame_is_refused)
+{
+    QString error;
+    const auto device = VideoDevice::open(entry(0), error);
+    ASSERT_TRUE(device);
+    const QImage expected = patternImage(PatternKind::Moving, 77, 320, 240);
+    auto format = [](std::uint32_t pixelFormat, std::uint32_t bytesPerLine) {
+        v4l2_format f{};
+        f.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        f.fmt.pix.width = 320;
+        f.fmt.pix.height = 240;
+        f.fmt.pix.pixelformat = pixelFormat;
+        f.fmt.pix.bytesperline = bytesPerLine;
+        f.fmt.pix.sizeimage = bytesPerLine * 240;
+        return f;
+    };
+
+    // BGR24 rows, as a driver would send them.
+    std::vector<std::uint8_t> bgr;
+    for (int y = 0; y < 240; ++y) {
+        const uchar *row = expected.constScanLine(y);
+        for (int x = 0; x < 320; ++x)
+            bgr.insert(bgr.end(), {row[3 * x + 2], row[3 * x + 1], row[3 * x]});
+    }
+    FrameConverter bgrConverter(simulated, device->fd(), format(V4L2_PIX_FMT_BGR24, 320 * 3));
+    QImage target(320, 240, QImage::Format_RGB32);
+    ASSERT_TRUE(bgrConverter.convert(bgr.data(), bgr.size(), target, error)) << error.toStdString();
+    EXPECT_EQ(target.convertToFormat(QImage::Format_RGB888), expected);
+
+    std::vector<std::uint8_t> broken(4000, 0x55);
+    broken[0] = 0xff;
+    broken[1] = 0xd8;
+    FrameConverter jpegConverter(simulated, device->fd(), format(V4L2_PIX_FMT_MJPEG, 0));
+    EXPECT_FALSE(jpegConverter.convert(broken.data(), broken.size(), target, error));
 }
 
 TEST_F(SimulatedDeviceTest, a_busy_user_interface_gets_one_notification_for_the_latest_frame)
