@@ -440,8 +440,7 @@ QGroupBox *TTool_Form::buildVideoGroup()
     AdvButton2->setObjectName(QStringLiteral("AdvButton2"));
     AdvButton3 = new QPushButton(QStringLiteral("Video In/Out"), group);
     AdvButton3->setObjectName(QStringLiteral("AdvButton3"));
-    for (QPushButton *button : {AdvGlassButton1, AdvButton1, AdvButton2, AdvButton3})
-        button->setEnabled(false);
+    AdvGlassButton1->setEnabled(false);
 
     Videoname_AdvEdit = new FileNameEdit(QStringLiteral("Videoname_AdvEdit"), QStringLiteral("Videoname"),
                                          kVideoFileFilter, QStringLiteral("avi"), group);

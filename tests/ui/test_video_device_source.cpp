@@ -12,15 +12,21 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
+#include <QSlider>
 #include <QTimer>
 #include <QToolButton>
 
 #include <cstring>
+#include <functional>
+#include <linux/videodev2.h>
 
 using namespace vorlinex;
 using namespace vorlinex::test;
@@ -191,6 +197,108 @@ TEST_F(VideoStationTest, a_device_change_shows_its_controls_then_refills_the_lis
     EXPECT_EQ(window->settings().video.format, 0);
     EXPECT_EQ(window->videoSource().selectedInstance(), 1);
     EXPECT_FALSE(window->videoSource().isConnected()) << "the lists are read with the device disconnected after";
+}
+
+// Runs `work` on the next modal dialog that opens while `action` runs, then closes it.
+QString onModalDialog(const std::function<void()> &action, const std::function<void(QDialog &)> &work)
+{
+    QString opened;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!modal || !opened.isEmpty())
+            return;
+        opened = modal->objectName();
+        work(*modal);
+        if (modal->isVisible())
+            modal->reject();
+    });
+    watcher.start(50);
+    action();
+    return opened;
+}
+
+TEST_F(VideoStationTest, the_three_device_dialogs_act_on_the_device)
+{
+    qputenv("VORLINEX_SIMULATED_VIDEO", "1");
+    writeSettings({"[Program]", "Hide=0", "[Capture]", "Gerät=1", "[Video]", "Gerät=0", "Format=0"});
+    startStation();
+    auto *dialog = static_cast<TTool_Form *>(window->findChild<QDialog *>(QStringLiteral("Tool_Form")));
+    SimulatedVideo &simulated = *window->videoSource().simulated();
+
+    EXPECT_EQ(
+        onModalDialog(
+            [&] { dialog->AdvButton1->click(); },
+            [](QDialog &controls) {
+                controls.findChild<QWidget *>(QStringLiteral("control_980900"))->findChild<QSlider *>()->setValue(40);
+                controls.findChild<QCheckBox *>(QStringLiteral("control_98090c"))->setChecked(false);
+            }),
+        QStringLiteral("VideoDialog"));
+    EXPECT_EQ(simulated.controlValue(0, V4L2_CID_BRIGHTNESS), 40);
+    EXPECT_EQ(simulated.controlValue(0, V4L2_CID_AUTO_WHITE_BALANCE), 0);
+
+    EXPECT_EQ(onModalDialog([&] { dialog->AdvButton3->click(); },
+                            [](QDialog &inputs) {
+                                auto *list = inputs.findChild<QComboBox *>(QStringLiteral("input"));
+                                EXPECT_EQ(list->count(), 2);
+                                EXPECT_FALSE(inputs.findChild<QComboBox *>(QStringLiteral("standard")))
+                                    << "a camera has no video standard";
+                                list->setCurrentIndex(1);
+                                emit list->activated(1);
+                            }),
+              QStringLiteral("VideoInOutDialog"));
+    EXPECT_EQ(simulated.currentInput(0), 1);
+
+    EXPECT_EQ(onModalDialog([&] { dialog->AdvButton2->click(); },
+                            [](QDialog &format) {
+                                auto *formats = format.findChild<QComboBox *>(QStringLiteral("format"));
+                                formats->setCurrentIndex(formats->findText(QStringLiteral("MJPG")));
+                                EXPECT_EQ(format.findChild<QComboBox *>(QStringLiteral("size"))->currentText(),
+                                          QStringLiteral("1280x720"));
+                                format.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+                            }),
+              QStringLiteral("VideoFormatDialog"));
+    EXPECT_FALSE(window->videoSource().isConnected()) << "each button disconnects when its dialog closes";
+    EXPECT_EQ(window->videoSource().streamRequest().width, 1280);
+    QString error;
+    ASSERT_TRUE(window->videoSource().Connect(error)) << error.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return window->videoSource().sample().width() == 1280; }, 10000))
+        << "the chosen format runs at the next connect";
+    EXPECT_FALSE(readPatternNumber(window->videoSource().sample())) << "the still input is routed";
+}
+
+TEST_F(VideoStationTest, a_vanished_device_is_reported_keeps_the_picture_and_comes_back_by_itself)
+{
+    qputenv("VORLINEX_SIMULATED_VIDEO", "1");
+    writeSettings({"[Zeit]", "SecMin=1", "Wert=1", "[Program]", "Hide=0", "[Capture]", "Gerät=1", "[Video]", "Gerät=0",
+                   "Format=0"});
+    startStation({"START"});
+    const QString picture = station.file(QStringLiteral("Vorlix.jpg"));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(picture); }, 15000)) << window->errorBoxText().toStdString();
+    SimulatedVideo &simulated = *window->videoSource().simulated();
+    QStringList lost;
+    int back = 0;
+    QObject::connect(&window->videoSource(), &VideoDeviceSource::deviceLost,
+                     [&](const QString &message) { lost << message; });
+    QObject::connect(&window->videoSource(), &VideoDeviceSource::deviceBack, [&] { ++back; });
+
+    simulated.setPresent(0, false);
+    ASSERT_TRUE(waitUntil([&] { return !lost.isEmpty(); }, 5000));
+    EXPECT_TRUE(lost.first().contains(QStringLiteral("nicht vorhanden"))) << lost.first().toStdString();
+    // The ticks go on and say why no picture comes; the last good one stays on disk.
+    ASSERT_TRUE(waitUntil([&] { return window->errorBoxText().contains(QStringLiteral("nicht verfügbar")); }, 5000))
+        << window->errorBoxText().toStdString();
+    const QByteArray lastGood = station.read(QStringLiteral("Vorlix.jpg"));
+    waitUntil([] { return false; }, 2500);
+    EXPECT_EQ(station.read(QStringLiteral("Vorlix.jpg")), lastGood);
+    EXPECT_FALSE(window->session().captureStopped());
+    EXPECT_EQ(lost.size(), 1) << "said once, however many ticks fail";
+
+    simulated.setPresent(0, true);
+    ASSERT_TRUE(waitUntil([&] { return back == 1; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return station.read(QStringLiteral("Vorlix.jpg")) != lastGood; }, 10000))
+        << "the pictures resume by themselves";
+    EXPECT_TRUE(checkedPicture(picture));
 }
 
 } // namespace
