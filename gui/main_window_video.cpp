@@ -75,12 +75,14 @@ void TForm1::applyStoredVideoDevice()
             settings_.source = SourceKind::WebPage;
         return;
     }
-    if (settings_.savedVideoDevice < 0 || settings_.savedVideoDevice >= count)
+    // Only the source that uses them makes stored indexes worth a word.
+    const bool used = settings_.source == SourceKind::VideoDevice;
+    if (used && (settings_.savedVideoDevice < 0 || settings_.savedVideoDevice >= count))
         reportError(QStringLiteral("Das gespeicherte Video-Gerät Nr. %1 ist nicht vorhanden (%2 Geräte gefunden).")
                         .arg(settings_.savedVideoDevice)
                         .arg(count));
     const int formats = Tool_Form->ListBox1->count();
-    if (settings_.source == SourceKind::VideoDevice && formats > 0 && settings_.video.format >= formats)
+    if (used && formats > 0 && settings_.video.format >= formats)
         reportError(QStringLiteral("Das gespeicherte Video-Format Nr. %1 ist nicht vorhanden (%2 Formate).")
                         .arg(settings_.video.format)
                         .arg(formats));

@@ -136,6 +136,11 @@ bool VideoDeviceSource::applyStreamRequest(const StreamRequest &wanted, QString 
         request_ = wanted;
         return true;
     }
+    // A stream restarted for nothing costs a real camera its exposure and a moment of pictures.
+    if (wanted.pixelFormat == request_.pixelFormat && wanted.width == request_.width && wanted.height == request_.height
+        && wanted.interval.numerator == request_.interval.numerator
+        && wanted.interval.denominator == request_.interval.denominator)
+        return true;
     const VideoDeviceEntry entry = stream_.entry();
     const bool paused = stream_.isPaused();
     if (!stream_.start(entry, wanted, error)) {
@@ -165,10 +170,7 @@ bool VideoDeviceSource::routeInput(int index, QString &error)
 
 QImage VideoDeviceSource::grabFrame(QString &error)
 {
-    if (!isConnected()) {
-        if (!Connect(error))
-            return {};
-    }
+    // A disconnected device (a region being drawn) still gives its last picture.
     if (stream_.isLost()) {
         error = QStringLiteral("Das Video-Gerät \"%1\" (%2) ist nicht verfügbar, es wird kein Bild gespeichert.")
                     .arg(stream_.entry().card, stream_.entry().path);
@@ -176,8 +178,10 @@ QImage VideoDeviceSource::grabFrame(QString &error)
     }
     // The stream keeps 32-bit pixels for painting; a picture is made of 24-bit RGB.
     QImage frame = sample().convertToFormat(QImage::Format_RGB888);
-    if (frame.isNull())
+    if (frame.isNull() && isConnected())
         error = QStringLiteral("Das Video-Gerät \"%1\" hat noch kein Bild geliefert.").arg(stream_.entry().card);
+    else if (frame.isNull() && chosen(error))
+        error = QStringLiteral("Das Video-Gerät ist nicht verbunden.");
     return frame;
 }
 

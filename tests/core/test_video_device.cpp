@@ -475,7 +475,7 @@ TEST_F(DeviceSourceTest, instance_selection_formats_and_input_routing)
 
     source.Disconnect();
     EXPECT_FALSE(source.isConnected());
-    EXPECT_FALSE(source.sample().isNull()) << "the last picture is kept";
+    EXPECT_EQ(source.grabFrame(error).size(), QSize(1280, 720)) << "the last picture is kept for a grab";
 }
 
 TEST_F(DeviceSourceTest, bad_choices_give_messages)
@@ -487,7 +487,8 @@ TEST_F(DeviceSourceTest, bad_choices_give_messages)
     source.readLists();
     EXPECT_TRUE(source.formats().empty());
     EXPECT_FALSE(source.applyFormat(0, error));
-    EXPECT_FALSE(source.grabFrame(error).isNull() && error.isEmpty());
+    EXPECT_TRUE(source.grabFrame(error).isNull());
+    EXPECT_TRUE(error.contains(QStringLiteral("Nr. 5"))) << error.toStdString();
 
     source.selectDevice(0, 2);
     EXPECT_FALSE(source.Connect(error));
