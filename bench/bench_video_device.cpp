@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
@@ -172,6 +173,8 @@ StreamFigures streamFor(SimulatedVideo &simulated, std::uint32_t pixelFormat, in
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    // The figures are read by scripts: a point, whatever the locale.
+    std::setlocale(LC_NUMERIC, "C");
 
     // YUYV: the bare conversion, and the whole path.
     SimulatedVideo yuyvDevice(1, {{V4L2_PIX_FMT_YUYV, kWidth, kHeight}});

@@ -9,6 +9,7 @@
 #include <deque>
 #include <fcntl.h>
 #include <linux/videodev2.h>
+#include <optional>
 #include <poll.h>
 #include <string>
 #include <sys/eventfd.h>
@@ -78,6 +79,19 @@ void fillYuyv(std::uint8_t *frame, int width, int height, const PatternRect &r)
     }
 }
 
+// Puts the bars back where a rectangle was drawn over them.
+void restoreYuyv(std::uint8_t *frame, const std::uint8_t *background, int width, int height, const PatternRect &r)
+{
+    const int left = std::clamp(r.x, 0, width) & ~1;
+    const int right = std::clamp(r.x + r.width, 0, width) & ~1;
+    const int top = std::clamp(r.y, 0, height);
+    const int bottom = std::clamp(r.y + r.height, 0, height);
+    for (int y = top; y < bottom; ++y) {
+        const std::size_t at = (std::size_t(y) * std::size_t(width) + std::size_t(left)) * 2;
+        std::memcpy(frame + at, background + at, std::size_t(right - left) * 2);
+    }
+}
+
 } // namespace
 
 struct SimulatedVideo::Device {
@@ -95,6 +109,9 @@ struct SimulatedVideo::Device {
     std::vector<std::uint32_t> bytesUsed;
     std::vector<std::uint32_t> sequence;
     std::vector<std::uint32_t> flags;
+    // What each YUYV buffer holds over the bars, so that the next frame in it
+    // only repaints those places; nothing while it holds no bars yet.
+    std::vector<std::optional<std::vector<PatternRect>>> drawn;
     std::deque<std::uint32_t> queued; // waiting for a frame
     std::deque<std::uint32_t> done;   // filled, waiting to be dequeued
     Clock::time_point nextFrame;
@@ -312,8 +329,15 @@ void SimulatedVideo::sendFrame(Device &device, std::uint32_t index)
             for (const PatternRect &r : patternBackground(format.width, format.height))
                 fillYuyv(device.background.data(), format.width, format.height, r);
         }
-        std::memcpy(buffer.data(), device.background.data(), size);
-        for (const PatternRect &r : patternForeground(kind, device.number, format.width, format.height))
+        std::optional<std::vector<PatternRect>> &drawn = device.drawn[index];
+        if (!drawn) {
+            std::memcpy(buffer.data(), device.background.data(), size);
+        } else {
+            for (const PatternRect &r : *drawn)
+                restoreYuyv(buffer.data(), device.background.data(), format.width, format.height, r);
+        }
+        drawn = patternForeground(kind, device.number, format.width, format.height);
+        for (const PatternRect &r : *drawn)
             fillYuyv(buffer.data(), format.width, format.height, r);
         device.bytesUsed[index] = std::uint32_t(size);
     }
@@ -543,6 +567,7 @@ int SimulatedVideo::handleIoctl(Device &device, Handle &handle, unsigned long re
         device.bytesUsed.assign(request->count, 0);
         device.sequence.assign(request->count, 0);
         device.flags.assign(request->count, 0);
+        device.drawn.assign(request->count, std::nullopt);
         device.owner = handle.fd;
         request->capabilities = V4L2_BUF_CAP_SUPPORTS_MMAP;
         return 0;
