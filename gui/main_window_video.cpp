@@ -51,7 +51,9 @@ QString TForm1::frameRateText() const
 void TForm1::Cap_ImageEnViewDShowNewFrame()
 {
     const QImage frame = videoSource_->sample();
-    if (frame.isNull())
+    // The Settings dialog connects a device for a moment also while another source is chosen;
+    // its frames must not land in that source's live view.
+    if (frame.isNull() || settings_.source != SourceKind::VideoDevice)
         return;
     Cap_ImageEnView->setLive(true);
     Cap_ImageEnView->setPicture(frame);
