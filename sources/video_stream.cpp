@@ -235,12 +235,13 @@ bool VideoStream::takeFrame(Session &session, QString &error)
         const auto *data = static_cast<const std::uint8_t *>(session.buffers[buffer.index].address);
         // A frame that does not convert is dropped; the stream goes on.
         if (!frame.isNull() && session.converter->convert(data, buffer.bytesused, frame, ignored)) {
+            // Cleared before the news goes out: whoever hears "back" must find the stream well.
+            lost_ = false;
             if (lossReported_) {
                 lossReported_ = false;
                 QMetaObject::invokeMethod(
                     this, [this] { emit deviceBack(); }, Qt::QueuedConnection);
             }
-            lost_ = false;
             publish(std::move(frame));
         }
     }
