@@ -24,17 +24,19 @@ const QString kStatusActive = QStringLiteral("Capture aktiv !");
 
 CaptureSession::CaptureSession(StationSettings &settings, const FtpSettings &ftp, PowerRequests &power,
                                SessionPorts ports, const Clock &clock, QObject *parent)
-    : QObject(parent), settings_(settings), ftp_(ftp), power_(power), ports_(ports), clock_(clock)
+    : QObject(parent), settings_(settings), ftp_(ftp), power_(power), ports_(ports), clock_(clock),
+      recording_(settings, ports.status, clock)
 {
     Capture_Timer.setInterval(kCaptureTimerInitialMs);
     Motion_Timer.setInterval(kMotionTimerMs);
     Limit_Timer.setInterval(kLimitTimerMs);
     Reboot_Timer.setInterval(kRebootTimerInitialMs);
-    VideoTime_Timer.setInterval(kVideoTimersMs);
     AVI_Timer.setInterval(kVideoTimersMs);
     connect(&Capture_Timer, &QTimer::timeout, this, [this] { Capture_TimerTimer(Sender::CaptureTimer); });
     connect(&Limit_Timer, &QTimer::timeout, this, &CaptureSession::Limit_TimerTimer);
     connect(&Reboot_Timer, &QTimer::timeout, this, &CaptureSession::Reboot_TimerTimer);
+    connect(&Motion_Timer, &QTimer::timeout, &recording_, &RecordingControl::Motion_TimerTimer);
+    recording_.watchCaptureTimer(Capture_Timer);
 }
 
 void CaptureSession::applyCaptureInterval()
@@ -54,12 +56,12 @@ void CaptureSession::pauseCaptureTimer()
 
 void CaptureSession::disarmRecording()
 {
-    RecordingArmed = false;
+    recording_.RecordingArmed = false;
 }
 
 void CaptureSession::applyClipLength()
 {
-    ClipSeconds = settings_.video.clipMinutes * 60;
+    recording_.applyClipLength();
 }
 
 void CaptureSession::setUploadRunning(bool running)
@@ -166,7 +168,7 @@ void CaptureSession::start(Sender caller)
     if (settings_.interval.hideWhileCapturing)
         ports_.window.hideMainWindow();
 
-    motionFrameCounter_ = -1;
+    recording_.resetFrameCounter();
     ports_.status.setLamp(Lamp::Capture, LampColor::Gruen);
     ports_.window.addTrayIcon(trayToolTip());
     ports_.status.setStatus(0, kStatusActive);
@@ -192,10 +194,10 @@ void CaptureSession::start(Sender caller)
     if (settings_.capVideo)
         CapVideoFile = capVideoFileName(settings_.picture.capVideoName, timeTexts_.stampText);
 
-    if (settings_.video.avi && settings_.source != SourceKind::Desktop) {
-        RecordingArmed = true;
-        FrameWriting = false;
-        VideoTime_Timer.start();
+    // A file that cannot be created ends the start here; the timers already running go on.
+    if (const std::optional<QString> failed = recording_.startCapture(CapVideoFile, timeTexts_.stampText)) {
+        ports_.status.showMessage(*failed);
+        return;
     }
 
     if (settings_.http.activateByStart && !ports_.http.httpServerRunning())
@@ -210,7 +212,7 @@ void CaptureSession::Capture_TimerTimer(Sender caller)
 {
     Capture_Timer.stop();
     ports_.status.setStatus(0, QStringLiteral("Capture läuft !"));
-    RecordingArmed = false;
+    recording_.RecordingArmed = false;
     // The capture timer is off, so no second tick can start; a stop is caught before the picture.
     processPendingMessages();
 
@@ -240,7 +242,7 @@ void CaptureSession::Capture_TimerTimer(Sender caller)
     }
 
     // A recording frame or a hand-started upload finishes first; a stop clears both flags and so ends the waits.
-    waitWhile([this] { return FrameWriting; });
+    waitWhile([this] { return recording_.FrameWriting; });
     waitWhile([this] { return FtpBusy; });
 
     const bool device = settings_.source == SourceKind::VideoDevice;
@@ -254,8 +256,8 @@ void CaptureSession::Capture_TimerTimer(Sender caller)
     ports_.status.setStatus(1, QStringLiteral("Capture-Count: ") + QString::number(CaptureCount));
 
     if (settings_.capVideo && CaptureCount > kMaxPicturesPerCaptureVideo) {
-        refreshStampText();
-        CapVideoFile = capVideoFileName(settings_.picture.capVideoName, timeTexts_.stampText);
+        if (auto next = recording_.rollOverCaptureVideo(refreshStampText()))
+            CapVideoFile = *next;
         CaptureCount = 0;
     }
 
@@ -264,7 +266,7 @@ void CaptureSession::Capture_TimerTimer(Sender caller)
         return;
     }
 
-    motionFrameCounter_ = -1;
+    recording_.resetFrameCounter();
     if (settings_.interval.hideWhileCapturing)
         ports_.window.hideMainWindow();
 
@@ -287,7 +289,7 @@ void CaptureSession::Capture_TimerTimer(Sender caller)
         return;
     }
     if (settings_.video.avi && webOrDevice)
-        RecordingArmed = true;
+        recording_.RecordingArmed = true;
 
     Capture_Timer.start();
     ports_.status.setStatus(0, kStatusActive);
@@ -296,8 +298,8 @@ void CaptureSession::Capture_TimerTimer(Sender caller)
 void CaptureSession::Stop_AdvGlowButtonClick(Sender caller)
 {
     CaptureStopped = true;
-    RecordingArmed = false;
-    FrameWriting = false;
+    recording_.RecordingArmed = false;
+    recording_.FrameWriting = false;
     FtpBusy = false;
 
     const bool quick = caller == Sender::MainWindow;
@@ -309,9 +311,9 @@ void CaptureSession::Stop_AdvGlowButtonClick(Sender caller)
     ports_.window.hidePreview();
     Capture_Timer.stop();
     ports_.status.setLamp(Lamp::Capture, LampColor::Grau);
-    ports_.status.setLamp(Lamp::Video, LampColor::Grau);
     ports_.window.resetButtonsAfterStop();
-    VideoTime_Timer.stop();
+    // Both videos closed, the clip timer off, LED2 grey.
+    recording_.stopCapture();
     AVI_Timer.stop();
     ports_.uploads.stopReadinessCheck();
     // Every timer of the session is off now: a click or a close may run, no tick can.

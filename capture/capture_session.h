@@ -5,6 +5,7 @@
 // through the accessors below and reach the session through its operations.
 
 #include "base/clock.h"
+#include "capture/recording_control.h"
 #include "capture/session_ports.h"
 #include "schedule/power_actions.h"
 #include "schedule/time_window.h"
@@ -58,13 +59,15 @@ public:
     void setUploadRunning(bool running);
 
     bool captureStopped() const { return CaptureStopped; }
-    bool recordingArmed() const { return RecordingArmed; }
-    bool frameWriting() const { return FrameWriting; }
+    bool recordingArmed() const { return recording_.RecordingArmed; }
+    bool frameWriting() const { return recording_.FrameWriting; }
     bool ftpBusy() const { return FtpBusy; }
     std::int32_t captureCount() const { return CaptureCount; }
     const TimeTexts &timeTexts() const { return timeTexts_; }
     const QString &capVideoFile() const { return CapVideoFile; }
-    int clipSeconds() const { return ClipSeconds; }
+    int clipSeconds() const { return recording_.clipSeconds(); }
+    // The source video, the capture video and the motion control.
+    RecordingControl &recording() { return recording_; }
     const QTimer &captureTimer() const { return Capture_Timer; }
     const QTimer &limitTimer() const { return Limit_Timer; }
     const QTimer &rebootTimer() const { return Reboot_Timer; }
@@ -89,22 +92,18 @@ private:
     const Clock &clock_;
 
     bool CaptureStopped = true;
-    bool RecordingArmed = false;
-    bool FrameWriting = false;
     bool FtpBusy = false;
     std::int32_t CaptureCount = 0;
     TimeTexts timeTexts_;
     QString CapVideoFile;
-    int ClipSeconds = 300;
-    // Paces motion sampling; -1 restarts the count.
-    int motionFrameCounter_ = -1;
 
     QTimer Capture_Timer;
     QTimer Motion_Timer;
     QTimer Limit_Timer;
     QTimer Reboot_Timer;
-    QTimer VideoTime_Timer;
     QTimer AVI_Timer;
+    // Built from the settings, status display and clock above.
+    RecordingControl recording_;
 };
 
 } // namespace vorlinex

@@ -43,6 +43,7 @@ PictureProducer::PictureProducer(const StationSettings &settings, CaptureSession
 {
     requests_ = QObject::connect(&session_, &CaptureSession::pictureRequested, &session_,
                                  [this](Sender sender) { CreatePicture(sender); });
+    session_.recording().setStationFolder(programPath_);
 }
 
 PictureProducer::~PictureProducer()
@@ -270,6 +271,8 @@ bool PictureProducer::writeFiles(Sender sender, QString &error)
     }
     // The picture is on disk; a stop or an HTTP request now sees the new file.
     processPendingMessages();
+    // Nothing happens while no capture video is open, as when saving outside a capture.
+    session_.recording().appendCaptureVideoFrame(previewPicture_);
 
     if (picture.zusCounter) {
         if (!picture.pictureName2.isEmpty()) {

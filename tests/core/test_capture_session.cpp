@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <functional>
 #include <map>
@@ -321,10 +323,13 @@ TEST_F(CaptureSessionTest, HideWhileCapturingHidesAtStartAndAfterEveryTick)
 
 TEST_F(CaptureSessionTest, CaptureVideoRollsOverAfter600Pictures)
 {
+    QTemporaryDir dir;
     settings.capVideo = true;
+    settings.picture.capVideoName = dir.filePath(QStringLiteral("capvideo.avi"));
     start();
     const QString first = session.capVideoFile();
     EXPECT_TRUE(first.endsWith(QStringLiteral(".avi")));
+    EXPECT_TRUE(QFile::exists(first)) << "opened at the start";
     while (session.captureCount() < 600)
         session.Capture_TimerTimer(Sender::CaptureTimer);
     EXPECT_EQ(session.capVideoFile(), first) << "picture 600 still goes into the first video";
@@ -332,6 +337,7 @@ TEST_F(CaptureSessionTest, CaptureVideoRollsOverAfter600Pictures)
     session.Capture_TimerTimer(Sender::CaptureTimer);
     EXPECT_EQ(session.captureCount(), 0);
     EXPECT_NE(session.capVideoFile(), first) << "the next video carries a new stamp";
+    EXPECT_TRUE(QFile::exists(session.capVideoFile())) << "and is opened at once";
 }
 
 TEST_F(CaptureSessionTest, PeriodicRestartIsArmedByEveryStartAndOffAfterEveryStop)

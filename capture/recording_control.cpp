@@ -1,0 +1,365 @@
+#include "capture/recording_control.h"
+
+#include "base/station_log.h"
+#include "image/file_stamp.h"
+#include "image/motion_measure.h"
+#include "image/region_crop.h"
+#include "video/avi_writer.h"
+#include "video/compressors.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QPainter>
+#include <QScreen>
+
+#include <cstdlib>
+
+namespace vorlinex {
+
+namespace {
+constexpr int kClipTimerMs = 1000;
+constexpr int kWebMotionCadence = 10;
+constexpr int kDeviceMotionCadence = 4;
+constexpr double kThresholdWhenSwitchedOn = 0.5;
+constexpr int kStartupFileFramesPerSecond = 1;
+constexpr int kCaptureVideoFramesPerSecond = 1;
+// Where the web frames carry their date and time.
+constexpr QPoint kWebTextPosition{5, 5};
+
+const QString kSaveError = QStringLiteral("Error bei SaveToAVI !");
+const QString kCreateError = QStringLiteral("unable to create AVI file");
+const QString kCapVideoFallbackName = QStringLiteral("capvideotmp.avi");
+
+double screenDotsPerInch()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->logicalDotsPerInchY() : 96.0;
+}
+
+// "unable to create AVI file" with the writer's reason, which names the file.
+QString createFailure(const QString &writerMessage)
+{
+    return kCreateError + QStringLiteral(": ") + writerMessage;
+}
+} // namespace
+
+void setMotionSwitch(IntervalSettings &interval, bool on)
+{
+    interval.motion = on;
+    if (on && interval.motionTolerance == 0)
+        interval.motionTolerance = kThresholdWhenSwitchedOn;
+}
+
+void setMotionThreshold(IntervalSettings &interval, double threshold)
+{
+    interval.motionTolerance = threshold;
+    interval.motion = threshold != 0;
+}
+
+QString changePercentText(double percent)
+{
+    return QLocale::system().toString(percent, 'f', 1) + QLatin1Char('%');
+}
+
+QString compressorCodeAt(int position)
+{
+    const CompressorList list = compressorList(installedCompressorNames());
+    if (position < 0 || position >= list.codes.size())
+        return kUncompressedCode;
+    return list.codes.at(position);
+}
+
+RecordingControl::RecordingControl(StationSettings &settings, StatusDisplay &status, const Clock &clock,
+                                   QObject *parent)
+    : QObject(parent), settings_(settings), status_(status), clock_(clock)
+{
+    VideoTime_Timer.setInterval(kClipTimerMs);
+    connect(&VideoTime_Timer, &QTimer::timeout, this, &RecordingControl::VideoTime_TimerTimer);
+
+    // An encoder that cannot keep up loses frames; that is said once per file, not per frame.
+    const auto reportDrops = [this](const QString &path) {
+        const QString text =
+            QStringLiteral("Video: Encoder zu langsam, Bilder werden ausgelassen (") + path + QLatin1Char(')');
+        status_.setStatus(0, text);
+        stationLog().warning(text);
+    };
+    connect(&sourceVideo_, &VideoRecorder::framesDropping, this, reportDrops);
+    connect(&captureVideo_, &VideoRecorder::framesDropping, this, reportDrops);
+    connect(&sourceVideo_, &VideoRecorder::writeFailed, this, [this](const QString &message) {
+        status_.setStatus(0, kSaveError);
+        stationLog().error(message);
+    });
+    connect(&captureVideo_, &VideoRecorder::writeFailed, this,
+            [](const QString &message) { stationLog().error(message); });
+}
+
+void RecordingControl::setMotionRegion(const Region &region, QRgb background)
+{
+    motionRegion_ = region;
+    regionBackground_ = background;
+}
+
+void RecordingControl::createStartupFile(const QString &path)
+{
+    AviWriter writer;
+    if (!writer.open(path, kStartupFileFramesPerSecond, kUncompressedCode))
+        writer.close();
+}
+
+QString RecordingControl::videoCode() const
+{
+    return compressorCodeAt(settings_.video.codec);
+}
+
+void RecordingControl::setVideoLamp(LampColor color)
+{
+    led2_ = color;
+    status_.setLamp(Lamp::Video, color);
+}
+
+void RecordingControl::reportRecordingError(const QString &text)
+{
+    status_.setStatus(0, kSaveError);
+    status_.reportError(text);
+}
+
+std::optional<QString> RecordingControl::startCapture(const QString &capVideoFile, const QString &stampText)
+{
+    RecordSecondsLeft = 0;
+    ClipElapsed = 0;
+    applyClipLength();
+    FrameCounter = -1;
+
+    const TextStampSettings &t = settings_.text;
+    deviceFont_.family = t.font;
+    deviceFont_.pointSize = t.size.toInt();
+    deviceFont_.color = QColor::fromRgb(storedColorToRgb(t.color));
+    deviceFont_.bold = t.bold;
+    deviceFont_.italic = t.italic;
+    deviceFont_.underline = t.underline;
+    deviceCharacterHeight_ = std::abs(stampCharacterHeight(deviceFont_.pointSize, screenDotsPerInch()));
+
+    if (settings_.capVideo) {
+        captureVideoFile_ = capVideoFile;
+        if (auto failed = captureVideo_.create(captureVideoFile_, kCaptureVideoFramesPerSecond, videoCode()))
+            return createFailure(*failed);
+    }
+    if (settings_.video.avi && settings_.source != SourceKind::Desktop) {
+        const QString name = settings_.video.clipMinutes == 0 ? settings_.picture.videoName
+                                                              : insertStamp(settings_.picture.videoName, stampText);
+        if (auto failed = openClip(name))
+            return createFailure(*failed);
+        RecordingArmed = true;
+        FrameWriting = false;
+        VideoTime_Timer.start();
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> RecordingControl::openClip(const QString &path)
+{
+    videoFile_ = path;
+    return sourceVideo_.create(path, settings_.video.frames, videoCode());
+}
+
+void RecordingControl::stopCapture()
+{
+    RecordingArmed = false;
+    FrameWriting = false;
+    VideoTime_Timer.stop();
+    captureVideo_.close();
+    sourceVideo_.close();
+    setVideoLamp(LampColor::Grau);
+}
+
+void RecordingControl::waitUntilWritten()
+{
+    sourceVideo_.waitUntilWritten();
+    captureVideo_.waitUntilWritten();
+}
+
+void RecordingControl::appendCaptureVideoFrame(const QImage &picture)
+{
+    if (!settings_.capVideo)
+        return;
+    captureVideo_.append(picture.convertToFormat(QImage::Format_RGB888));
+}
+
+std::optional<QString> RecordingControl::rollOverCaptureVideo(const QString &stampText)
+{
+    captureVideo_.close();
+    // A name cleared while recording: the fallback belongs in the station
+    // folder, never at a fixed path of another system.
+    const QString &name = settings_.picture.capVideoName;
+    captureVideoFile_ = name.isEmpty() ? stationFolder_ + capVideoFileName(kCapVideoFallbackName, stampText)
+                                       : capVideoFileName(name, stampText);
+    if (auto failed = captureVideo_.create(captureVideoFile_, kCaptureVideoFramesPerSecond, videoCode())) {
+        status_.reportError(createFailure(*failed));
+        return std::nullopt;
+    }
+    return captureVideoFile_;
+}
+
+bool RecordingControl::motionTriggers() const
+{
+    return !settings_.interval.motion || settings_.interval.motionTolerance <= ChangePercent;
+}
+
+void RecordingControl::trigger()
+{
+    if (!motionTriggers())
+        return;
+    RecordSecondsLeft = settings_.video.minSeconds;
+    if (!VideoTime_Timer.isActive())
+        VideoTime_Timer.start();
+}
+
+void RecordingControl::deviceFrameArrived(QImage &frame)
+{
+    measureDeviceMotion(frame);
+    AddRecordingFrame(frame);
+}
+
+void RecordingControl::measureDeviceMotion(const QImage &frame)
+{
+    ++FrameCounter;
+    if (FrameCounter % kDeviceMotionCadence == 0) {
+        if (settings_.interval.motion) {
+            currentCopy_ = cropToRegion(frame, motionRegion_, regionBackground_);
+            ChangePercent = pictureChangePercent(currentCopy_, previousCopy_);
+            previousCopy_ = currentCopy_;
+        } else {
+            const QImage whole = frame.convertToFormat(QImage::Format_RGB888);
+            ChangePercent = pictureChangePercent(whole, currentCopy_);
+            currentCopy_ = whole;
+        }
+    }
+    emit changePercentShown(changePercentText(ChangePercent));
+}
+
+void RecordingControl::AddRecordingFrame(QImage &frame)
+{
+    if (!settings_.video.avi || !RecordingArmed)
+        return;
+    // More than a second left: no new trigger yet.
+    if (RecordSecondsLeft > 1)
+        ChangePercent = 0;
+    else
+        setVideoLamp(LampColor::Gelb);
+    // A still picture is being made: the frame is not recorded.
+    if (!captureTimer_ || !captureTimer_->isActive())
+        return;
+    trigger();
+    if (RecordSecondsLeft <= 0 && settings_.video.clipMinutes != 0)
+        return;
+
+    FrameWriting = true;
+    setVideoLamp(LampColor::Rot);
+    if (settings_.text.on) {
+        FrameTimeText = stampDateTimeText(clock_.now(), QLocale::system());
+        drawDeviceText(frame);
+    }
+    if (sourceVideo_.append(frame) == VideoRecorder::Handover::NotOpen) {
+        FrameWriting = false;
+        status_.setStatus(0, kSaveError);
+        return;
+    }
+    if (settings_.video.clipMinutes > 0 && ClipSeconds <= ClipElapsed)
+        StartClip();
+    FrameWriting = false;
+}
+
+void RecordingControl::drawDeviceText(QImage &frame) const
+{
+    const int h = deviceCharacterHeight_;
+    drawStampLines(frame, deviceFont_, h,
+                   stampLayout(settings_.text.text, FrameTimeText, frame.height(), h, settings_.text.atBottom,
+                               settings_.text.twoLines));
+}
+
+void RecordingControl::Motion_TimerTimer()
+{
+    if (settings_.source != SourceKind::WebPage || !RecordingArmed || !grabWebFrame_)
+        return;
+    QImage frame = grabWebFrame_().convertToFormat(QImage::Format_RGB888);
+    if (frame.isNull())
+        return;
+
+    ++FrameCounter;
+    if (FrameCounter % kWebMotionCadence == 0) {
+        // Both ways compare the new frame with the one of the previous measurement.
+        if (settings_.interval.motion) {
+            currentCopy_ = frame;
+            ChangePercent = pictureChangePercent(currentCopy_, previousCopy_);
+            previousCopy_ = currentCopy_;
+        } else {
+            ChangePercent = pictureChangePercent(frame, currentCopy_);
+            currentCopy_ = frame;
+        }
+    }
+    emit changePercentShown(changePercentText(ChangePercent));
+    if (RecordSecondsLeft >= 2)
+        ChangePercent = 0;
+    trigger();
+    if (RecordSecondsLeft <= 0 && settings_.video.clipMinutes != 0)
+        return;
+
+    setVideoLamp(LampColor::Rot);
+    if (settings_.video.clipMinutes > 0 && ClipSeconds <= ClipElapsed)
+        StartClip();
+    FrameTimeText = stampDateTimeText(clock_.now(), QLocale::system());
+    if (settings_.video.dateTimeInVideo) {
+        QPainter painter(&frame);
+        QFont font(settings_.text.font);
+        font.setPointSize(std::max(1, settings_.text.size.toInt()));
+        painter.setFont(font);
+        painter.setPen(QColor::fromRgb(storedColorToRgb(settings_.text.color)));
+        painter.drawText(QPoint(kWebTextPosition.x(), kWebTextPosition.y() + QFontMetrics(font).ascent()),
+                         FrameTimeText);
+    }
+    sourceVideo_.append(frame);
+}
+
+void RecordingControl::VideoTime_TimerTimer()
+{
+    if (settings_.video.clipMinutes == 0 || RecordSecondsLeft > 0) {
+        ClipElapsed += 1;
+        setVideoLamp(LampColor::Rot);
+        --RecordSecondsLeft;
+        emit clipElapsedShown(QString::number(ClipElapsed) + QLatin1Char('s'));
+    } else {
+        setVideoLamp(LampColor::Gruen);
+        VideoTime_Timer.stop();
+        FrameCounter = -1;
+    }
+    if (RecordSecondsLeft < 0)
+        RecordSecondsLeft = 0;
+    emit recordSecondsLeftShown(QString::number(RecordSecondsLeft));
+}
+
+void RecordingControl::StartClip()
+{
+    RecordingArmed = false;
+    VideoTime_Timer.stop();
+    sourceVideo_.close();
+    const QString stamp = makeStampText(clock_.now(), QLocale::system());
+    if (auto failed = openClip(insertStamp(settings_.picture.videoName, stamp))) {
+        // The clip cannot go on; the next capture start tries again.
+        reportRecordingError(createFailure(*failed));
+        return;
+    }
+    ClipElapsed = 0;
+    FrameCounter = -1;
+    RecordSecondsLeft = settings_.video.minSeconds;
+    RecordingArmed = true;
+    VideoTime_Timer.start();
+}
+
+void RecordingControl::Video_AdvCheckBoxClick(bool on)
+{
+    settings_.video.avi = on;
+    setVideoLamp(on ? LampColor::Gruen : LampColor::Grau);
+}
+
+} // namespace vorlinex

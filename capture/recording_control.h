@@ -1,0 +1,162 @@
+#pragma once
+
+// The two recordings of a capture session and the motion control that paces
+// one of them: the source video (device frames, or grabs of the web page every
+// 500 ms) in clips, and the capture video made of the saved pictures. The
+// session switches them with its start, tick and stop; the windows show the
+// state through the signals and read it through the accessors.
+//
+// Everything here runs on the thread that owns the object; the encoders run
+// on the recorders' own threads.
+
+#include "base/clock.h"
+#include "base/lamp_colors.h"
+#include "capture/session_ports.h"
+#include "image/region.h"
+#include "image/text_stamp.h"
+#include "settings/station_settings.h"
+#include "video/video_recorder.h"
+
+#include <QImage>
+#include <QObject>
+#include <QRgb>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+
+namespace vorlinex {
+
+// The motion switch and its threshold are one pair of settings: switching
+// motion on with a threshold of 0 makes the threshold 0.5, a threshold of 0
+// switches motion off and any other threshold switches it on.
+void setMotionSwitch(IntervalSettings &interval, bool on);
+void setMotionThreshold(IntervalSettings &interval, double threshold);
+
+// The change in percent as the window shows it: one decimal, the locale's
+// separator, then "%".
+QString changePercentText(double percent);
+
+// The compressor code of a list position of the settings dialog; a position
+// off the list records uncompressed.
+QString compressorCodeAt(int position);
+
+class RecordingControl : public QObject {
+    Q_OBJECT
+public:
+    // The frames of a web tick are grabbed from the browser by the window.
+    using WebFrameGrabber = std::function<QImage()>;
+
+    RecordingControl(StationSettings &settings, StatusDisplay &status, const Clock &clock, QObject *parent = nullptr);
+
+    // The folder a capture video goes to when its name was cleared while
+    // recording (with a trailing separator).
+    void setStationFolder(const QString &folder) { stationFolder_ = folder; }
+    void setWebFrameGrabber(WebFrameGrabber grabber) { grabWebFrame_ = std::move(grabber); }
+    // Device frames are recorded only while this timer runs, that is between ticks.
+    void watchCaptureTimer(const QTimer &captureTimer) { captureTimer_ = &captureTimer; }
+    // The motion region of the live view and the colour outside it.
+    void setMotionRegion(const Region &region, QRgb background);
+
+    // The empty file the station creates once at start-up; errors are ignored.
+    static void createStartupFile(const QString &path);
+
+    // Capture start: resets the counters, takes the clip length and the text
+    // font, opens the capture video under `capVideoFile` when it is on and
+    // the first clip when source video is on (not for the desktop). Returns
+    // the message of a file that could not be created.
+    std::optional<QString> startCapture(const QString &capVideoFile, const QString &stampText);
+    // Every stop: both files closed, the clip timer off, LED2 grey.
+    void stopCapture();
+
+    // The capture tick clears it while the picture is made; its end sets it again.
+    bool RecordingArmed = false;
+    // A device frame is being handed over; the tick waits while it is set.
+    bool FrameWriting = false;
+    // Motion is measured on every 10th web tick and every 4th device frame from -1 on.
+    void resetFrameCounter() { FrameCounter = -1; }
+    void applyClipLength() { ClipSeconds = settings_.video.clipMinutes * 60; }
+
+    // A saved picture as the next frame of the capture video.
+    void appendCaptureVideoFrame(const QImage &picture);
+    // The next capture video with the new stamp; returns its name, or nothing
+    // when it could not be created (reported).
+    std::optional<QString> rollOverCaptureVideo(const QString &stampText);
+
+    // A device frame: the motion measure, then the recording step, which draws
+    // the text into `frame` when the text stamp is on (the live view shows it).
+    void deviceFrameArrived(QImage &frame);
+    void measureDeviceMotion(const QImage &frame);
+    void AddRecordingFrame(QImage &frame);
+
+    // The web tick of Motion_Timer.
+    void Motion_TimerTimer();
+    // The clip timer's second.
+    void VideoTime_TimerTimer();
+    // Closes the clip and opens the next one with a new stamp.
+    void StartClip();
+
+    // "Video on" of either window.
+    void Video_AdvCheckBoxClick(bool on);
+
+    double changePercent() const { return ChangePercent; }
+    int recordSecondsLeft() const { return RecordSecondsLeft; }
+    double clipElapsed() const { return ClipElapsed; }
+    int clipSeconds() const { return ClipSeconds; }
+    int frameCounter() const { return FrameCounter; }
+    LampColor videoLamp() const { return led2_; }
+    QString videoFile() const { return videoFile_; }
+    QString captureVideoFile() const { return captureVideoFile_; }
+    const QTimer &clipTimer() const { return VideoTime_Timer; }
+    // Waits until both writer threads have written every frame handed over.
+    void waitUntilWritten();
+
+signals:
+    // The texts of Edit1 (change), Edit2 (clip seconds) and Edit3 (seconds left).
+    void changePercentShown(const QString &text);
+    void clipElapsedShown(const QString &text);
+    void recordSecondsLeftShown(const QString &text);
+
+private:
+    void setVideoLamp(LampColor color);
+    bool motionTriggers() const;
+    void trigger();
+    std::optional<QString> openClip(const QString &path);
+    void reportRecordingError(const QString &text);
+    void drawDeviceText(QImage &frame) const;
+    QString videoCode() const;
+
+    StationSettings &settings_;
+    StatusDisplay &status_;
+    const Clock &clock_;
+    WebFrameGrabber grabWebFrame_;
+    const QTimer *captureTimer_ = nullptr;
+    QString stationFolder_;
+
+    int RecordSecondsLeft = 0;
+    double ClipElapsed = 0;
+    int ClipSeconds = 300;
+    int FrameCounter = -1;
+    double ChangePercent = 0;
+    QString FrameTimeText;
+    LampColor led2_ = LampColor::Grau;
+
+    // The comparison pictures, empty until the first measurement.
+    QImage currentCopy_;
+    QImage previousCopy_;
+    Region motionRegion_;
+    QRgb regionBackground_ = qRgb(192, 192, 192);
+
+    // The text font as the text tool bar had it at capture start.
+    StampFont deviceFont_;
+    int deviceCharacterHeight_ = 13;
+
+    QString videoFile_;
+    QString captureVideoFile_;
+    QTimer VideoTime_Timer;
+    VideoRecorder sourceVideo_;  // the live view's writer
+    VideoRecorder captureVideo_; // the preview's writer
+};
+
+} // namespace vorlinex

@@ -1,0 +1,529 @@
+// The source video, the capture video and motion control, driven headless:
+// frames are handed in directly, the clip timer's seconds are called by the
+// test, and the files are read back with FFmpeg's tools.
+
+#include "capture/recording_control.h"
+#include "image/file_stamp.h"
+#include "support/avi_probe.h"
+#include "support/recording_ports.h"
+#include "support/test_clock.h"
+#include "video/compressors.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QTemporaryDir>
+
+#include <vector>
+
+using namespace vorlinex;
+
+namespace {
+
+using test::decodeAvi;
+using test::probeAvi;
+
+const QSize kFrameSize(64, 48);
+
+QImage greyFrame(int value, QSize size = kFrameSize)
+{
+    QImage frame(size, QImage::Format_RGB888);
+    frame.fill(QColor(value, value, value));
+    return frame;
+}
+
+int frameCount(const QString &path)
+{
+    const auto stream = probeAvi(path);
+    return stream ? stream->packets : -1;
+}
+
+class RecordingControlTest : public ::testing::Test {
+protected:
+    RecordingControlTest()
+    {
+        settings.picture.videoName = dir.filePath(QStringLiteral("clip.avi"));
+        settings.picture.capVideoName = dir.filePath(QStringLiteral("capvideo.avi"));
+        settings.source = SourceKind::VideoDevice;
+        settings.video.avi = true;
+        settings.video.frames = 5;
+        settings.video.clipMinutes = 0;
+        settings.video.minSeconds = 3;
+        recording.watchCaptureTimer(captureTimer);
+        recording.setStationFolder(dir.path() + QLatin1Char('/'));
+        captureTimer.start(60000);
+        QObject::connect(&recording, &RecordingControl::changePercentShown,
+                         [this](const QString &text) { edit1 = text; });
+        QObject::connect(&recording, &RecordingControl::clipElapsedShown,
+                         [this](const QString &text) { edit2 = text; });
+        QObject::connect(&recording, &RecordingControl::recordSecondsLeftShown,
+                         [this](const QString &text) { edit3 = text; });
+    }
+
+    QString stamp() const { return makeStampText(clock.now(), QLocale::system()); }
+    void start() { ASSERT_FALSE(recording.startCapture(QString(), stamp())); }
+    void frame(int grey)
+    {
+        QImage picture = greyFrame(grey);
+        recording.deviceFrameArrived(picture);
+    }
+    void finish()
+    {
+        recording.stopCapture();
+        recording.waitUntilWritten();
+    }
+
+    QTemporaryDir dir;
+    StationSettings settings;
+    test::RecordingPorts host;
+    test::TestClock clock{QDateTime(QDate(2026, 12, 16), QTime(12, 0, 0))};
+    QTimer captureTimer;
+    RecordingControl recording{settings, host, clock};
+    QString edit1, edit2, edit3;
+};
+
+TEST(MotionSettings, SwitchAndThresholdKeepEachOtherInStep)
+{
+    struct Case {
+        const char *what;
+        bool motionBefore;
+        double thresholdBefore;
+        bool switchTo;       // used when setThreshold < 0
+        double setThreshold; // < 0: the switch is set instead
+        bool motionAfter;
+        double thresholdAfter;
+    };
+    const Case cases[] = {
+        {"switching on at 0 makes the threshold 0.5", false, 0.0, true, -1, true, 0.5},
+        {"switching on keeps a threshold set", false, 7.5, true, -1, true, 7.5},
+        {"switching off keeps the threshold", true, 7.5, false, -1, false, 7.5},
+        {"a threshold of 0 switches motion off", true, 7.5, false, 0.0, false, 0.0},
+        {"any other threshold switches it on", false, 0.0, false, 3.0, true, 3.0},
+    };
+    for (const Case &c : cases) {
+        IntervalSettings interval;
+        interval.motion = c.motionBefore;
+        interval.motionTolerance = c.thresholdBefore;
+        if (c.setThreshold < 0)
+            setMotionSwitch(interval, c.switchTo);
+        else
+            setMotionThreshold(interval, c.setThreshold);
+        EXPECT_EQ(interval.motion, c.motionAfter) << c.what;
+        EXPECT_EQ(interval.motionTolerance, c.thresholdAfter) << c.what;
+    }
+}
+
+TEST(MotionSettings, ChangeIsShownWithTheLocalesSeparator)
+{
+    EXPECT_EQ(changePercentText(12.5), QStringLiteral("12,5%"));
+    EXPECT_EQ(changePercentText(100.0), QStringLiteral("100,0%"));
+}
+
+TEST(MotionSettings, CompressorPositionsOffTheListRecordUncompressed)
+{
+    EXPECT_EQ(compressorCodeAt(0), kUncompressedCode);
+    EXPECT_EQ(compressorCodeAt(-1), kUncompressedCode);
+    EXPECT_EQ(compressorCodeAt(kCompressorSlots), kUncompressedCode);
+}
+
+TEST_F(RecordingControlTest, ClipLengthZeroRecordsEveryFrameIntoVideoNameItself)
+{
+    settings.interval.motion = true;
+    settings.interval.motionTolerance = 90;
+    QFile old(settings.picture.videoName);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("an older recording");
+    old.close();
+
+    start();
+    EXPECT_EQ(recording.videoFile(), settings.picture.videoName);
+    for (int i = 0; i < 7; ++i)
+        frame(40); // still: no motion, and still every frame is written
+    EXPECT_EQ(recording.videoLamp(), LampColor::Rot);
+    finish();
+
+    const auto stream = probeAvi(settings.picture.videoName);
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(stream->packets, 7);
+    EXPECT_EQ(stream->frameRate, QStringLiteral("5/1"));
+    EXPECT_EQ(stream->width, kFrameSize.width());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1) << "no stamped file beside it";
+    EXPECT_EQ(recording.videoLamp(), LampColor::Grau);
+}
+
+TEST_F(RecordingControlTest, MotionTriggersRecordForTheMinimumLengthAndWaitForTheNextTrigger)
+{
+    settings.video.clipMinutes = 5;
+    settings.interval.motion = true;
+    settings.interval.motionTolerance = 5;
+    start();
+    const QString clip = insertStamp(settings.picture.videoName, stamp());
+    EXPECT_EQ(recording.videoFile(), clip);
+
+    // The first measurement compares with no picture at all: 100 %, a trigger.
+    frame(40);
+    EXPECT_EQ(edit1, QStringLiteral("100,0%"));
+    EXPECT_EQ(recording.recordSecondsLeft(), 3);
+    EXPECT_TRUE(recording.clipTimer().isActive());
+    for (int i = 0; i < 3; ++i)
+        frame(40);
+
+    // Three counted seconds, then the clip timer pauses.
+    for (int second = 1; second <= 3; ++second) {
+        recording.VideoTime_TimerTimer();
+        EXPECT_EQ(edit2, QString::number(second) + QLatin1Char('s'));
+        EXPECT_EQ(edit3, QString::number(3 - second));
+    }
+    recording.VideoTime_TimerTimer();
+    EXPECT_EQ(recording.videoLamp(), LampColor::Gruen);
+    EXPECT_FALSE(recording.clipTimer().isActive());
+    EXPECT_EQ(recording.frameCounter(), -1);
+
+    // Still frames now: watched (yellow) but not written.
+    for (int i = 0; i < 8; ++i)
+        frame(40);
+    EXPECT_EQ(recording.videoLamp(), LampColor::Gelb);
+    EXPECT_EQ(edit1, QStringLiteral("0,0%"));
+
+    // A change of 20 % at the next measurement triggers again.
+    frame(91);
+    EXPECT_EQ(recording.recordSecondsLeft(), 3);
+    EXPECT_EQ(recording.videoLamp(), LampColor::Rot);
+    finish();
+    EXPECT_EQ(frameCount(clip), 5);
+}
+
+TEST_F(RecordingControlTest, ThresholdEqualToTheChangeTriggersAndBelowItDoesNot)
+{
+    struct Case {
+        int grey; // against black: the change in percent is grey / 255 x 100
+        double threshold;
+        bool triggers;
+    };
+    const Case cases[] = {{51, 20.0, true}, {50, 20.0, false}, {128, 0.5, true}, {0, 0.5, false}};
+    for (const Case &c : cases) {
+        // A control of its own each time: its first measurement compares with nothing.
+        RecordingControl fresh{settings, host, clock};
+        fresh.watchCaptureTimer(captureTimer);
+        settings.video.clipMinutes = 5;
+        settings.interval.motion = true;
+        // Neither the first measurement (100 % against nothing) nor the frames
+        // after it, which keep that value, may trigger.
+        settings.interval.motionTolerance = 100.5;
+        ASSERT_FALSE(fresh.startCapture(QString(), stamp()));
+        for (int i = 0; i < 4; ++i) {
+            QImage black = greyFrame(0);
+            fresh.deviceFrameArrived(black);
+        }
+        ASSERT_EQ(fresh.recordSecondsLeft(), 0);
+        settings.interval.motionTolerance = c.threshold;
+        QImage measured = greyFrame(c.grey); // the 4th frame after the first is measured
+        fresh.deviceFrameArrived(measured);
+        const auto &recording = fresh;
+        EXPECT_EQ(recording.recordSecondsLeft() > 0, c.triggers) << c.grey << " against " << c.threshold;
+        fresh.stopCapture();
+    }
+}
+
+TEST_F(RecordingControlTest, MoreThanASecondLeftBlocksNewTriggers)
+{
+    settings.video.clipMinutes = 5;
+    settings.video.minSeconds = 5;
+    settings.interval.motion = true;
+    settings.interval.motionTolerance = 5;
+    start();
+    frame(0);
+    ASSERT_EQ(recording.recordSecondsLeft(), 5);
+    recording.VideoTime_TimerTimer();
+    recording.VideoTime_TimerTimer();
+    for (int i = 0; i < 4; ++i)
+        frame(i % 2 ? 255 : 0); // strong motion at the measured frame
+    EXPECT_EQ(recording.recordSecondsLeft(), 3) << "no trigger while more than a second is left";
+    EXPECT_NE(recording.videoLamp(), LampColor::Gelb);
+    finish();
+}
+
+TEST_F(RecordingControlTest, DeviceMotionIsMeasuredInsideTheMotionRegionOnly)
+{
+    settings.video.clipMinutes = 5;
+    settings.interval.motion = true;
+    settings.interval.motionTolerance = 5;
+    Region region(kFrameSize);
+    region.selectRect(QRect(0, 0, 16, 16));
+    recording.setMotionRegion(region, qRgb(192, 192, 192));
+    start();
+    frame(0); // the first measurement: 100 % against nothing, a trigger
+    frame(0); // more than a second left: the kept change is set to 0
+    recording.VideoTime_TimerTimer();
+    recording.VideoTime_TimerTimer();
+    recording.VideoTime_TimerTimer();
+    ASSERT_EQ(recording.recordSecondsLeft(), 0);
+
+    QImage outside = greyFrame(0);
+    outside.fill(Qt::white);
+    for (int y = 0; y < 16; ++y)
+        std::fill_n(outside.scanLine(y), 16 * 3, 0);
+    for (int i = 0; i < 4; ++i) {
+        QImage copy = outside;
+        recording.deviceFrameArrived(copy);
+    }
+    EXPECT_EQ(edit1, QStringLiteral("0,0%")) << "a change outside the region is not seen";
+    EXPECT_EQ(recording.recordSecondsLeft(), 0);
+
+    for (int i = 0; i < 4; ++i)
+        frame(255);
+    EXPECT_EQ(edit1, QStringLiteral("100,0%"));
+    EXPECT_EQ(recording.recordSecondsLeft(), 3);
+    finish();
+}
+
+TEST_F(RecordingControlTest, NoFrameIsWrittenWhileAPictureIsMadeOrRecordingIsDisarmed)
+{
+    start();
+    captureTimer.stop(); // a tick is running
+    frame(10);
+    recording.RecordingArmed = false;
+    captureTimer.start();
+    frame(20);
+    recording.RecordingArmed = true;
+    frame(30);
+    EXPECT_FALSE(recording.FrameWriting);
+    finish();
+    const std::vector<QImage> frames = decodeAvi(settings.picture.videoName);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(qRed(frames[0].pixel(10, 10)), 30);
+}
+
+TEST_F(RecordingControlTest, AClipIsClosedByTheFirstFrameAfterItsCountedSeconds)
+{
+    settings.video.clipMinutes = 1;
+    settings.video.minSeconds = 100;
+    start(); // motion off: every frame triggers
+    const QString first = recording.videoFile();
+    frame(10);
+    for (int second = 0; second < 60; ++second)
+        recording.VideoTime_TimerTimer();
+    EXPECT_EQ(recording.clipElapsed(), 60.0);
+    EXPECT_EQ(recording.videoFile(), first);
+
+    clock.setTime(QTime(12, 1, 5));
+    frame(20); // written into the first clip, then the clip rolls over
+    const QString second = recording.videoFile();
+    EXPECT_EQ(second, insertStamp(settings.picture.videoName, stamp()));
+    EXPECT_NE(second, first);
+    EXPECT_EQ(recording.clipElapsed(), 0.0);
+    EXPECT_EQ(recording.recordSecondsLeft(), settings.video.minSeconds);
+    EXPECT_TRUE(recording.RecordingArmed);
+    frame(30);
+    finish();
+    EXPECT_EQ(frameCount(first), 2);
+    EXPECT_EQ(frameCount(second), 1);
+}
+
+TEST_F(RecordingControlTest, DeviceTextFollowsTheFourLayouts)
+{
+    struct Case {
+        bool atBottom;
+        bool twoLines;
+        int lines;
+    };
+    const Case cases[] = {{false, false, 1}, {false, true, 2}, {true, false, 1}, {true, true, 2}};
+    settings.text.on = true;
+    settings.text.text = QStringLiteral("Station");
+    settings.text.size = QStringLiteral("10");
+    settings.text.color = rgbToStoredColor(qRgb(0, 0, 0));
+    const QSize size(320, 120);
+    for (const Case &c : cases) {
+        settings.text.atBottom = c.atBottom;
+        settings.text.twoLines = c.twoLines;
+        start();
+        QImage picture(size, QImage::Format_RGB888);
+        picture.fill(Qt::white);
+        recording.deviceFrameArrived(picture);
+        finish();
+
+        // The rows with ink, and in how many separate bands they lie.
+        int top = size.height(), bottom = -1, bands = 0;
+        bool inBand = false;
+        for (int y = 0; y < size.height(); ++y) {
+            bool ink = false;
+            for (int x = 0; x < size.width() && !ink; ++x)
+                ink = qRed(picture.pixel(x, y)) < 128;
+            if (ink) {
+                top = std::min(top, y);
+                bottom = y;
+            }
+            bands += ink && !inBand;
+            inBand = ink;
+        }
+        const QString what = QStringLiteral("bottom %1, two lines %2").arg(c.atBottom).arg(c.twoLines);
+        EXPECT_EQ(bands, c.lines) << qPrintable(what);
+        if (c.atBottom)
+            EXPECT_GT(top, size.height() / 2) << qPrintable(what);
+        else
+            EXPECT_LT(bottom, size.height() / 2) << qPrintable(what);
+        EXPECT_GE(top, 4) << qPrintable(what);
+
+        const std::vector<QImage> frames = decodeAvi(settings.picture.videoName);
+        ASSERT_EQ(frames.size(), 1u);
+        EXPECT_EQ(frames[0], picture) << "the file holds the frame with its text";
+    }
+}
+
+TEST_F(RecordingControlTest, WebTicksRecordGrabsWithDateAndTimeAtTheirTopLeft)
+{
+    struct Case {
+        bool dateTime;
+        bool inked;
+    };
+    for (const Case c : {Case{true, true}, Case{false, false}}) {
+        settings.source = SourceKind::WebPage;
+        settings.video.dateTimeInVideo = c.dateTime;
+        settings.text.color = rgbToStoredColor(qRgb(0, 0, 0));
+        int grabs = 0;
+        recording.setWebFrameGrabber([&grabs] {
+            ++grabs;
+            QImage grab(160, 60, QImage::Format_ARGB32);
+            grab.fill(Qt::white);
+            return grab;
+        });
+        start();
+        for (int i = 0; i < 3; ++i)
+            recording.Motion_TimerTimer();
+        finish();
+        EXPECT_EQ(grabs, 3);
+        const std::vector<QImage> frames = decodeAvi(settings.picture.videoName);
+        ASSERT_EQ(frames.size(), 3u);
+        bool inked = false;
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 160; ++x)
+                EXPECT_EQ(frames[0].pixel(x, y), qRgb(255, 255, 255)) << "nothing above y = 5";
+        for (int y = 5; y < 30; ++y)
+            for (int x = 5; x < 160; ++x)
+                inked = inked || qRed(frames[0].pixel(x, y)) < 128;
+        EXPECT_EQ(inked, c.inked);
+    }
+}
+
+TEST_F(RecordingControlTest, WebTicksMeasureEveryTenthTickAndOnlyForTheWebSourceWhileArmed)
+{
+    settings.source = SourceKind::WebPage;
+    settings.video.clipMinutes = 5;
+    settings.interval.motion = true;
+    settings.interval.motionTolerance = 100.5;
+    int value = 0;
+    recording.setWebFrameGrabber([&value] { return greyFrame(value); });
+    start();
+    recording.Motion_TimerTimer(); // tick 0: measured against nothing
+    EXPECT_EQ(edit1, QStringLiteral("100,0%"));
+    value = 255;
+    for (int tick = 1; tick < 10; ++tick)
+        recording.Motion_TimerTimer();
+    EXPECT_EQ(edit1, QStringLiteral("100,0%")) << "kept until the next measurement";
+    settings.interval.motionTolerance = 50;
+    recording.Motion_TimerTimer(); // tick 10: black against white
+    EXPECT_EQ(edit1, QStringLiteral("100,0%"));
+    EXPECT_EQ(recording.recordSecondsLeft(), 3);
+
+    recording.RecordingArmed = false;
+    edit1.clear();
+    recording.Motion_TimerTimer();
+    EXPECT_TRUE(edit1.isEmpty()) << "no grab while disarmed";
+    recording.RecordingArmed = true;
+    settings.source = SourceKind::VideoDevice;
+    recording.Motion_TimerTimer();
+    EXPECT_TRUE(edit1.isEmpty()) << "the device source has no web ticks";
+    finish();
+    EXPECT_EQ(frameCount(recording.videoFile()), 1);
+}
+
+TEST_F(RecordingControlTest, CaptureVideoTakesSavedPicturesAtOneFramePerSecondAndRollsOver)
+{
+    settings.video.avi = false;
+    settings.capVideo = true;
+    const QString first = capVideoFileName(settings.picture.capVideoName, stamp());
+    ASSERT_FALSE(recording.startCapture(first, stamp()));
+    for (int i = 0; i < 3; ++i)
+        recording.appendCaptureVideoFrame(greyFrame(10 * i).convertToFormat(QImage::Format_ARGB32));
+
+    clock.setTime(QTime(12, 10, 0));
+    const auto second = recording.rollOverCaptureVideo(stamp());
+    ASSERT_TRUE(second);
+    EXPECT_EQ(*second, capVideoFileName(settings.picture.capVideoName, stamp()));
+    recording.appendCaptureVideoFrame(greyFrame(99));
+
+    // A name cleared while recording: the fallback lies in the station folder.
+    settings.picture.capVideoName.clear();
+    clock.setTime(QTime(12, 20, 0));
+    const auto third = recording.rollOverCaptureVideo(stamp());
+    ASSERT_TRUE(third);
+    EXPECT_EQ(*third, dir.path() + QStringLiteral("/capvideotmp") + stamp() + QStringLiteral(".avi"));
+    recording.appendCaptureVideoFrame(greyFrame(99));
+    finish();
+
+    const auto stream = probeAvi(first);
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(stream->packets, 3);
+    EXPECT_EQ(stream->frameRate, QStringLiteral("1/1"));
+    EXPECT_EQ(frameCount(*second), 1);
+    EXPECT_EQ(frameCount(*third), 1);
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("capvideo.avi"))));
+}
+
+TEST_F(RecordingControlTest, DesktopSourceRecordsNoSourceVideo)
+{
+    settings.source = SourceKind::Desktop;
+    start();
+    EXPECT_FALSE(recording.RecordingArmed);
+    EXPECT_FALSE(recording.clipTimer().isActive());
+    frame(10);
+    finish();
+    EXPECT_FALSE(QFile::exists(settings.picture.videoName));
+}
+
+TEST_F(RecordingControlTest, FilesThatCannotBeCreatedAreReported)
+{
+    settings.picture.videoName = dir.filePath(QStringLiteral("missing/clip.avi"));
+    const auto refused = recording.startCapture(QString(), stamp());
+    ASSERT_TRUE(refused);
+    EXPECT_TRUE(refused->startsWith(QStringLiteral("unable to create AVI file: "))) << qPrintable(*refused);
+
+    // A clip that cannot be opened at its roll-over: the frame's error, recording disarmed.
+    settings.picture.videoName = dir.filePath(QStringLiteral("clip.avi"));
+    settings.video.clipMinutes = 1;
+    settings.video.minSeconds = 100;
+    start();
+    settings.picture.videoName = dir.filePath(QStringLiteral("missing/clip.avi"));
+    frame(5);
+    for (int second = 0; second < 60; ++second)
+        recording.VideoTime_TimerTimer();
+    frame(10);
+    EXPECT_EQ(host.status[0], QStringLiteral("Error bei SaveToAVI !"));
+    ASSERT_EQ(host.errors.size(), 1);
+    EXPECT_TRUE(host.errors[0].startsWith(QStringLiteral("unable to create AVI file")));
+    EXPECT_FALSE(recording.RecordingArmed);
+    EXPECT_FALSE(recording.FrameWriting);
+    finish();
+}
+
+TEST_F(RecordingControlTest, VideoSwitchSetsTheLamp)
+{
+    recording.Video_AdvCheckBoxClick(false);
+    EXPECT_FALSE(settings.video.avi);
+    EXPECT_EQ(host.lamps[Lamp::Video], LampColor::Grau);
+    recording.Video_AdvCheckBoxClick(true);
+    EXPECT_TRUE(settings.video.avi);
+    EXPECT_EQ(host.lamps[Lamp::Video], LampColor::Gruen);
+}
+
+TEST_F(RecordingControlTest, StartupFileIsAnEmptyUncompressedAvi)
+{
+    const QString path = dir.filePath(QStringLiteral("cap.avi"));
+    RecordingControl::createStartupFile(path);
+    EXPECT_TRUE(QFile::exists(path));
+    RecordingControl::createStartupFile(dir.filePath(QStringLiteral("missing/cap.avi"))); // ignored
+}
+
+} // namespace
