@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QFont>
@@ -79,6 +80,7 @@ TForm1::TForm1(StationParts parts) : parts_(parts), settings_(parts.settings), c
     connectRegionTools();
     producer_->setSource(SourceKind::WebPage, webSource_.get());
     buildVideoSource();
+    connectRecording();
 
     // Key preview: the window sees every key before its controls do.
     qApp->installEventFilter(this);
@@ -247,6 +249,8 @@ void TForm1::FormActivate()
     file1Click(settings_.toolbarStyle);
     Cap_ImageEnView->setInteraction(PictureView::Interaction::None);
     loadRegionInto(Cap_ImageEnView, QStringLiteral("CaptureMask.sel"));
+    // An empty uncompressed file, as the station has always left at start-up.
+    RecordingControl::createStartupFile(QDir::current().filePath(QStringLiteral("cap.avi")));
 
     prepareSource();
     if (closing_)

@@ -190,6 +190,10 @@ private:
     void bringUp(QWidget *window);
     bool canHide() const;
     void connectRegionTools();
+    // The recordings' read-outs, switches and web grabs.
+    void connectRecording();
+    // The live view's motion region, as the device frames are measured in it.
+    void takeMotionRegion();
     QString stationFile(const QString &name) const;
     // Loads a selection file into a view with the fitting rule; false when there is none.
     bool loadRegionInto(PictureView *view, const QString &fileName);

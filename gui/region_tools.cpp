@@ -221,6 +221,7 @@ void TForm1::loadMotionRegionIntoLiveView()
     loadRegionInto(Cap_ImageEnView, QStringLiteral("VorlixMotion.sel"));
     if (Cap_ImageEnView->region().isEmpty())
         Cap_ImageEnView->selectWholePicture();
+    takeMotionRegion();
 }
 
 void TForm1::connectRegionTools()
