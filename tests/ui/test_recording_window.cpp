@@ -1,0 +1,100 @@
+// The recordings in the running station: the web page recorded with "Video
+// on", the capture video of the saved pictures, the read-outs and the motion
+// controls of the capture tool bar, all read back with FFmpeg's tools.
+
+#include "support/avi_probe.h"
+#include "support/page_server.h"
+#include "support/running_station_test.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QToolButton>
+
+using namespace vorlinex;
+using namespace vorlinex::test;
+
+namespace {
+
+const QByteArray kPage = "<html><body style='margin:0;background:#20a040'></body></html>";
+
+class RecordingWindowTest : public RunningStationTest {
+protected:
+    void writeSettings(const QStringList &lines)
+    {
+        station.write(QStringLiteral("vorlinex.ini"), lines.join(QStringLiteral("\r\n")).toLatin1() + "\r\n");
+    }
+    template <typename T>
+    T *child(const char *name)
+    {
+        return window->findChild<T *>(QLatin1String(name));
+    }
+};
+
+TEST_F(RecordingWindowTest, WebPageAndSavedPicturesAreRecordedWhileCapturing)
+{
+    PageServer page(kPage);
+    writeSettings({"[Zeit]", "SecMin=1", "Wert=2", "[Program]", "Hide=0", "[Kamera]", "Addr=" + page.url(), "[Bild]",
+                   "Video=web.avi", "CapVideo=saved.avi", "[Capture]", "Video=1", "[Video]", "AVI=1", "Size=0",
+                   "Frames=2"});
+    startStation({"START"});
+    EXPECT_TRUE(QFileInfo::exists(station.file(QStringLiteral("cap.avi")))) << "left at the first activation";
+    RecordingControl &recording = window->session().recording();
+    const QString captureVideo = recording.captureVideoFile();
+    EXPECT_TRUE(QFileInfo(captureVideo).fileName().startsWith(QStringLiteral("saved")));
+
+    // Some seconds of web ticks every 500 ms, and at least two saved pictures.
+    ASSERT_TRUE(waitUntil([&] { return child<QLineEdit>("Edit2")->text() == QStringLiteral("3s"); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return window->session().captureCount() >= 3; }, 20000));
+    // Each tick restarts the count, so every first web tick after it measures: the still page, 0 %.
+    EXPECT_EQ(child<QLineEdit>("Edit1")->text(), QStringLiteral("0,0%"));
+    EXPECT_TRUE(child<QLineEdit>("Edit2")->text().endsWith(QLatin1Char('s')));
+    EXPECT_EQ(window->lampColor(Lamp::Video), LampColor::Rot);
+
+    child<QToolButton>("Stop_AdvGlowButton")->click();
+    const int saved = window->session().captureCount() - 1; // the first tick saves nothing
+    EXPECT_EQ(window->lampColor(Lamp::Video), LampColor::Grau);
+    recording.waitUntilWritten();
+
+    const auto web = probeAvi(station.file(QStringLiteral("web.avi")));
+    ASSERT_TRUE(web);
+    EXPECT_GE(web->packets, 3);
+    EXPECT_EQ(web->frameRate, QStringLiteral("2/1"));
+    const QWidget *browser = window->findChild<QWidget *>(QStringLiteral("WebBrowser1"));
+    EXPECT_EQ(QSize(web->width, web->height), browser->size());
+
+    const auto pictures = probeAvi(captureVideo);
+    ASSERT_TRUE(pictures);
+    EXPECT_EQ(pictures->packets, saved);
+    EXPECT_EQ(pictures->frameRate, QStringLiteral("1/1"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(RecordingWindowTest, MotionSwitchAndThresholdFollowEachOther)
+{
+    startStation();
+    auto *motion = child<QCheckBox>("Motion_CheckBox");
+    auto *threshold = child<QDoubleSpinBox>("Motion_AdvSpinEdit");
+    threshold->setValue(0.0);
+    ASSERT_FALSE(motion->isChecked());
+
+    motion->setChecked(true);
+    EXPECT_EQ(threshold->value(), 0.5) << "motion switched on at 0";
+    EXPECT_EQ(window->settings().interval.motionTolerance, 0.5);
+    threshold->setValue(0.0);
+    EXPECT_FALSE(motion->isChecked()) << "a threshold of 0 switches motion off";
+    EXPECT_FALSE(window->settings().interval.motion);
+    threshold->setValue(7.5);
+    EXPECT_TRUE(motion->isChecked());
+
+    auto *video = child<QCheckBox>("Video_AdvCheckBox");
+    video->setChecked(true);
+    EXPECT_EQ(window->lampColor(Lamp::Video), LampColor::Gruen);
+    video->setChecked(false);
+    EXPECT_EQ(window->lampColor(Lamp::Video), LampColor::Grau);
+}
+
+} // namespace
