@@ -47,7 +47,8 @@ TEST_F(RecordingWindowTest, WebPageAndSavedPicturesAreRecordedWhileCapturing)
     EXPECT_TRUE(QFileInfo(captureVideo).fileName().startsWith(QStringLiteral("saved")));
 
     // Some seconds of web ticks every 500 ms, and at least two saved pictures.
-    ASSERT_TRUE(waitUntil([&] { return child<QLineEdit>("Edit2")->text() == QStringLiteral("3s"); }, 20000));
+    // A tick's own waits run the event loop, so a second may pass unseen here.
+    ASSERT_TRUE(waitUntil([&] { return child<QLineEdit>("Edit2")->text().chopped(1).toInt() >= 3; }, 20000));
     ASSERT_TRUE(waitUntil([&] { return window->session().captureCount() >= 3; }, 20000));
     // Each tick restarts the count, so every first web tick after it measures: the still page, 0 %.
     EXPECT_EQ(child<QLineEdit>("Edit1")->text(), QStringLiteral("0,0%"));
