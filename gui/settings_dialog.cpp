@@ -1,6 +1,7 @@
 #include "gui/settings_dialog.h"
 
 #include "gui/station_icon.h"
+#include "video/compressors.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -431,6 +432,10 @@ QGroupBox *TTool_Form::buildVideoGroup()
     AdvComboBox2->setObjectName(QStringLiteral("AdvComboBox2"));
     Videocodec_AdvComboBox = new QComboBox(group);
     Videocodec_AdvComboBox->setObjectName(QStringLiteral("Videocodec_AdvComboBox"));
+    // Long compressor names open wide in the list and leave the group's width as it is.
+    Videocodec_AdvComboBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    Videocodec_AdvComboBox->setMinimumContentsLength(12);
+    Videocodec_AdvComboBox->addItems(compressorList(installedCompressorNames()).names);
     AdvGlassButton1 = new QPushButton(QStringLiteral("Config"), group);
     AdvGlassButton1->setObjectName(QStringLiteral("AdvGlassButton1"));
     AdvGlassButton1->setToolTip(QStringLiteral("bei ausgewähltem Codec\nEinstellungen ändern "));
@@ -656,6 +661,7 @@ void TTool_Form::loadFromSettings()
     Motion_AdvCheckBox->setChecked(s.interval.motion);
     Motion_AdvSpinEdit->setValue(s.interval.motionTolerance);
     mintime_AdvSpinEdit->setValue(s.video.minSeconds);
+    Videocodec_AdvComboBox->setCurrentIndex(s.video.codec);
 }
 
 void TTool_Form::showEvent(QShowEvent *event)

@@ -472,6 +472,28 @@ TEST_F(RecordingControlTest, CaptureVideoTakesSavedPicturesAtOneFramePerSecondAn
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("capvideo.avi"))));
 }
 
+TEST_F(RecordingControlTest, BothVideosUseTheCompressorChosenInTheList)
+{
+    const CompressorList list = compressorList(installedCompressorNames());
+    settings.capVideo = true;
+    for (int position = 0; position < list.codes.size(); ++position) {
+        settings.video.codec = position;
+        const QString capVideo = dir.filePath(QStringLiteral("saved%1.avi").arg(position));
+        ASSERT_FALSE(recording.startCapture(capVideo, stamp()));
+        frame(30);
+        recording.appendCaptureVideoFrame(greyFrame(60));
+        finish();
+        for (const QString &path : {settings.picture.videoName, capVideo}) {
+            const auto stream = probeAvi(path);
+            ASSERT_TRUE(stream) << qPrintable(path);
+            if (list.codes[position] == kUncompressedCode)
+                EXPECT_EQ(stream->codec, QStringLiteral("rawvideo"));
+            else
+                EXPECT_EQ(stream->tag.toLower(), list.codes[position].toLower()) << qPrintable(list.names[position]);
+        }
+    }
+}
+
 TEST_F(RecordingControlTest, DesktopSourceRecordsNoSourceVideo)
 {
     settings.source = SourceKind::Desktop;

@@ -5,10 +5,13 @@
 #include "support/avi_probe.h"
 #include "support/page_server.h"
 #include "support/running_station_test.h"
+#include "video/compressors.h"
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -96,6 +99,23 @@ TEST_F(RecordingWindowTest, MotionSwitchAndThresholdFollowEachOther)
     EXPECT_EQ(window->lampColor(Lamp::Video), LampColor::Gruen);
     video->setChecked(false);
     EXPECT_EQ(window->lampColor(Lamp::Video), LampColor::Grau);
+}
+
+TEST_F(RecordingWindowTest, TheSettingsDialogListsTheCompressorsAndShowsTheChosenOne)
+{
+    writeSettings({"[Video]", "Codec=1"});
+    startStation();
+    auto *codecs = child<QComboBox>("Videocodec_AdvComboBox");
+    ASSERT_NE(codecs, nullptr);
+    const CompressorList list = compressorList(installedCompressorNames());
+    ASSERT_EQ(codecs->count(), list.names.size());
+    EXPECT_EQ(codecs->itemText(0), QStringLiteral("keine Kompression"));
+    auto *dialog = window->findChild<QDialog *>(QStringLiteral("Tool_Form"));
+    dialog->show();
+    EXPECT_EQ(codecs->currentIndex(), std::min(1, codecs->count() - 1));
+    codecs->setCurrentIndex(0);
+    EXPECT_EQ(window->settings().video.codec, 0);
+    dialog->hide();
 }
 
 } // namespace
