@@ -3,6 +3,7 @@
 // controls of the capture tool bar, all read back with FFmpeg's tools.
 
 #include "support/avi_probe.h"
+#include "support/helper_process.h"
 #include "support/page_server.h"
 #include "support/running_station_test.h"
 #include "video/compressors.h"
@@ -11,11 +12,15 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QThread>
 #include <QToolButton>
+
+#include <csignal>
 
 using namespace vorlinex;
 using namespace vorlinex::test;
@@ -116,6 +121,32 @@ TEST_F(RecordingWindowTest, TheSettingsDialogListsTheCompressorsAndShowsTheChose
     codecs->setCurrentIndex(0);
     EXPECT_EQ(window->settings().video.codec, 0);
     dialog->hide();
+}
+
+TEST(RecordingProgram, AClipCutOffBySigkillStaysReadableUpToItsLastSecond)
+{
+    TempStation station;
+    station.write(QStringLiteral("vorlinex.ini"),
+                  "[Zeit]\r\nSecMin=1\r\nWert=2\r\n[Program]\r\nHide=0\r\n[Kamera]\r\nAddr=about:blank\r\n"
+                  "[Bild]\r\nVideo=web.avi\r\n[Video]\r\nAVI=1\r\nSize=0\r\nFrames=2\r\n");
+    HelperProcess program;
+    program.start(QStringLiteral(VORLINEX_PROGRAM),
+                  {QStringLiteral("--station"), station.path(), QStringLiteral("START")});
+    ASSERT_TRUE(program.waitForStarted(10000));
+
+    // The program writes on; the test looks at the file as an outside reader would.
+    const QString clip = station.file(QStringLiteral("web.avi"));
+    int readable = 0;
+    for (QDeadlineTimer deadline(60000); readable < 3 && !deadline.hasExpired(); QThread::msleep(300)) {
+        const auto stream = probeAvi(clip);
+        readable = stream ? stream->packets : 0;
+    }
+    ::kill(static_cast<pid_t>(program.processId()), SIGKILL);
+    ASSERT_TRUE(program.waitForFinished(10000));
+    ASSERT_GE(readable, 3) << "the clip never showed three frames";
+
+    const std::vector<QImage> frames = decodeAvi(clip);
+    EXPECT_GE(static_cast<int>(frames.size()), readable) << "every frame seen before the kill is still there";
 }
 
 } // namespace
