@@ -340,6 +340,27 @@ TEST_F(CaptureSessionTest, CaptureVideoRollsOverAfter600Pictures)
     EXPECT_TRUE(QFile::exists(session.capVideoFile())) << "and is opened at once";
 }
 
+TEST_F(CaptureSessionTest, AVideoThatCannotBeCreatedEndsTheStartAndAStopClosesTheOther)
+{
+    QTemporaryDir dir;
+    settings.source = SourceKind::VideoDevice;
+    settings.capVideo = true;
+    settings.picture.capVideoName = dir.filePath(QStringLiteral("capvideo.avi"));
+    settings.video.avi = true;
+    settings.picture.videoName = dir.filePath(QStringLiteral("missing/clip.avi"));
+    start();
+    ASSERT_EQ(host.messages.size(), 1);
+    EXPECT_TRUE(host.messages[0].startsWith(QStringLiteral("unable to create AVI file: ")))
+        << qPrintable(host.messages[0]);
+    EXPECT_TRUE(pictures.isEmpty()) << "the start ended before its first tick";
+    EXPECT_FALSE(session.recordingArmed());
+    EXPECT_TRUE(QFile::exists(session.capVideoFile())) << "the capture video opened before";
+
+    session.Stop_AdvGlowButtonClick(Sender::StopButton);
+    EXPECT_EQ(host.lamps[Lamp::Video], LampColor::Grau);
+    EXPECT_FALSE(session.recording().clipTimer().isActive());
+}
+
 TEST_F(CaptureSessionTest, PeriodicRestartIsArmedByEveryStartAndOffAfterEveryStop)
 {
     settings.schedule.autoReboot = true;
