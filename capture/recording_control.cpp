@@ -7,7 +7,6 @@
 #include "video/avi_writer.h"
 #include "video/compressors.h"
 
-#include <QFile>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QPainter>
@@ -102,9 +101,9 @@ void RecordingControl::setMotionRegion(const Region &region, QRgb background)
 
 void RecordingControl::createStartupFile(const QString &path)
 {
+    // Nothing depends on the file: a failure to create it is left unsaid, and the writer closes it.
     AviWriter writer;
-    if (!writer.open(path, kStartupFileFramesPerSecond, kUncompressedCode))
-        writer.close();
+    writer.open(path, kStartupFileFramesPerSecond, kUncompressedCode);
 }
 
 QString RecordingControl::videoCode() const
