@@ -109,7 +109,7 @@ void TForm1::prepareSourceForCapture(SourceKind source)
         connectDevice();
         applySelectedFormat();
         videoSource_->run();
-        videoSource_->FrameCounter = -1;
+        session_->recording().resetFrameCounter();
         videoSource_->rate.AvgFrameRate = 12.0;
         break;
     case SourceKind::Desktop:

@@ -50,17 +50,18 @@ QString TForm1::frameRateText() const
 
 void TForm1::Cap_ImageEnViewDShowNewFrame()
 {
-    const QImage frame = videoSource_->sample();
+    QImage frame = videoSource_->sample();
     // The Settings dialog connects a device for a moment also while another source is chosen;
     // its frames must not land in that source's live view.
     if (frame.isNull() || settings_.source != SourceKind::VideoDevice)
         return;
-    Cap_ImageEnView->setLive(true);
-    Cap_ImageEnView->setPicture(frame);
     if (auto shown = videoSource_->countFrame(stampDateTimeText(clock_.now(), QLocale::system())))
         FrameRate->setText(*shown);
-    // Motion measurement on every fourth frame (FrameCounter) and the recording
-    // step of AVI recording join here, in this order, after the frame count.
+    // Motion is measured and the frame recorded before it is shown: the text a
+    // recording draws into the frame appears in the live view too.
+    session_->recording().deviceFrameArrived(frame);
+    Cap_ImageEnView->setLive(true);
+    Cap_ImageEnView->setPicture(frame);
 }
 
 void TForm1::fillVideoDeviceList()
@@ -103,7 +104,7 @@ void TForm1::prepareVideoSource()
         Tool_Form->ListBox1->setCurrentRow(0);
     }
     applySelectedFormat();
-    videoSource_->FrameCounter = -1;
+    session_->recording().resetFrameCounter();
     Capture_AdvToolBar->setEnabled(true);
     loadRegionInto(Cap_ImageEnView, QStringLiteral("VorlixMotion.sel"));
     session_->Stop_AdvGlowButtonClick(Sender::StopButton);

@@ -187,7 +187,6 @@ QImage VideoDeviceSource::grabFrame(QString &error)
 
 std::optional<QString> VideoDeviceSource::countFrame(const QString &frameTimeText)
 {
-    ++FrameCounter;
     return rate.frame(frameTimeText);
 }
 

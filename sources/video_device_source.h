@@ -80,7 +80,6 @@ public:
 
     // Counts a frame shown by the new-frame handler; the rate text when it changed.
     std::optional<QString> countFrame(const QString &frameTimeText);
-    int FrameCounter = -1;
     FrameRateMeter rate;
 
 signals:
