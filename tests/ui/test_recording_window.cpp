@@ -17,6 +17,7 @@
 #include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QLocale>
 #include <QThread>
 #include <QToolButton>
 
@@ -79,6 +80,35 @@ TEST_F(RecordingWindowTest, WebPageAndSavedPicturesAreRecordedWhileCapturing)
     ASSERT_TRUE(pictures);
     EXPECT_EQ(pictures->packets, saved);
     EXPECT_EQ(pictures->frameRate, QStringLiteral("1/1"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(RecordingWindowTest, DeviceFramesAreMeasuredAndRecordedIntoOneFileWithClipLengthZero)
+{
+    qputenv("VORLINEX_SIMULATED_VIDEO", "1");
+    writeSettings({"[Zeit]", "SecMin=1", "Wert=2", "[Program]", "Hide=0", "[Capture]", "Gerät=1", "[Video]", "Gerät=0",
+                   "Format=0", "AVI=1", "Size=0", "Frames=5", "[Bild]", "Video=device.avi"});
+    startStation({"START"});
+    qunsetenv("VORLINEX_SIMULATED_VIDEO");
+    ASSERT_EQ(window->settings().source, SourceKind::VideoDevice);
+
+    // The pattern moves, so the change measured every fourth frame leaves 0 behind.
+    const auto changeShown = [&] {
+        const QString text = child<QLineEdit>("Edit1")->text();
+        return text.endsWith(QLatin1Char('%')) && QLocale::system().toDouble(text.chopped(1)) > 0;
+    };
+    ASSERT_TRUE(waitUntil(changeShown, 20000)) << child<QLineEdit>("Edit1")->text().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return window->session().captureCount() >= 3; }, 20000));
+    EXPECT_EQ(window->lampColor(Lamp::Video), LampColor::Rot);
+    child<QToolButton>("Stop_AdvGlowButton")->click();
+    window->session().recording().waitUntilWritten();
+
+    const auto clip = probeAvi(station.file(QStringLiteral("device.avi")));
+    ASSERT_TRUE(clip) << "clip length 0: one file under the video name itself";
+    EXPECT_EQ(QSize(clip->width, clip->height), QSize(640, 480));
+    EXPECT_EQ(clip->frameRate, QStringLiteral("5/1"));
+    // Two ticks at least, each recording the device's 25 frames a second.
+    EXPECT_GE(clip->packets, 25);
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
 }
 
