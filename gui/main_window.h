@@ -194,6 +194,7 @@ private:
     void connectRecording();
     // The live view's motion region, as the device frames are measured in it.
     void takeMotionRegion();
+    void Motion_CheckBoxClick(bool on);
     QString stationFile(const QString &name) const;
     // Loads a selection file into a view with the fitting rule; false when there is none.
     bool loadRegionInto(PictureView *view, const QString &fileName);

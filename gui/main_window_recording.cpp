@@ -23,16 +23,30 @@ void TForm1::connectRecording()
 
     connect(Video_AdvCheckBox, &QCheckBox::toggled, &recording, &RecordingControl::Video_AdvCheckBoxClick);
     // The switch and the threshold are one pair of settings; each control shows what the rules made of it.
-    connect(Motion_CheckBox, &QCheckBox::toggled, this, [this](bool on) {
-        setMotionSwitch(settings_.interval, on);
-        const QSignalBlocker block(Motion_AdvSpinEdit);
-        Motion_AdvSpinEdit->setValue(settings_.interval.motionTolerance);
-    });
+    connect(Motion_CheckBox, &QCheckBox::toggled, this, &TForm1::Motion_CheckBoxClick);
     connect(Motion_AdvSpinEdit, &QDoubleSpinBox::valueChanged, this, [this](double threshold) {
         setMotionThreshold(settings_.interval, threshold);
-        const QSignalBlocker block(Motion_CheckBox);
+        // Not blocked: a switch the threshold turns shows or hides the region like a click.
         Motion_CheckBox->setChecked(settings_.interval.motion);
     });
+}
+
+void TForm1::Motion_CheckBoxClick(bool on)
+{
+    setMotionSwitch(settings_.interval, on);
+    {
+        const QSignalBlocker block(Motion_AdvSpinEdit);
+        Motion_AdvSpinEdit->setValue(settings_.interval.motionTolerance);
+    }
+    if (on)
+        loadRegionInto(Cap_ImageEnView, QStringLiteral("VorlixMotion.sel"));
+    // The measured region is shown, not edited: the motion selection tool is for editing.
+    PictureView::RegionLook look;
+    look.outline = Qt::blue;
+    look.gripBorder = Qt::blue;
+    look.readOnly = true;
+    Cap_ImageEnView->setRegionLook(look);
+    Cap_ImageEnView->setOutlineVisible(on);
 }
 
 void TForm1::takeMotionRegion()

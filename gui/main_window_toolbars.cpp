@@ -140,16 +140,13 @@ void TForm1::buildCaptureToolBar()
     Motion_CheckBox->setObjectName(QStringLiteral("Motion_CheckBox"));
     Motion_CheckBox->setToolTip(QStringLiteral("Bewegungssteuerung ein/aus"));
     bar->addWidget(Motion_CheckBox);
-    connect(Motion_CheckBox, &QCheckBox::toggled, this, [this](bool on) { settings_.interval.motion = on; });
     Motion_AdvSpinEdit = new QDoubleSpinBox(bar);
     Motion_AdvSpinEdit->setObjectName(QStringLiteral("Motion_AdvSpinEdit"));
-    Motion_AdvSpinEdit->setRange(0.0, 100.0);
+    Motion_AdvSpinEdit->setRange(0.0, 90.0);
     Motion_AdvSpinEdit->setSingleStep(0.5);
     Motion_AdvSpinEdit->setFixedWidth(58);
     Motion_AdvSpinEdit->setToolTip(QStringLiteral("Schwelle der Bildänderung in Prozent"));
     bar->addWidget(Motion_AdvSpinEdit);
-    connect(Motion_AdvSpinEdit, &QDoubleSpinBox::valueChanged, this,
-            [this](double value) { settings_.interval.motionTolerance = value; });
     Edit1 = new QLineEdit(bar);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setReadOnly(true);

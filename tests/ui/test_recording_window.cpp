@@ -2,6 +2,9 @@
 // on", the capture video of the saved pictures, the read-outs and the motion
 // controls of the capture tool bar, all read back with FFmpeg's tools.
 
+#include "gui/picture_view.h"
+#include "image/region.h"
+#include "image/selection_file.h"
 #include "support/avi_probe.h"
 #include "support/helper_process.h"
 #include "support/page_server.h"
@@ -114,18 +117,30 @@ TEST_F(RecordingWindowTest, DeviceFramesAreMeasuredAndRecordedIntoOneFileWithCli
 
 TEST_F(RecordingWindowTest, MotionSwitchAndThresholdFollowEachOther)
 {
+    Region stored(QSize(640, 480));
+    stored.addRect(QRect(100, 80, 200, 150));
+    ASSERT_EQ(saveSelectionFile(stored, station.file(QStringLiteral("VorlixMotion.sel"))), std::nullopt);
     startStation();
     auto *motion = child<QCheckBox>("Motion_CheckBox");
     auto *threshold = child<QDoubleSpinBox>("Motion_AdvSpinEdit");
+    auto *live = child<PictureView>("Cap_ImageEnView");
     threshold->setValue(0.0);
     ASSERT_FALSE(motion->isChecked());
+    live->setPicture(QImage(640, 480, QImage::Format_RGB888));
+    live->removeRegion();
 
     motion->setChecked(true);
     EXPECT_EQ(threshold->value(), 0.5) << "motion switched on at 0";
     EXPECT_EQ(window->settings().interval.motionTolerance, 0.5);
+    // The stored motion region is shown in blue, for looking only.
+    EXPECT_FALSE(live->region().isEmpty()) << "VorlixMotion.sel loaded";
+    EXPECT_TRUE(live->outlineVisible());
+    EXPECT_TRUE(live->regionLook().readOnly);
+    EXPECT_EQ(live->regionLook().outline, QColor(Qt::blue));
     threshold->setValue(0.0);
     EXPECT_FALSE(motion->isChecked()) << "a threshold of 0 switches motion off";
     EXPECT_FALSE(window->settings().interval.motion);
+    EXPECT_FALSE(live->outlineVisible());
     threshold->setValue(7.5);
     EXPECT_TRUE(motion->isChecked());
 
