@@ -111,6 +111,12 @@ QString RecordingControl::videoCode() const
     return compressorCodeAt(settings_.video.codec);
 }
 
+CompressorOptions RecordingControl::videoOptions() const
+{
+    // Read at every new file, so a change in the compressor's dialog applies to the next one.
+    return loadCompressorOptions(stationFolder_ + kCompressorOptionsFileName, videoCode());
+}
+
 void RecordingControl::setVideoLamp(LampColor color)
 {
     led2_ = color;
@@ -141,7 +147,8 @@ std::optional<QString> RecordingControl::startCapture(const QString &capVideoFil
 
     if (settings_.capVideo) {
         captureVideoFile_ = capVideoFile;
-        if (auto failed = captureVideo_.create(captureVideoFile_, kCaptureVideoFramesPerSecond, videoCode()))
+        if (auto failed =
+                captureVideo_.create(captureVideoFile_, kCaptureVideoFramesPerSecond, videoCode(), videoOptions()))
             return createFailure(*failed);
     }
     if (settings_.video.avi && settings_.source != SourceKind::Desktop) {
@@ -159,7 +166,7 @@ std::optional<QString> RecordingControl::startCapture(const QString &capVideoFil
 std::optional<QString> RecordingControl::openClip(const QString &path)
 {
     videoFile_ = path;
-    return sourceVideo_.create(path, settings_.video.frames, videoCode());
+    return sourceVideo_.create(path, settings_.video.frames, videoCode(), videoOptions());
 }
 
 void RecordingControl::stopCapture()
@@ -193,7 +200,8 @@ std::optional<QString> RecordingControl::rollOverCaptureVideo(const QString &sta
     const QString &name = settings_.picture.capVideoName;
     captureVideoFile_ = name.isEmpty() ? stationFolder_ + capVideoFileName(kCapVideoFallbackName, stampText)
                                        : capVideoFileName(name, stampText);
-    if (auto failed = captureVideo_.create(captureVideoFile_, kCaptureVideoFramesPerSecond, videoCode())) {
+    if (auto failed =
+            captureVideo_.create(captureVideoFile_, kCaptureVideoFramesPerSecond, videoCode(), videoOptions())) {
         status_.reportError(createFailure(*failed));
         return std::nullopt;
     }

@@ -50,8 +50,9 @@ public:
 
     RecordingControl(StationSettings &settings, StatusDisplay &status, const Clock &clock, QObject *parent = nullptr);
 
-    // The folder a capture video goes to when its name was cleared while
-    // recording (with a trailing separator).
+    // The station folder (with a trailing separator): the compressor settings
+    // are read from it, and a capture video goes to it when its name was
+    // cleared while recording.
     void setStationFolder(const QString &folder) { stationFolder_ = folder; }
     void setWebFrameGrabber(WebFrameGrabber grabber) { grabWebFrame_ = std::move(grabber); }
     // Device frames are recorded only while this timer runs, that is between ticks.
@@ -126,6 +127,7 @@ private:
     void reportRecordingError(const QString &text);
     void drawDeviceText(QImage &frame) const;
     QString videoCode() const;
+    CompressorOptions videoOptions() const;
 
     StationSettings &settings_;
     StatusDisplay &status_;

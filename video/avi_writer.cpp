@@ -47,6 +47,7 @@ struct AviWriter::File {
     QString path;
     int framesPerSecond = 0;
     QString code;
+    CompressorOptions options;
     VideoEncoder encoder{};
     AVFormatContext *format = nullptr;
     AVCodecContext *codec = nullptr;
@@ -143,10 +144,10 @@ struct AviWriter::File {
         codec->gop_size = 1;
         codec->keyint_min = 0;
         codec->max_b_frames = 0;
-        // The MPEG-4 variants at a constant, good quality; the others have no
-        // quality scale and ignore it.
+        // The MPEG-4 variants at the constant quality of the compressor's
+        // settings; the others have no quality scale and ignore it.
         codec->flags |= AV_CODEC_FLAG_QSCALE;
-        codec->global_quality = FF_QP2LAMBDA * 3;
+        codec->global_quality = FF_QP2LAMBDA * options.quality;
         return avcodec_open2(codec, encoder.codec, nullptr);
     }
 
@@ -176,7 +177,8 @@ AviWriter::~AviWriter()
     close();
 }
 
-std::optional<QString> AviWriter::open(const QString &path, int framesPerSecond, const QString &code)
+std::optional<QString> AviWriter::open(const QString &path, int framesPerSecond, const QString &code,
+                                       const CompressorOptions &options)
 {
     quietenFfmpeg();
     close();
@@ -185,6 +187,7 @@ std::optional<QString> AviWriter::open(const QString &path, int framesPerSecond,
     if (framesPerSecond < 1)
         return QStringLiteral("Video \"%1\": Bildrate %2 ist ungültig").arg(nativePath(path)).arg(framesPerSecond);
     file->framesPerSecond = framesPerSecond;
+    file->options = options;
     const std::optional<VideoEncoder> encoder = videoEncoder(code);
     file->code = encoder ? code : kUncompressedCode;
     file->encoder = encoder ? *encoder : *videoEncoder(kUncompressedCode);

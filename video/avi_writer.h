@@ -8,6 +8,8 @@
 //
 // Not thread-safe: one thread at a time, handed over under a lock.
 
+#include "video/compressor_options.h"
+
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -27,9 +29,11 @@ public:
 
     // Closes an open file, deletes an existing file of that name and creates
     // the new one. The stream takes its frame size from the first frame. A
-    // code without an encoder here gives uncompressed frames. Returns
-    // std::nullopt on success, else a message naming the path.
-    std::optional<QString> open(const QString &path, int framesPerSecond, const QString &code);
+    // code without an encoder here gives uncompressed frames; `options` are
+    // used where its encoder has them. Returns std::nullopt on success, else
+    // a message naming the path.
+    std::optional<QString> open(const QString &path, int framesPerSecond, const QString &code,
+                                const CompressorOptions &options = {});
     bool isOpen() const;
 
     // Appends one frame (any QImage format; Format_RGB888 needs no

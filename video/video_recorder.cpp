@@ -35,12 +35,13 @@ VideoRecorder::~VideoRecorder()
     thread_.join();
 }
 
-std::optional<QString> VideoRecorder::create(const QString &path, int framesPerSecond, const QString &code)
+std::optional<QString> VideoRecorder::create(const QString &path, int framesPerSecond, const QString &code,
+                                             const CompressorOptions &options)
 {
     close();
     auto recording = std::make_shared<Recording>();
     recording->path = path;
-    if (auto error = recording->writer.open(path, framesPerSecond, code))
+    if (auto error = recording->writer.open(path, framesPerSecond, code, options))
         return error;
     // The writer thread sees the opened file only through the queue's lock.
     current_ = std::move(recording);

@@ -38,7 +38,8 @@ public:
     // Creates the file at once, so that a failure is known before the first
     // frame (see AviWriter::open()), and sends later frames to it. A file
     // still open is closed first, as by close().
-    std::optional<QString> create(const QString &path, int framesPerSecond, const QString &code);
+    std::optional<QString> create(const QString &path, int framesPerSecond, const QString &code,
+                                  const CompressorOptions &options = {});
     bool isOpen() const;
 
     enum class Handover {

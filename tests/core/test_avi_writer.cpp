@@ -59,11 +59,12 @@ protected:
         QString code;
         std::vector<QImage> sent;
     };
-    Written write(const QString &path, const QString &code, int framesPerSecond, QSize size, int count)
+    Written write(const QString &path, const QString &code, int framesPerSecond, QSize size, int count,
+                  const CompressorOptions &options = {})
     {
         AviWriter writer;
         Written written;
-        EXPECT_EQ(writer.open(path, framesPerSecond, code), std::nullopt);
+        EXPECT_EQ(writer.open(path, framesPerSecond, code, options), std::nullopt);
         for (int i = 0; i < count; ++i) {
             written.sent.push_back(testFrame(size, i));
             EXPECT_EQ(writer.append(written.sent.back()), std::nullopt);
@@ -128,6 +129,38 @@ INSTANTIATE_TEST_SUITE_P(Codes, AviCodecTest,
                                            // Only the halved colour resolution of 4:2:0 is lost.
                                            CodecCase{"Yv12", "yv12", "rawvideo", "YV12", 30.0}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+class AviQualityTest : public AviWriterTest, public ::testing::WithParamInterface<const char *> {};
+
+// The compressor's quality reaches its encoder: the finest scale gives the
+// larger file and the truer pictures, the coarsest the smaller file.
+TEST_P(AviQualityTest, FinerQualityGivesLargerFileAndTruerFrames)
+{
+    const QString code = QString::fromLatin1(GetParam());
+    struct Result {
+        qint64 bytes;
+        double leastPsnr;
+    };
+    const auto record = [&](const char *name, int quality) {
+        const QString path = file(name);
+        const Written written = write(path, code, 5, QSize(160, 120), 4, CompressorOptions{quality});
+        const std::vector<QImage> decoded = decodeAvi(path);
+        EXPECT_EQ(decoded.size(), written.sent.size());
+        Result result{QFileInfo(path).size(), std::numeric_limits<double>::infinity()};
+        for (size_t i = 0; i < decoded.size() && i < written.sent.size(); ++i)
+            result.leastPsnr = std::min(result.leastPsnr, psnr(decoded[i], written.sent[i]));
+        return result;
+    };
+    const Result finest = record("finest.avi", kBestCompressorQuality);
+    const Result usual = record("usual.avi", kDefaultCompressorQuality);
+    const Result coarsest = record("coarsest.avi", kLowestCompressorQuality);
+    EXPECT_GT(finest.bytes, usual.bytes);
+    EXPECT_GT(usual.bytes, coarsest.bytes);
+    EXPECT_GT(finest.leastPsnr, usual.leastPsnr);
+    EXPECT_GT(usual.leastPsnr, coarsest.leastPsnr + 3.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, AviQualityTest, ::testing::Values("divx", "ffds", "xvid", "mp42"));
 
 struct FallbackCase {
     const char *name;
