@@ -17,6 +17,7 @@
 #include "gui/web_page_source.h"
 #include "http/http_server_control.h"
 #include "settings/taskbar_layout.h"
+#include "video/compressor_options.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -108,6 +109,7 @@ void TForm1::createOtherWindows()
         },
         this);
     Tool_Form->setVideoSource(videoSource_.get(), [this](const QString &text) { reportError(text); });
+    Tool_Form->setCompressorOptionsFile(parts_.programPath + kCompressorOptionsFileName);
     connect(Tool_Form, &TTool_Form::activated, this, [this] { session_->pauseCaptureTimer(); });
     connect(Tool_Form, &TTool_Form::intervalChanged, this, [this](const QString &hint) {
         session_->applyCaptureInterval();

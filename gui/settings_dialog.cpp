@@ -445,7 +445,6 @@ QGroupBox *TTool_Form::buildVideoGroup()
     AdvButton2->setObjectName(QStringLiteral("AdvButton2"));
     AdvButton3 = new QPushButton(QStringLiteral("Video In/Out"), group);
     AdvButton3->setObjectName(QStringLiteral("AdvButton3"));
-    AdvGlassButton1->setEnabled(false);
 
     Videoname_AdvEdit = new FileNameEdit(QStringLiteral("Videoname_AdvEdit"), QStringLiteral("Videoname"),
                                          kVideoFileFilter, QStringLiteral("avi"), group);
@@ -583,6 +582,7 @@ void TTool_Form::connectRules()
         if (index >= 0)
             settings_.video.codec = index;
     });
+    connect(AdvGlassButton1, &QPushButton::clicked, this, &TTool_Form::AdvGlassButton1Click);
     connect(Video_AdvCheckBox, &QCheckBox::toggled, this, &TTool_Form::Video_AdvCheckBoxClick);
     bindSpin(Videosize_AdvSpinEdit, settings_.video.clipMinutes);
     bindSpin(frame_AdvSpinEdit, settings_.video.frames);

@@ -53,6 +53,9 @@ public:
     void AdvButton1Click();
     void AdvButton2Click();
     void AdvButton3Click();
+    // "Config" edits the settings of the chosen compressor, kept in this file.
+    void setCompressorOptionsFile(const QString &path) { compressorOptionsFile_ = path; }
+    void AdvGlassButton1Click();
     // The interval-unit rule: the timer period and the interval fields' hints.
     void applyIntervalUnit();
 
@@ -156,10 +159,12 @@ private:
     void Motion_AdvCheckBoxClick(bool checked);
 
     void connectVideoGroup();
+    void setStayOnTop(bool onTop);
 
     StationSettings &settings_;
     VideoDeviceSource *video_ = nullptr;
     std::function<void(const QString &)> reportVideoError_;
+    QString compressorOptionsFile_;
     std::function<void()> rebootMinutesChanged_;
     std::function<void(const QString &)> showMessage_;
 };

@@ -1,7 +1,10 @@
 // The Settings dialog's video group: the device list, the instance number,
-// the format and input lists, and the three device dialogs.
+// the format and input lists, the three device dialogs and the compressor's
+// settings.
 
 #include "base/event_pump.h"
+#include "capture/recording_control.h"
+#include "gui/compressor_dialog.h"
 #include "gui/settings_dialog.h"
 #include "gui/video_device_dialogs.h"
 #include "sources/video_device_source.h"
@@ -11,6 +14,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QWindow>
 
 namespace vorlinex {
 
@@ -119,6 +123,35 @@ void TTool_Form::AdvButton3Click()
     if (auto device = video_->openChosen(error))
         showDeviceInputDialog(*device, this);
     video_->Disconnect();
+}
+
+void TTool_Form::AdvGlassButton1Click()
+{
+    // Recordings go on using the compressor of the list; only its settings change here.
+    const QString code = compressorCodeAt(Videocodec_AdvComboBox->currentIndex());
+    if (!hasCompressorOptions(code))
+        return;
+    // The compressor's dialog must not open behind this stay-on-top window.
+    const bool wasOnTop = windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    setStayOnTop(false);
+    const std::optional<CompressorOptions> changed = editCompressorOptions(
+        Videocodec_AdvComboBox->currentText(), loadCompressorOptions(compressorOptionsFile_, code), this);
+    if (changed) {
+        if (auto failed = saveCompressorOptions(compressorOptionsFile_, code, *changed))
+            showMessage_(*failed);
+    }
+    setStayOnTop(wasOnTop);
+}
+
+void TTool_Form::setStayOnTop(bool onTop)
+{
+    // The dialog usually runs modally: a changed widget flag would hide it and so end its loop.
+    // The window system's window takes the flag in place instead.
+    Qt::WindowFlags flags = windowFlags();
+    flags.setFlag(Qt::WindowStaysOnTopHint, onTop);
+    overrideWindowFlags(flags);
+    if (QWindow *window = windowHandle())
+        window->setFlags(flags);
 }
 
 } // namespace vorlinex
