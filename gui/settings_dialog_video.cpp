@@ -145,8 +145,8 @@ void TTool_Form::AdvGlassButton1Click()
 
 void TTool_Form::setStayOnTop(bool onTop)
 {
-    // The dialog usually runs modally: a changed widget flag would hide it and so end its loop.
-    // The window system's window takes the flag in place instead.
+    // A changed widget flag makes a new native window, hidden until shown again, under the open
+    // modal loop; the window system's window takes the flag in place instead.
     Qt::WindowFlags flags = windowFlags();
     flags.setFlag(Qt::WindowStaysOnTopHint, onTop);
     overrideWindowFlags(flags);

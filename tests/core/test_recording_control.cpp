@@ -7,12 +7,14 @@
 #include "support/avi_probe.h"
 #include "support/recording_ports.h"
 #include "support/test_clock.h"
+#include "video/compressor_options.h"
 #include "video/compressors.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QTemporaryDir>
 
@@ -492,6 +494,34 @@ TEST_F(RecordingControlTest, BothVideosUseTheCompressorChosenInTheList)
                 EXPECT_EQ(stream->tag.toLower(), list.codes[position].toLower()) << qPrintable(list.names[position]);
         }
     }
+}
+
+TEST_F(RecordingControlTest, BothVideosTakeTheCompressorsStoredQualityWhenTheyAreCreated)
+{
+    const int mp42 = compressorList(installedCompressorNames()).codes.indexOf(QStringLiteral("mp42"));
+    ASSERT_GT(mp42, 0);
+    settings.video.codec = mp42;
+    settings.capVideo = true;
+    // Fine detail, which a coarse quality visibly gives up.
+    QImage detailed(kFrameSize, QImage::Format_RGB888);
+    for (int y = 0; y < detailed.height(); ++y)
+        for (int x = 0; x < detailed.width(); ++x)
+            detailed.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (x * y * 7) % 256, (x ^ y) * 4 % 256));
+    const QString capVideo = dir.filePath(QStringLiteral("saved.avi"));
+    const auto record = [&](int quality) {
+        EXPECT_EQ(saveCompressorOptions(dir.filePath(kCompressorOptionsFileName), QStringLiteral("mp42"), {quality}),
+                  std::nullopt);
+        EXPECT_FALSE(recording.startCapture(capVideo, stamp()));
+        QImage picture = detailed;
+        recording.deviceFrameArrived(picture);
+        recording.appendCaptureVideoFrame(detailed);
+        finish();
+        return std::pair(QFileInfo(settings.picture.videoName).size(), QFileInfo(capVideo).size());
+    };
+    const auto finest = record(kBestCompressorQuality);
+    const auto coarsest = record(kLowestCompressorQuality);
+    EXPECT_GT(finest.first, coarsest.first) << "source video";
+    EXPECT_GT(finest.second, coarsest.second) << "capture video";
 }
 
 TEST_F(RecordingControlTest, DesktopSourceRecordsNoSourceVideo)

@@ -7,15 +7,20 @@
 #include "support/recording_power_actions.h"
 #include "support/temp_station.h"
 #include "support/wait_until.h"
+#include "video/compressor_options.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -27,6 +32,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QWebEngineView>
+#include <QWindow>
 
 using namespace vorlinex;
 using namespace vorlinex::test;
@@ -343,6 +349,78 @@ TEST_F(SettingsDialogInStationTest, OkWritesTheSettingsTheCloseBoxDoesNot)
     EXPECT_TRUE(station.read(QStringLiteral("vorlinex.ini")).contains("JPG_Quality=55\r\n"));
     EXPECT_EQ(view->url(), page) << "the untouched web source is not reloaded";
     EXPECT_EQ(window.statusText(2), status);
+}
+
+// Clicks "Config" and, when the compressor's dialog opens, runs `act` in it;
+// returns whether the dialog opened.
+bool clickConfig(TTool_Form &dialog, const std::function<void(QDialog &)> &act)
+{
+    bool opened = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *compressor = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!compressor || compressor == &dialog)
+            return;
+        poll.stop();
+        opened = true;
+        act(*compressor);
+        if (compressor->isVisible())
+            compressor->reject();
+    });
+    poll.start(20);
+    QTest::mouseClick(dialog.AdvGlassButton1, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    return opened;
+}
+
+bool staysOnTop(const QWidget &widget)
+{
+    return widget.windowFlags().testFlag(Qt::WindowStaysOnTopHint)
+        || (widget.windowHandle() && widget.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
+TEST_F(SettingsDialogInStationTest, ConfigSetsTheChosenMpeg4CompressorsQualityAndNothingForOthers)
+{
+    const QString file = station.file(kCompressorOptionsFileName);
+    const int xvid = dialog->Videocodec_AdvComboBox->findText(QStringLiteral("Xvid MPEG-4 Codec"));
+    ASSERT_GT(xvid, 0);
+    ASSERT_TRUE(withDialogOpen([&] {
+        dialog->Videocodec_AdvComboBox->setCurrentIndex(0);
+        EXPECT_TRUE(dialog->AdvGlassButton1->isEnabled());
+        EXPECT_FALSE(clickConfig(*dialog, [](QDialog &) {})) << "\"keine Kompression\" has nothing to set";
+        EXPECT_FALSE(QFileInfo::exists(file));
+
+        dialog->Videocodec_AdvComboBox->setCurrentIndex(xvid);
+        bool onTopWhileOpen = true;
+        EXPECT_TRUE(clickConfig(*dialog, [&](QDialog &compressor) {
+            onTopWhileOpen = staysOnTop(*dialog);
+            EXPECT_EQ(compressor.windowTitle(), QStringLiteral("Kompressor einstellen"));
+            auto *name = compressor.findChild<QLabel *>(QStringLiteral("Compressor_Label"));
+            ASSERT_NE(name, nullptr);
+            EXPECT_EQ(name->text(), QStringLiteral("Xvid MPEG-4 Codec"));
+            auto *quality = compressor.findChild<QSpinBox *>(QStringLiteral("Quality_SpinEdit"));
+            ASSERT_NE(quality, nullptr);
+            EXPECT_EQ(quality->value(), kDefaultCompressorQuality);
+            quality->setValue(12);
+            auto *buttons = compressor.findChild<QDialogButtonBox *>();
+            ASSERT_NE(buttons, nullptr);
+            QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        }));
+        EXPECT_FALSE(onTopWhileOpen) << "the compressor's dialog must not open behind the Settings dialog";
+        EXPECT_TRUE(staysOnTop(*dialog)) << "the stay-on-top order is restored";
+        EXPECT_TRUE(dialog->isVisible()) << "the Settings dialog stays open";
+        EXPECT_EQ(loadCompressorOptions(file, QStringLiteral("xvid")).quality, 12);
+
+        // Opened again it shows the stored quality; a cancelled change is not kept.
+        EXPECT_TRUE(clickConfig(*dialog, [&](QDialog &compressor) {
+            auto *quality = compressor.findChild<QSpinBox *>(QStringLiteral("Quality_SpinEdit"));
+            ASSERT_NE(quality, nullptr);
+            EXPECT_EQ(quality->value(), 12);
+            quality->setValue(30);
+        }));
+        EXPECT_EQ(loadCompressorOptions(file, QStringLiteral("xvid")).quality, 12);
+    }));
+    EXPECT_EQ(window.settings().video.codec, xvid) << "recordings go on using the list's compressor";
 }
 
 } // namespace
