@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <mutex>
 
 extern "C" {
@@ -147,7 +148,8 @@ struct AviWriter::File {
         // The MPEG-4 variants at the constant quality of the compressor's
         // settings; the others have no quality scale and ignore it.
         codec->flags |= AV_CODEC_FLAG_QSCALE;
-        codec->global_quality = FF_QP2LAMBDA * options.quality;
+        codec->global_quality =
+            FF_QP2LAMBDA * std::clamp(options.quality, kBestCompressorQuality, kLowestCompressorQuality);
         return avcodec_open2(codec, encoder.codec, nullptr);
     }
 
