@@ -3,6 +3,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -103,7 +104,8 @@ bool movesBottom(int grip)
 PictureView::PictureView(const QString &name, QWidget *parent) : QWidget(parent)
 {
     setObjectName(name);
-    setAutoFillBackground(true);
+    // The view paints its background itself, around the picture only.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     QPalette dark = palette();
     dark.setColor(QPalette::Window, QColor(64, 64, 64));
     setPalette(dark);
@@ -216,13 +218,18 @@ QPointF PictureView::mapFromPicture(QPointF picturePoint) const
                    target.top() + picturePoint.y() * target.height() / picture_.height());
 }
 
-void PictureView::paintEvent(QPaintEvent *)
+void PictureView::paintEvent(QPaintEvent *event)
 {
+    QPainter painter(this);
     const QRect target = pictureTarget();
+    // An opaque picture hides what lies under it: filling that too would cost
+    // a whole view's worth of pixels for every live frame.
+    const QRegion background = picture_.hasAlphaChannel() ? QRegion(rect()) : QRegion(rect()).subtracted(target);
+    for (const QRect &r : background.intersected(event->region()))
+        painter.fillRect(r, palette().window());
     if (target.isEmpty())
         return;
     if (live_) {
-        QPainter painter(this);
         painter.drawImage(target, picture_);
         if (outlineVisible_)
             paintRegion(painter, shownRects());
@@ -233,7 +240,6 @@ void PictureView::paintEvent(QPaintEvent *)
             QPixmap::fromImage(target.size() == picture_.size()
                                    ? picture_
                                    : picture_.scaled(target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    QPainter painter(this);
     painter.drawPixmap(target.topLeft(), shownPicture_);
     if (outlineVisible_)
         paintRegion(painter, shownRects());

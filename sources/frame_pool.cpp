@@ -20,10 +20,11 @@ QImage FramePool::take(const std::shared_ptr<FramePool> &pool, int width, int he
     loan->pool = pool;
     {
         const std::lock_guard lock(pool->mutex_);
-        for (auto it = pool->free_.begin(); it != pool->free_.end(); ++it) {
+        // The memory given back last is the likeliest to be still in the cache.
+        for (auto it = pool->free_.rbegin(); it != pool->free_.rend(); ++it) {
             if (it->size() == size) {
                 loan->memory = std::move(*it);
-                pool->free_.erase(it);
+                pool->free_.erase(std::next(it).base());
                 break;
             }
         }
