@@ -2,9 +2,10 @@
 
 // Turns one captured buffer into a picture of 24-bit colour, held as 32-bit
 // xRGB so that the live view paints it without converting it first:
-// Motion-JPEG through libjpeg-turbo, packed 4:2:2 YUV through libswscale, every
-// other format the device may send through libv4lconvert, which asks the
-// device its questions through the same DeviceCalls.
+// Motion-JPEG through libjpeg-turbo, YUYV by vector code of our own, the other
+// packed 4:2:2 YUV through libswscale, every other format the device may send
+// through libv4lconvert, which asks the device its questions through the same
+// DeviceCalls.
 
 #include "sources/device_calls.h"
 
@@ -35,6 +36,7 @@ public:
 
 private:
     bool convertJpeg(const std::uint8_t *data, std::size_t size, QImage &target);
+    bool convertYuyv(const std::uint8_t *data, std::size_t size, QImage &target);
     bool convertPacked(const std::uint8_t *data, std::size_t size, QImage &target);
 
     v4l2_format source_{};

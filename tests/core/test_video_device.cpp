@@ -17,10 +17,15 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <linux/videodev2.h>
 #include <map>
+
+extern "C" {
+#include <libswscale/swscale.h>
+}
 
 using namespace vorlinex;
 using namespace std::chrono_literals;
@@ -295,6 +300,65 @@ TEST_F(SimulatedDeviceTest, every_format_and_input_streams_the_pattern_it_sends)
         EXPECT_LT(differingShare(later, patternImage(PatternKind::Moving, *n2, c.width, c.height)), kTolerance);
         EXPECT_GT(differingShare(first, later), kTolerance);
     }
+}
+
+// Our YUYV conversion gives libswscale's colours up to rounding, for every
+// luma value and a grid of chroma pairs, on rows that are not all aligned
+// (262 pixels: 1048 bytes a row) nor a multiple of the eight-pixel step, read
+// from a padded source stride; a frame shorter than its rows is refused.
+TEST_F(SimulatedDeviceTest, yuyv_frames_get_the_colours_libswscale_gives_them)
+{
+    constexpr int kWidth = 262;
+    constexpr int kHeight = 64 * 64;
+    constexpr int kStride = kWidth * 2 + 12;
+    std::vector<std::uint8_t> yuyv(std::size_t(kStride) * kHeight, 0);
+    for (int y = 0; y < kHeight; ++y) {
+        std::uint8_t *row = yuyv.data() + std::size_t(kStride) * y;
+        for (int x = 0; x < kWidth; x += 2) {
+            row[2 * x] = std::uint8_t(x);
+            row[2 * x + 1] = std::uint8_t((y / 64) * 4 + 2);
+            row[2 * x + 2] = std::uint8_t(255 - x);
+            row[2 * x + 3] = std::uint8_t((y % 64) * 4 + 1);
+        }
+    }
+    v4l2_format format{};
+    format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    format.fmt.pix.width = kWidth;
+    format.fmt.pix.height = kHeight;
+    format.fmt.pix.pixelformat = V4L2_PIX_FMT_YUYV;
+    format.fmt.pix.bytesperline = kStride;
+    format.fmt.pix.sizeimage = std::uint32_t(yuyv.size());
+    QString error;
+    const auto device = VideoDevice::open(entry(0), error);
+    ASSERT_TRUE(device);
+    FrameConverter converter(simulated, device->fd(), format);
+    QImage converted(kWidth, kHeight, QImage::Format_RGB32);
+    ASSERT_TRUE(converter.convert(yuyv.data(), yuyv.size(), converted, error)) << error.toStdString();
+
+    QImage expected(kWidth, kHeight, QImage::Format_RGB32);
+    SwsContext *scaler = sws_getContext(kWidth, kHeight, AV_PIX_FMT_YUYV422, kWidth, kHeight, AV_PIX_FMT_BGRA,
+                                        SWS_BILINEAR, nullptr, nullptr, nullptr);
+    const std::uint8_t *planes[1] = {yuyv.data()};
+    const int strides[1] = {kStride};
+    std::uint8_t *targets[1] = {expected.bits()};
+    const int targetStrides[1] = {int(expected.bytesPerLine())};
+    sws_scale(scaler, planes, strides, 0, kHeight, targets, targetStrides);
+    sws_freeContext(scaler);
+    int largest = 0;
+    for (int y = 0; y < kHeight; ++y) {
+        const auto *ours = reinterpret_cast<const QRgb *>(converted.constScanLine(y));
+        const auto *theirs = reinterpret_cast<const QRgb *>(expected.constScanLine(y));
+        for (int x = 0; x < kWidth; ++x) {
+            largest =
+                std::max({largest, std::abs(qRed(ours[x]) - qRed(theirs[x])),
+                          std::abs(qGreen(ours[x]) - qGreen(theirs[x])), std::abs(qBlue(ours[x]) - qBlue(theirs[x]))});
+            ASSERT_EQ(qAlpha(ours[x]), 255);
+        }
+    }
+    EXPECT_LE(largest, 3);
+
+    EXPECT_FALSE(converter.convert(yuyv.data(), yuyv.size() / 2, converted, error))
+        << "half a frame is not passed off as a whole one";
 }
 
 TEST_F(SimulatedDeviceTest, other_formats_go_through_libv4lconvert_and_a_corrupt_frame_is_refused)
