@@ -311,7 +311,9 @@ TEST_F(SimulatedDeviceTest, yuyv_frames_get_the_colours_libswscale_gives_them)
     constexpr int kWidth = 262;
     constexpr int kHeight = 64 * 64;
     constexpr int kStride = kWidth * 2 + 12;
-    std::vector<std::uint8_t> yuyv(std::size_t(kStride) * kHeight, 0);
+    constexpr std::size_t kSize = std::size_t(kStride) * kHeight;
+    // libswscale reads a little past the last row, as its inputs are padded.
+    std::vector<std::uint8_t> yuyv(kSize + 64, 0);
     for (int y = 0; y < kHeight; ++y) {
         std::uint8_t *row = yuyv.data() + std::size_t(kStride) * y;
         for (int x = 0; x < kWidth; x += 2) {
@@ -327,13 +329,13 @@ TEST_F(SimulatedDeviceTest, yuyv_frames_get_the_colours_libswscale_gives_them)
     format.fmt.pix.height = kHeight;
     format.fmt.pix.pixelformat = V4L2_PIX_FMT_YUYV;
     format.fmt.pix.bytesperline = kStride;
-    format.fmt.pix.sizeimage = std::uint32_t(yuyv.size());
+    format.fmt.pix.sizeimage = std::uint32_t(kSize);
     QString error;
     const auto device = VideoDevice::open(entry(0), error);
     ASSERT_TRUE(device);
     FrameConverter converter(simulated, device->fd(), format);
     QImage converted(kWidth, kHeight, QImage::Format_RGB32);
-    ASSERT_TRUE(converter.convert(yuyv.data(), yuyv.size(), converted, error)) << error.toStdString();
+    ASSERT_TRUE(converter.convert(yuyv.data(), kSize, converted, error)) << error.toStdString();
 
     QImage expected(kWidth, kHeight, QImage::Format_RGB32);
     SwsContext *scaler = sws_getContext(kWidth, kHeight, AV_PIX_FMT_YUYV422, kWidth, kHeight, AV_PIX_FMT_BGRA,
@@ -357,7 +359,7 @@ TEST_F(SimulatedDeviceTest, yuyv_frames_get_the_colours_libswscale_gives_them)
     }
     EXPECT_LE(largest, 3);
 
-    EXPECT_FALSE(converter.convert(yuyv.data(), yuyv.size() / 2, converted, error))
+    EXPECT_FALSE(converter.convert(yuyv.data(), kSize / 2, converted, error))
         << "half a frame is not passed off as a whole one";
 }
 
