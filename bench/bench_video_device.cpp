@@ -2,6 +2,9 @@
 // a 1280x720 YUYV frame from dequeue to the painted live view against one
 // libswscale YUYV-to-RGB24 conversion, the Motion-JPEG decode against a bare
 // TurboJPEG decode, and the user-interface thread's share of a core at 720p25.
+// The simulated device draws its test pattern inside the dequeue, on the
+// capture thread: work a camera does in hardware, yet counted in the path here
+// (it repaints only what moved, about 4 % of the path's CPU time).
 
 #include "bench_support.h"
 #include "gui/picture_view.h"
