@@ -115,6 +115,47 @@ TEST_F(RecordingWindowTest, DeviceFramesAreMeasuredAndRecordedIntoOneFileWithCli
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
 }
 
+TEST_F(RecordingWindowTest, MotionControlRecordsOnlyTheTriggersSecondsOfTheStillInput)
+{
+    // The moving pattern changes well under 1 % between measurements, the switch
+    // to the still input by about 4 %: a threshold of 2 lets the switch alone trigger.
+    qputenv("VORLINEX_SIMULATED_VIDEO", "1");
+    writeSettings({"[Zeit]", "SecMin=1", "Wert=2", "Motion=1", "Motiontoleranz=2", "[Program]", "Hide=0", "[Capture]",
+                   "Gerät=1", "[Video]", "Gerät=0", "Format=0", "AVI=1", "Size=1", "minSize=1", "Frames=25", "[Bild]",
+                   "Video=motion.avi"});
+    startStation({"START"});
+    qunsetenv("VORLINEX_SIMULATED_VIDEO");
+    ASSERT_TRUE(waitUntil([&] { return window->session().captureCount() >= 1; }, 20000));
+    // Armed, but nothing moved enough: yellow, and no frame is written.
+    ASSERT_TRUE(waitUntil([&] { return window->lampColor(Lamp::Video) == LampColor::Gelb; }, 5000));
+
+    QString error;
+    ASSERT_TRUE(window->videoSource().routeInput(1, error)) << error.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return window->lampColor(Lamp::Video) == LampColor::Rot; }, 5000))
+        << "the switch triggers; change " << child<QLineEdit>("Edit1")->text().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return window->lampColor(Lamp::Video) == LampColor::Gelb; }, 5000))
+        << "the trigger's seconds end";
+    // The frames around the switch may trigger once more; after them the picture stands still.
+    waitUntil([] { return false; }, 1500);
+    bool stayedYellow = true;
+    waitUntil(
+        [&] {
+            stayedYellow = stayedYellow && window->lampColor(Lamp::Video) == LampColor::Gelb;
+            return false;
+        },
+        3000);
+    EXPECT_TRUE(stayedYellow) << "the still picture triggers nothing";
+
+    const QString clip = window->session().recording().videoFile();
+    child<QToolButton>("Stop_AdvGlowButton")->click();
+    window->session().recording().waitUntilWritten();
+    const auto recorded = probeAvi(clip);
+    ASSERT_TRUE(recorded);
+    // A second or two of the device's 25 frames a second, not the many seconds the capture ran.
+    EXPECT_GE(recorded->packets, 10);
+    EXPECT_LE(recorded->packets, 75);
+}
+
 TEST_F(RecordingWindowTest, MotionSwitchAndThresholdFollowEachOther)
 {
     Region stored(QSize(640, 480));
