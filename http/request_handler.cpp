@@ -368,17 +368,19 @@ std::optional<bool> RequestHandler::answerBelowRoot(const HttpRequest &request, 
     QString relative = path.mid(cleanRoot_.size() + 1);
     Opened opened = openBelow(rootFolder_.get(), relative);
     struct stat status {};
-    if (opened.file.valid() && ::fstat(opened.file.get(), &status) == 0 && S_ISDIR(status.st_mode)) {
+    bool statusRead = opened.file.valid() && ::fstat(opened.file.get(), &status) == 0;
+    if (statusRead && S_ISDIR(status.st_mode)) {
         relative = QDir::cleanPath(relative + QLatin1Char('/') + settings_.index);
         path = QDir::cleanPath(path + QLatin1Char('/') + settings_.index);
         opened = openBelow(rootFolder_.get(), relative);
+        statusRead = false;
     }
     if (!opened.file.valid()) {
         if (opened.error == ENOENT || opened.error == ENOTDIR)
             return false;
         return std::nullopt; // a link on the way, or a system without this call
     }
-    if (::fstat(opened.file.get(), &status) != 0)
+    if (!statusRead && ::fstat(opened.file.get(), &status) != 0)
         return std::nullopt;
     if (!S_ISREG(status.st_mode) || keptPrivate(canonicalRoot_ + relative))
         return false;
