@@ -1,4 +1,5 @@
 #include "image/picture_file.h"
+#include "support/file_size_limit.h"
 #include "support/temp_station.h"
 
 #include <gtest/gtest.h>
@@ -7,11 +8,10 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <csignal>
 #include <cstdlib>
-#include <sys/resource.h>
 
 using namespace vorlinex;
+using vorlinex::test::FileSizeLimit;
 using vorlinex::test::TempStation;
 
 namespace {
@@ -52,28 +52,6 @@ QImage readBack(const QString &path)
     EXPECT_TRUE(picture.has_value()) << error.toStdString();
     return picture.value_or(QImage());
 }
-
-// Makes every write beyond `bytes` fail like a full disk, for the life of the object.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        rlimit limited = saved_;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
-        savedHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, savedHandler_);
-    }
-
-private:
-    rlimit saved_{};
-    void (*savedHandler_)(int) = nullptr;
-};
 
 } // namespace
 

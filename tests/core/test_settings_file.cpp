@@ -1,6 +1,7 @@
 #include "base/ini_file.h"
 #include "settings/settings_file.h"
 #include "settings/taskbar_layout.h"
+#include "support/file_size_limit.h"
 #include "support/temp_station.h"
 
 #include <gtest/gtest.h>
@@ -8,10 +9,8 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <csignal>
 #include <functional>
 #include <ostream>
-#include <sys/resource.h>
 #include <tuple>
 
 // Readable failure output for the messages the settings file returns.
@@ -104,30 +103,6 @@ QByteArray settingsBytes(const test::TempStation &station)
 {
     return station.read(u"vorlinex.ini"_s);
 }
-
-// Writes beyond this many bytes fail as on a full disk, while the object lives.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-    FileSizeLimit(const FileSizeLimit &) = delete;
-    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
-
-private:
-    rlimit saved_{};
-    void (*previousHandler_)(int) = nullptr;
-};
 
 } // namespace
 
@@ -359,7 +334,7 @@ TEST(SettingsFile, FailedWriteReportsThePathAndLeavesTheOldFile)
     const QByteArray old = "[Bild]\r\nName=alt.jpg\r\n[Eigenes]\r\nx=1\r\n";
     station.write(u"vorlinex.ini"_s, old);
     {
-        FileSizeLimit fullDisk(200);
+        test::FileSizeLimit fullDisk(200);
         EXPECT_EQ(writeMain(s, station),
                   u"In %1 kann nicht geschrieben werden"_s.arg(settingsFilePath(station.programPath())));
     }

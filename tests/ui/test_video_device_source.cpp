@@ -7,6 +7,7 @@
 #include "image/picture_file.h"
 #include "sources/simulated_video.h"
 #include "sources/test_pattern.h"
+#include "support/pattern_compare.h"
 #include "support/running_station_test.h"
 
 #include <gtest/gtest.h>
@@ -36,33 +37,6 @@ namespace {
 QByteArray iniText(const QStringList &lines)
 {
     return lines.join(QStringLiteral("\r\n")).toLatin1() + "\r\n";
-}
-
-// The share of pixels clearly off the expected picture, away from its colour
-// edges (where chroma sampling and JPEG coding smear).
-double differingShare(const QImage &picture, const QImage &expected)
-{
-    const QImage x = picture.convertToFormat(QImage::Format_RGB888);
-    const QImage y = expected.convertToFormat(QImage::Format_RGB888);
-    if (x.size() != y.size())
-        return 1.0;
-    qint64 differing = 0;
-    for (int row = 1; row + 1 < x.height(); ++row) {
-        const uchar *p = x.constScanLine(row);
-        const uchar *q = y.constScanLine(row);
-        const uchar *above = y.constScanLine(row - 1);
-        const uchar *below = y.constScanLine(row + 1);
-        for (int i = 3; i + 3 < x.width(); ++i) {
-            const int at = 3 * i;
-            if (std::memcmp(q + at - 9, q + at, 3) || std::memcmp(q + at + 9, q + at, 3)
-                || std::memcmp(above + at, q + at, 3) || std::memcmp(below + at, q + at, 3))
-                continue;
-            if (std::abs(p[at] - q[at]) > 48 || std::abs(p[at + 1] - q[at + 1]) > 48
-                || std::abs(p[at + 2] - q[at + 2]) > 48)
-                ++differing;
-        }
-    }
-    return double(differing) / (double(x.width()) * x.height());
 }
 
 class VideoStationTest : public RunningStationTest {
