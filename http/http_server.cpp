@@ -14,9 +14,13 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
 #pragma GCC diagnostic pop
+#include <arpa/inet.h>
 #include <cerrno>
+#include <csignal>
+#include <fcntl.h>
 #include <list>
 #include <optional>
+#include <pthread.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <system_error>
@@ -165,6 +169,29 @@ private:
     std::unordered_map<std::uint32_t, int> counts_;
 };
 
+// Opens one of the listening sockets that share the port; on failure it
+// names the step that failed. Together they queue no more connections than
+// one socket would: a burst from one client waits in the queue in front of a
+// fresh visitor, and each socket's queue is drained by one thread only.
+const char *listenShared(tcp::acceptor &acceptor, const tcp::endpoint &at, int sharers, error_code &ec)
+{
+    if (acceptor.open(at.protocol(), ec); ec)
+        return "Could not open socket";
+    // Closed on exec, like the connections it accepts; non-blocking, as it is
+    // only read from when ready.
+    ::fcntl(acceptor.native_handle(), F_SETFD, FD_CLOEXEC);
+    if (acceptor.non_blocking(true, ec); ec)
+        return "Could not listen";
+    acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+    if (acceptor.set_option(asio::detail::socket_option::boolean<SOL_SOCKET, SO_REUSEPORT>(true), ec); ec)
+        return "Could not listen";
+    if (acceptor.bind(at, ec); ec)
+        return "Could not bind socket";
+    if (acceptor.listen(std::max(128, asio::socket_base::max_listen_connections / sharers), ec); ec)
+        return "Could not listen";
+    return nullptr;
+}
+
 } // namespace
 
 struct HttpServer::Impl {
@@ -196,24 +223,21 @@ struct HttpServer::Impl {
     std::unique_ptr<SessionList> sessions;
 };
 
-// One thread's event loop. Every worker waits for connections on the same
-// listening socket (through its own descriptor) and serves those it gets to
-// their end, so a connection's steps all run on one thread, one at a time.
+// One thread's event loop. Every worker has its own listening socket on the
+// server's port and serves the connections it gets to their end, so a
+// connection's steps all run on one thread, one at a time.
 struct HttpServer::Impl::Worker {
-    Worker(Impl &server, tcp::acceptor::native_handle_type listenFd) : server(server), acceptor(io, tcp::v4(), listenFd)
-    {
-    }
+    explicit Worker(Impl &server) : server(server) {}
 
     void accept();
-    void onAccept(const error_code &ec);
+    void acceptWaiting(const error_code &ec);
+    void admit(int fd, const sockaddr_in &peer);
     // On the worker's thread: no more connections, and the open ones are cut.
     void close();
 
     Impl &server;
     asio::io_context io{1};
-    tcp::acceptor acceptor;
-    tcp::socket incoming{io};
-    tcp::endpoint incomingPeer;
+    tcp::acceptor acceptor{io};
     // Out of descriptors: accepting waits a moment for others to close.
     asio::steady_timer retryTimer{io};
     std::list<std::shared_ptr<Connection>> connections;
@@ -273,36 +297,61 @@ private:
 
 void HttpServer::Impl::Worker::accept()
 {
-    acceptor.async_accept(incoming, incomingPeer, [this](const error_code &ec) { onAccept(ec); });
+    acceptor.async_wait(tcp::acceptor::wait_read, [this](const error_code &ec) { acceptWaiting(ec); });
 }
 
-void HttpServer::Impl::Worker::onAccept(const error_code &ec)
+// The connections waiting in the queue are taken a few at a time, so that
+// during a burst the open ones get their turn on this thread too. They are
+// taken with accept4 rather than the library's accept so that their
+// descriptors are closed on exec from the start: a program started from the
+// station must not hold a visitor's connection open.
+void HttpServer::Impl::Worker::acceptWaiting(const error_code &ec)
 {
-    if (!acceptor.is_open())
+    if (ec || !acceptor.is_open())
         return;
-    if (ec) {
-        if (outOfDescriptors(ec)) {
-            retryTimer.expires_after(std::chrono::milliseconds(50));
-            retryTimer.async_wait([this](const error_code &e) {
-                if (!e)
-                    accept();
-            });
-        } else {
-            accept();
+    constexpr int kBatch = 32;
+    for (int i = 0; i < kBatch; ++i) {
+        sockaddr_in peer{};
+        socklen_t length = sizeof peer;
+        const int fd = ::accept4(acceptor.native_handle(), reinterpret_cast<sockaddr *>(&peer), &length,
+                                 SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd >= 0) {
+            admit(fd, peer);
+            continue;
         }
-        return;
+        const error_code error(errno, boost::system::system_category());
+        if (error == asio::error::would_block || error == asio::error::try_again) {
+            accept();
+            return;
+        }
+        if (outOfDescriptors(error)) {
+            retryTimer.expires_after(std::chrono::milliseconds(50));
+            retryTimer.async_wait([this](const error_code &e) { acceptWaiting(e); });
+            return;
+        }
+        // Anything else (a connection reset while it waited) concerns that
+        // one connection only.
     }
-    tcp::socket socket = std::move(incoming);
-    const tcp::endpoint peer = incomingPeer;
-    accept();
+    asio::post(io, [this] { acceptWaiting({}); });
+}
+
+void HttpServer::Impl::Worker::admit(int fd, const sockaddr_in &peer)
+{
+    const asio::ip::address_v4 address(ntohl(peer.sin_addr.s_addr));
     // Beyond its cap an address gets no answer at all: its connection is
     // closed before anything is read, so it costs next to nothing.
-    if (!server.addressCounts.admit(peer.address().to_v4().to_uint())) {
-        error_code ignored;
-        socket.close(ignored);
+    if (!server.addressCounts.admit(address.to_uint())) {
+        ::close(fd);
         return;
     }
-    auto connection = std::make_shared<Connection>(*this, std::move(socket), peer);
+    tcp::socket socket(io);
+    if (error_code ec; socket.assign(tcp::v4(), fd, ec), ec) {
+        ::close(fd);
+        server.addressCounts.release(address.to_uint());
+        return;
+    }
+    auto connection =
+        std::make_shared<Connection>(*this, std::move(socket), tcp::endpoint(address, ntohs(peer.sin_port)));
     connection->start(connections.insert(connections.end(), connection));
 }
 
@@ -547,8 +596,6 @@ void HttpServer::listen(quint16 port)
     if (listening())
         return;
     Impl &d = *impl_;
-    asio::io_context setup;
-    tcp::acceptor acceptor(setup);
     error_code ec;
     const auto fail = [&ec, port](const char *what) {
         throw ListenError(QStringLiteral("%1 on port %2: %3")
@@ -557,33 +604,53 @@ void HttpServer::listen(quint16 port)
                               .arg(QString::fromStdString(ec.message()))
                               .toStdString());
     };
-    if (acceptor.open(tcp::v4(), ec); ec)
-        fail("Could not open socket");
-    acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
-    if (acceptor.bind(tcp::endpoint(asio::ip::address_v4::any(), port), ec); ec)
-        fail("Could not bind socket");
-    if (acceptor.listen(asio::socket_base::max_listen_connections, ec); ec)
-        fail("Could not listen");
-    const quint16 bound = acceptor.local_endpoint().port();
+    const auto anyAddress = [](quint16 p) { return tcp::endpoint(asio::ip::address_v4::any(), p); };
 
-    // One thread per core: a connection waiting costs no thread.
+    // Sockets that share a port could also share it with another program of
+    // ours (a second station on the same port): a plain socket is bound first
+    // to make sure the port is free, and to choose one when none is given.
+    quint16 bound = port;
+    {
+        asio::io_context probeContext;
+        tcp::acceptor probe(probeContext);
+        if (probe.open(tcp::v4(), ec); ec)
+            fail("Could not open socket");
+        probe.set_option(tcp::acceptor::reuse_address(true), ec);
+        if (probe.bind(anyAddress(port), ec); ec)
+            fail("Could not bind socket");
+        bound = probe.local_endpoint(ec).port();
+    }
+
+    // One thread per core: a connection waiting costs no thread. Each has
+    // its own listening socket on the port, and the kernel hands every
+    // connection to one of them, so no loop wakes for a connection another
+    // one takes.
     const int threads = int(std::max(1U, std::thread::hardware_concurrency()));
     for (int i = 0; i < threads; ++i) {
-        const int fd = ::dup(acceptor.native_handle());
-        if (fd < 0) {
-            ec = error_code(errno, boost::system::system_category());
+        auto worker = std::make_unique<Impl::Worker>(d);
+        const char *failure = listenShared(worker->acceptor, anyAddress(bound), threads, ec);
+        if (failure) {
             d.workers.clear();
-            fail("Could not listen");
+            fail(failure);
         }
-        d.workers.push_back(std::make_unique<Impl::Worker>(d, fd));
+        d.workers.push_back(std::move(worker));
     }
-    acceptor.close(ec);
     if (d.sessionsOn)
         d.sessions = std::make_unique<SessionList>(d.events, d.sessionTiming);
     for (auto &worker : d.workers) {
         worker->accept();
         try {
-            worker->thread = std::thread([w = worker.get()] { w->io.run(); });
+            worker->thread = std::thread([w = worker.get()] {
+                // sendfile has no flag that keeps a connection closed by its
+                // visitor from raising SIGPIPE, which would end the program:
+                // blocked on this thread, the signal stays pending and the
+                // write fails with EPIPE instead.
+                sigset_t brokenPipe;
+                sigemptyset(&brokenPipe);
+                sigaddset(&brokenPipe, SIGPIPE);
+                pthread_sigmask(SIG_BLOCK, &brokenPipe, nullptr);
+                w->io.run();
+            });
         } catch (const std::system_error &) {
             d.boundPort = bound;
             d.isListening = true;

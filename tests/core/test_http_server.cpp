@@ -597,6 +597,52 @@ TEST_F(HttpServerTest, SwitchingOffEndsSessionsAndStopsListening)
     EXPECT_TRUE(exchangeRaw(port, "GET / HTTP/1.1\r\n\r\n").isEmpty());
 }
 
+TEST_F(HttpServerTest, AProgramStartedMeanwhileHoldsNeitherThePortNorAConnection)
+{
+    start();
+    std::vector<LampColor> lamps;
+    QObject::connect(control.get(), &HttpServerControl::lampChanged, [&lamps](LampColor c) { lamps.push_back(c); });
+    const int visitor = openClient(port, "127.0.0.1", "GET / HTTP/1.1\r\n");
+    // Red once the server holds the visitor's connection.
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return !lamps.empty() && lamps.back() == LampColor::Rot;
+        },
+        3000));
+    QProcess program;
+    program.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+    ASSERT_TRUE(program.waitForStarted());
+    control->acActivateExecute();
+    ASSERT_FALSE(control->isActive());
+    // Switched off, the port is free again and the visitor is let go, though
+    // the program still runs.
+    EXPECT_TRUE(closedByServer(visitor, 3s));
+    QTcpServer again;
+    EXPECT_TRUE(again.listen(QHostAddress::AnyIPv4, port)) << again.errorString().toStdString();
+    ::close(visitor);
+    program.kill();
+    program.waitForFinished();
+}
+
+TEST_F(HttpServerTest, VisitorsLeavingDuringALargeFileLeaveTheServerRunning)
+{
+    // The connection closed by its visitor while the file is still being
+    // sent: the next write to it fails, and must fail quietly.
+    station.write(QStringLiteral("www/gross.bin"), QByteArray(16 * 1024 * 1024, 'x'));
+    start();
+    for (int i = 0; i < 20; ++i) {
+        const int leaving = openClient(port, "127.0.0.1", "GET /gross.bin HTTP/1.1\r\nHost: x\r\n\r\n");
+        char first[4096];
+        ASSERT_GT(::recv(leaving, first, sizeof first, 0), 0);
+        // Closed with unread bytes: the visitor's side resets the connection.
+        ::close(leaving);
+    }
+    const Response r = request(port, "GET", "/Vorlix.jpg");
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.body, station.read(QStringLiteral("www/Vorlix.jpg")));
+}
+
 TEST_F(HttpServerTest, OtherMethodsAreLoggedAndGetNoReply)
 {
     start();
@@ -866,25 +912,38 @@ TEST_F(HttpServerTest, APictureReplacedDuringRequestsIsServedWholeOldOrNew)
 
 TEST_F(HttpServerTest, ATakenPortGivesTheActivationError)
 {
-    QTcpServer taken;
-    ASSERT_TRUE(taken.listen(QHostAddress::AnyIPv4));
-    settings.port = QString::number(taken.serverPort());
-    control = std::make_unique<HttpServerControl>(settings, station.programPath(), clock);
-    control->setEchoRequest([](const QString &, std::chrono::milliseconds) { return QStringLiteral("0.0.0.0"); });
-    bool reportedActive = true;
-    QObject::connect(control.get(), &HttpServerControl::activeChanged, [&](bool on) { reportedActive = on; });
-    control->acActivateExecute();
-    EXPECT_FALSE(control->isActive());
-    EXPECT_FALSE(reportedActive);
-    EXPECT_TRUE(
-        waitForLog(QStringLiteral("^Exception ListenError in Activate\\. Error is:\"Could not bind socket on port %1: "
-                                  ".+\"\\.$")
-                       .arg(taken.serverPort())))
-        << logText().toStdString();
-    // The next activation works once the port is free.
-    taken.close();
-    control->acActivateExecute();
-    EXPECT_TRUE(control->isActive());
+    // The port taken by another program, and by a second station's server:
+    // the server's own sockets share their port, but never with another one.
+    HttpServerControl otherStation(settings, station.programPath(), clock);
+    otherStation.setEchoRequest(echo);
+    otherStation.acActivateExecute();
+    ASSERT_TRUE(otherStation.isActive());
+    QTcpServer otherProgram;
+    ASSERT_TRUE(otherProgram.listen(QHostAddress::AnyIPv4));
+    const std::function<void()> freeThePort[] = {[&] { otherStation.acActivateExecute(); },
+                                                 [&] { otherProgram.close(); }};
+    const quint16 takenPorts[] = {otherStation.listeningPort(), otherProgram.serverPort()};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i == 0 ? "second station" : "other program");
+        settings.port = QString::number(takenPorts[i]);
+        control = std::make_unique<HttpServerControl>(settings, station.programPath(), clock);
+        control->setEchoRequest(echo);
+        bool reportedActive = true;
+        QObject::connect(control.get(), &HttpServerControl::activeChanged, [&](bool on) { reportedActive = on; });
+        control->acActivateExecute();
+        EXPECT_FALSE(control->isActive());
+        EXPECT_FALSE(reportedActive);
+        EXPECT_TRUE(waitForLog(
+            QStringLiteral("^Exception ListenError in Activate\\. Error is:\"Could not bind socket on port %1: "
+                           ".+\"\\.$")
+                .arg(takenPorts[i])))
+            << logText().toStdString();
+        // The next activation works once the port is free.
+        freeThePort[i]();
+        control->acActivateExecute();
+        EXPECT_TRUE(control->isActive());
+        control->acActivateExecute();
+    }
 }
 
 TEST_F(HttpServerTest, AMissingRootKeepsTheServerOff)
