@@ -19,10 +19,32 @@ namespace vorlinex {
 
 namespace {
 
-QString dialogTitle(const QString &scope, const VideoDevice &device)
-{
-    return scope + QStringLiteral(" - ") + device.entry().card;
-}
+// What the three device dialogs share: a form, the status line that tells a
+// refused setting, and the buttons, of which the closing one just closes.
+struct DeviceDialog {
+    DeviceDialog(const QString &objectName, const QString &scope, const VideoDevice &device,
+                 QDialogButtonBox::StandardButtons buttonSet, QWidget *parent)
+        : dialog(parent)
+    {
+        dialog.setObjectName(objectName);
+        dialog.setWindowTitle(scope + QStringLiteral(" - ") + device.entry().card);
+        auto *layout = new QVBoxLayout(&dialog);
+        form = new QFormLayout;
+        layout->addLayout(form);
+        status = new QLabel(&dialog);
+        status->setObjectName(QStringLiteral("status"));
+        status->setWordWrap(true);
+        layout->addWidget(status);
+        buttons = new QDialogButtonBox(buttonSet, &dialog);
+        QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+        layout->addWidget(buttons);
+    }
+
+    QDialog dialog;
+    QFormLayout *form;
+    QLabel *status;
+    QDialogButtonBox *buttons;
+};
 
 // A refused setting is told in the dialog's own status line, so that the dialog stays usable.
 void showRefusal(QLabel *status, bool ok, const QString &error)
@@ -94,25 +116,14 @@ void showDeviceControlsDialog(VideoDevice &device, QWidget *parent)
     const std::vector<DeviceControl> controls = device.controls();
     if (controls.empty())
         return;
-    QDialog dialog(parent);
-    dialog.setObjectName(QStringLiteral("VideoDialog"));
-    dialog.setWindowTitle(dialogTitle(QStringLiteral("Video Dialog"), device));
-    auto *layout = new QVBoxLayout(&dialog);
-    auto *form = new QFormLayout;
-    auto *status = new QLabel(&dialog);
-    status->setObjectName(QStringLiteral("status"));
-    status->setWordWrap(true);
+    DeviceDialog d(QStringLiteral("VideoDialog"), QStringLiteral("Video Dialog"), device, QDialogButtonBox::Close,
+                   parent);
     for (const DeviceControl &control : controls) {
-        QWidget *editor = controlEditor(device, control, status, &dialog);
+        QWidget *editor = controlEditor(device, control, d.status, &d.dialog);
         editor->setObjectName(QStringLiteral("control_%1").arg(control.id, 0, 16));
-        form->addRow(control.kind == DeviceControl::Kind::Button ? QString() : control.name, editor);
+        d.form->addRow(control.kind == DeviceControl::Kind::Button ? QString() : control.name, editor);
     }
-    layout->addLayout(form);
-    layout->addWidget(status);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    layout->addWidget(buttons);
-    dialog.exec();
+    d.dialog.exec();
 }
 
 void showDeviceFormatDialog(VideoDevice &device, VideoDeviceSource &source, QWidget *parent)
@@ -120,24 +131,18 @@ void showDeviceFormatDialog(VideoDevice &device, VideoDeviceSource &source, QWid
     const std::vector<StreamFormat> formats = device.formats();
     if (formats.empty())
         return;
-    QDialog dialog(parent);
-    dialog.setObjectName(QStringLiteral("VideoFormatDialog"));
-    dialog.setWindowTitle(dialogTitle(QStringLiteral("Video Format"), device));
-    auto *layout = new QVBoxLayout(&dialog);
-    auto *form = new QFormLayout;
+    DeviceDialog d(QStringLiteral("VideoFormatDialog"), QStringLiteral("Video Format"), device,
+                   QDialogButtonBox::Ok | QDialogButtonBox::Cancel, parent);
+    QDialog &dialog = d.dialog;
     auto *formatList = new QComboBox(&dialog);
     formatList->setObjectName(QStringLiteral("format"));
     auto *sizeList = new QComboBox(&dialog);
     sizeList->setObjectName(QStringLiteral("size"));
     auto *rateList = new QComboBox(&dialog);
     rateList->setObjectName(QStringLiteral("rate"));
-    form->addRow(QStringLiteral("Format"), formatList);
-    form->addRow(QStringLiteral("Größe"), sizeList);
-    form->addRow(QStringLiteral("Bildrate"), rateList);
-    layout->addLayout(form);
-    auto *status = new QLabel(&dialog);
-    status->setWordWrap(true);
-    layout->addWidget(status);
+    d.form->addRow(QStringLiteral("Format"), formatList);
+    d.form->addRow(QStringLiteral("Größe"), sizeList);
+    d.form->addRow(QStringLiteral("Bildrate"), rateList);
 
     std::uint32_t currentFormat = 0;
     int currentWidth = 0;
@@ -168,9 +173,7 @@ void showDeviceFormatDialog(VideoDevice &device, VideoDeviceSource &source, QWid
     QObject::connect(formatList, &QComboBox::currentIndexChanged, &dialog, fillSizes);
     QObject::connect(sizeList, &QComboBox::currentIndexChanged, &dialog, fillRates);
 
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+    QObject::connect(d.buttons, &QDialogButtonBox::accepted, &dialog, [&] {
         const QSize size = sizeList->currentData().toSize();
         const QSize rate = rateList->currentData().toSize();
         StreamRequest wanted{formatList->currentData().toUInt(),
@@ -181,9 +184,8 @@ void showDeviceFormatDialog(VideoDevice &device, VideoDeviceSource &source, QWid
         if (source.applyStreamRequest(wanted, error))
             dialog.accept();
         else
-            status->setText(error);
+            d.status->setText(error);
     });
-    layout->addWidget(buttons);
     dialog.exec();
 }
 
@@ -193,39 +195,30 @@ void showDeviceInputDialog(VideoDevice &device, QWidget *parent)
     const QStringList standards = device.standards();
     if (inputs.size() < 2 && standards.isEmpty())
         return;
-    QDialog dialog(parent);
-    dialog.setObjectName(QStringLiteral("VideoInOutDialog"));
-    dialog.setWindowTitle(dialogTitle(QStringLiteral("Video In/Out"), device));
-    auto *layout = new QVBoxLayout(&dialog);
-    auto *form = new QFormLayout;
-    auto *status = new QLabel(&dialog);
-    status->setWordWrap(true);
-    auto *inputList = new QComboBox(&dialog);
+    DeviceDialog d(QStringLiteral("VideoInOutDialog"), QStringLiteral("Video In/Out"), device, QDialogButtonBox::Close,
+                   parent);
+    QLabel *status = d.status;
+    auto *inputList = new QComboBox(&d.dialog);
     inputList->setObjectName(QStringLiteral("input"));
     inputList->addItems(inputs);
     inputList->setCurrentIndex(device.currentInput());
-    QObject::connect(inputList, &QComboBox::activated, &dialog, [&device, status](int index) {
+    QObject::connect(inputList, &QComboBox::activated, &d.dialog, [&device, status](int index) {
         QString error;
         showRefusal(status, device.setInput(index, error), error);
     });
-    form->addRow(QStringLiteral("Eingang"), inputList);
+    d.form->addRow(QStringLiteral("Eingang"), inputList);
     if (!standards.isEmpty()) {
-        auto *standardList = new QComboBox(&dialog);
+        auto *standardList = new QComboBox(&d.dialog);
         standardList->setObjectName(QStringLiteral("standard"));
         standardList->addItems(standards);
         standardList->setCurrentIndex(device.currentStandard());
-        QObject::connect(standardList, &QComboBox::activated, &dialog, [&device, status](int index) {
+        QObject::connect(standardList, &QComboBox::activated, &d.dialog, [&device, status](int index) {
             QString error;
             showRefusal(status, device.setStandard(index, error), error);
         });
-        form->addRow(QStringLiteral("Videonorm"), standardList);
+        d.form->addRow(QStringLiteral("Videonorm"), standardList);
     }
-    layout->addLayout(form);
-    layout->addWidget(status);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    layout->addWidget(buttons);
-    dialog.exec();
+    d.dialog.exec();
 }
 
 } // namespace vorlinex
