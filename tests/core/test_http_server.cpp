@@ -234,9 +234,11 @@ protected:
             std::make_unique<HttpServerControl>(settings, station.programPath(), clock, limits, std::move(timing));
         control->setEchoRequest(echo);
         control->setManageSessions(manageSessions);
+        QObject::connect(control.get(), &HttpServerControl::lampChanged, [this](LampColor c) { lamps.push_back(c); });
         control->acActivateExecute();
         ASSERT_TRUE(control->isActive()) << logText().toStdString();
         port = control->listeningPort();
+        lamps.clear(); // the lamp's changes from here on
     }
 
     QStringList logLines()
@@ -271,6 +273,7 @@ protected:
     QString root;
     std::unique_ptr<HttpServerControl> control;
     quint16 port = 0;
+    std::vector<LampColor> lamps;
 };
 
 TEST_F(HttpServerTest, AnswersFilesTheIndexAndMissingDocuments)
@@ -583,8 +586,6 @@ TEST_F(HttpServerTest, SwitchingOffEndsSessionsAndStopsListening)
 {
     manageSessions = true;
     start();
-    std::vector<LampColor> lamps;
-    QObject::connect(control.get(), &HttpServerControl::lampChanged, [&lamps](LampColor c) { lamps.push_back(c); });
     request(port, "GET", "/");
     ASSERT_TRUE(waitForLog(QStringLiteral("Starting session")));
     control->acActivateExecute();
@@ -600,8 +601,6 @@ TEST_F(HttpServerTest, SwitchingOffEndsSessionsAndStopsListening)
 TEST_F(HttpServerTest, AProgramStartedMeanwhileHoldsNeitherThePortNorAConnection)
 {
     start();
-    std::vector<LampColor> lamps;
-    QObject::connect(control.get(), &HttpServerControl::lampChanged, [&lamps](LampColor c) { lamps.push_back(c); });
     const int visitor = openClient(port, "127.0.0.1", "GET / HTTP/1.1\r\n");
     // Red once the server holds the visitor's connection.
     ASSERT_TRUE(test::waitUntil(
@@ -657,8 +656,6 @@ TEST_F(HttpServerTest, TheLampIsRedWhileAnyClientIsConnected)
     HttpServerLimits limits;
     limits.headerTimeout = 500ms;
     start(limits);
-    std::vector<LampColor> lamps;
-    QObject::connect(control.get(), &HttpServerControl::lampChanged, [&lamps](LampColor c) { lamps.push_back(c); });
     std::thread slow([this] { exchangeRaw(port, "GET / HTTP/1.1\r\n", "127.0.0.1", 3s); });
     QThread::msleep(100);
     EXPECT_EQ(request(port, "GET", "/").status, 200);
@@ -672,7 +669,7 @@ TEST_F(HttpServerTest, TheLampIsRedWhileAnyClientIsConnected)
     slow.join();
     ASSERT_TRUE(
         waitForLog(QStringLiteral("^Status: Read time-out, closing the connection of 127\\.0\\.0\\.1:\\d+\\.$")));
-    ASSERT_TRUE(test::waitUntil([&lamps] { return lamps.size() >= 3; }, 3000));
+    ASSERT_TRUE(test::waitUntil([this] { return lamps.size() >= 3; }, 3000));
     EXPECT_EQ(lamps, (std::vector<LampColor>{LampColor::Gruen, LampColor::Rot, LampColor::Gruen}));
 }
 
