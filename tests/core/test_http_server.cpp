@@ -85,51 +85,6 @@ Response parseResponse(const QByteArray &raw)
     return r;
 }
 
-// Sends raw bytes from the given local address and reads until the server
-// closes (or the time is up).
-QByteArray exchangeRaw(quint16 port, const QByteArray &request, const char *from = "127.0.0.1",
-                       std::chrono::milliseconds timeout = 5s)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    inet_pton(AF_INET, from, &local.sin_addr);
-    ::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local);
-    sockaddr_in server{};
-    server.sin_family = AF_INET;
-    server.sin_port = htons(port);
-    inet_pton(AF_INET, "127.0.0.1", &server.sin_addr);
-    QByteArray answer;
-    if (::connect(fd, reinterpret_cast<sockaddr *>(&server), sizeof server) == 0) {
-        for (qsizetype sent = 0; sent < request.size();) {
-            const ssize_t n = ::send(fd, request.constData() + sent, size_t(request.size() - sent), MSG_NOSIGNAL);
-            if (n <= 0)
-                break;
-            sent += n;
-        }
-        const QDeadlineTimer deadline(timeout);
-        char buffer[65536];
-        while (!deadline.hasExpired()) {
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, int(deadline.remainingTime())) <= 0)
-                break;
-            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-            if (n <= 0)
-                break;
-            answer.append(buffer, n);
-        }
-    }
-    ::close(fd);
-    return answer;
-}
-
-Response request(quint16 port, const QByteArray &method, const QByteArray &target, const QByteArray &extraHeaders = {},
-                 const char *from = "127.0.0.1")
-{
-    return parseResponse(
-        exchangeRaw(port, method + ' ' + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extraHeaders + "\r\n", from));
-}
-
 // A connection from the given local address that has sent these bytes.
 int openClient(quint16 port, const char *from, const QByteArray &bytes)
 {
@@ -143,7 +98,12 @@ int openClient(quint16 port, const char *from, const QByteArray &bytes)
     server.sin_port = htons(port);
     inet_pton(AF_INET, "127.0.0.1", &server.sin_addr);
     if (::connect(fd, reinterpret_cast<sockaddr *>(&server), sizeof server) == 0)
-        ::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL);
+        for (qsizetype sent = 0; sent < bytes.size();) {
+            const ssize_t n = ::send(fd, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
+            if (n <= 0)
+                break;
+            sent += n;
+        }
     return fd;
 }
 
@@ -173,6 +133,24 @@ QByteArray readUntilClosed(int fd, std::chrono::milliseconds timeout)
         answer.append(buffer, n);
     }
     return answer;
+}
+
+// Sends raw bytes from the given local address and reads until the server
+// closes (or the time is up).
+QByteArray exchangeRaw(quint16 port, const QByteArray &request, const char *from = "127.0.0.1",
+                       std::chrono::milliseconds timeout = 5s)
+{
+    const int fd = openClient(port, from, request);
+    const QByteArray answer = readUntilClosed(fd, timeout);
+    ::close(fd);
+    return answer;
+}
+
+Response request(quint16 port, const QByteArray &method, const QByteArray &target, const QByteArray &extraHeaders = {},
+                 const char *from = "127.0.0.1")
+{
+    return parseResponse(
+        exchangeRaw(port, method + ' ' + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extraHeaders + "\r\n", from));
 }
 
 // A real client: curl with the given arguments; -i puts the header in front.
