@@ -2,6 +2,7 @@
 
 #include "base/event_pump.h"
 #include "capture/capture_session.h"
+#include "capture/screen_stamp.h"
 #include "image/file_stamp.h"
 #include "image/image_ops.h"
 #include "image/picture_file.h"
@@ -11,20 +12,12 @@
 #include "sources/frame_source.h"
 
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QScreen>
 
 namespace vorlinex {
 
 namespace {
 const QRgb kSilver = qRgb(192, 192, 192);
 constexpr int kDesktopTempQuality = 100;
-
-double screenDotsPerInch()
-{
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    return screen ? screen->logicalDotsPerInchY() : 96.0;
-}
 
 bool isSavingRequest(Sender sender)
 {
@@ -234,14 +227,8 @@ void PictureProducer::addFrameAndText()
 void PictureProducer::Date_AdvGlowButtonClick()
 {
     const TextStampSettings &t = settings_.text;
-    StampFont font;
-    font.family = t.font;
-    font.pointSize = t.size.toInt();
-    font.color = QColor::fromRgb(storedColorToRgb(t.color));
-    font.bold = t.bold;
-    font.italic = t.italic;
-    font.underline = t.underline;
-    const int h = stampCharacterHeight(font.pointSize, screenDotsPerInch());
+    const StampFont font = stampFontFromSettings(t);
+    const int h = screenStampCharacterHeight(font.pointSize);
     const QString when = stampDateTimeText(clock_.now(), QLocale::system());
     drawStampLines(previewPicture_, font, h,
                    stampLayout(t.text, when, previewPicture_.height(), h, t.atBottom, t.twoLines));

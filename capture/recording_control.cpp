@@ -1,16 +1,15 @@
 #include "capture/recording_control.h"
 
 #include "base/station_log.h"
+#include "capture/screen_stamp.h"
 #include "image/file_stamp.h"
 #include "image/motion_measure.h"
 #include "image/region_crop.h"
 #include "video/avi_writer.h"
 #include "video/compressors.h"
 
-#include <QGuiApplication>
 #include <QLocale>
 #include <QPainter>
-#include <QScreen>
 
 #include <cstdlib>
 
@@ -29,12 +28,6 @@ constexpr QPoint kWebTextPosition{5, 5};
 const QString kSaveError = QStringLiteral("Error bei SaveToAVI !");
 const QString kCreateError = QStringLiteral("unable to create AVI file");
 const QString kCapVideoFallbackName = QStringLiteral("capvideotmp.avi");
-
-double screenDotsPerInch()
-{
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    return screen ? screen->logicalDotsPerInchY() : 96.0;
-}
 
 // "unable to create AVI file" with the writer's reason, which names the file.
 QString createFailure(const QString &writerMessage)
@@ -136,14 +129,8 @@ std::optional<QString> RecordingControl::startCapture(const QString &capVideoFil
     applyClipLength();
     FrameCounter = -1;
 
-    const TextStampSettings &t = settings_.text;
-    deviceFont_.family = t.font;
-    deviceFont_.pointSize = t.size.toInt();
-    deviceFont_.color = QColor::fromRgb(storedColorToRgb(t.color));
-    deviceFont_.bold = t.bold;
-    deviceFont_.italic = t.italic;
-    deviceFont_.underline = t.underline;
-    deviceCharacterHeight_ = std::abs(stampCharacterHeight(deviceFont_.pointSize, screenDotsPerInch()));
+    deviceFont_ = stampFontFromSettings(settings_.text);
+    deviceCharacterHeight_ = std::abs(screenStampCharacterHeight(deviceFont_.pointSize));
 
     if (settings_.capVideo) {
         captureVideoFile_ = capVideoFile;
