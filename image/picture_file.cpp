@@ -1,6 +1,7 @@
 #include "image/picture_file.h"
 
 #include "base/atomic_file.h"
+#include "image/jpeg_decoding.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -141,45 +142,6 @@ JpegCompressor &threadJpegCompressor()
 {
     thread_local JpegCompressor compressor;
     return compressor;
-}
-
-class JpegDecompressor {
-public:
-    std::variant<QImage, QString> decompress(const uchar *data, qsizetype size)
-    {
-        if (!handle_)
-            return turboJpegError(nullptr);
-        const auto length = static_cast<unsigned long>(size);
-        int width = 0, height = 0, subsampling = 0, colorspace = 0;
-        if (tjDecompressHeader3(handle_.get(), data, length, &width, &height, &subsampling, &colorspace) != 0)
-            return turboJpegError(handle_.get());
-
-        // The same ceiling Qt's readers apply, so no file can ask for more memory than they would.
-        const qint64 limitBytes = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
-        if (width <= 0 || height <= 0 || (limitBytes > 0 && qint64(width) * height * 3 > limitBytes))
-            return QStringLiteral("Bildgröße %1 x %2 wird nicht unterstützt").arg(width).arg(height);
-
-        QImage picture(width, height, QImage::Format_RGB888);
-        if (picture.isNull())
-            return QStringLiteral("kein Speicher für ein Bild von %1 x %2").arg(width).arg(height);
-        if (tjDecompress2(handle_.get(), data, length, picture.bits(), width, static_cast<int>(picture.bytesPerLine()),
-                          height, TJPF_RGB, TJFLAG_LIMITSCANS)
-                != 0
-            // A warning (e.g. a few stray bytes after the data) still yields the
-            // whole picture; other decoders show such files too.
-            && tjGetErrorCode(handle_.get()) != TJERR_WARNING)
-            return turboJpegError(handle_.get());
-        return picture;
-    }
-
-private:
-    TjHandle handle_{tjInitDecompress()};
-};
-
-JpegDecompressor &threadJpegDecompressor()
-{
-    thread_local JpegDecompressor decompressor;
-    return decompressor;
 }
 
 // ---------------------------------------------------------------- PNG
@@ -327,17 +289,8 @@ std::optional<QImage> readPictureFile(const QString &path, QString *error)
     if (!file.open(QIODevice::ReadOnly))
         return fail(file.errorString());
 
-    // Decided by content, not by name: a JPEG is recognised by its start-of-image marker.
-    if (file.peek(3) == QByteArrayView("\xFF\xD8\xFF")) {
-        qsizetype size = file.size();
-        const uchar *data = file.map(0, size);
-        QByteArray copy;
-        if (!data) {
-            copy = file.readAll();
-            data = reinterpret_cast<const uchar *>(copy.constData());
-            size = copy.size();
-        }
-        auto decoded = threadJpegDecompressor().decompress(data, size);
+    if (startsAsJpeg(file)) {
+        auto decoded = decodeJpegFile(file, JpegDecoding{});
         if (auto *problem = std::get_if<QString>(&decoded))
             return fail(*problem);
         return std::get<QImage>(std::move(decoded));

@@ -1,29 +1,16 @@
 #include "image/thumbnail.h"
 
+#include "image/jpeg_decoding.h"
+
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
 
-#include <memory>
 #include <turbojpeg.h>
 
 namespace vorlinex {
 
 namespace {
-
-struct TjHandleDeleter {
-    void operator()(void *handle) const { tjDestroy(handle); }
-};
-using TjHandle = std::unique_ptr<void, TjHandleDeleter>;
-
-// One decompressor per thread for the thread's life: the browser decodes
-// thousands of files in a row on each worker. After a failure it is made
-// afresh, since a handle can keep the state of a broken file's error.
-TjHandle &threadDecompressor()
-{
-    thread_local TjHandle handle{tjInitDecompress()};
-    return handle;
-}
 
 struct Decoded {
     QImage picture;
@@ -35,54 +22,6 @@ QSize fittedSize(QSize pictureSize, QSize box)
     if (pictureSize.width() <= box.width() && pictureSize.height() <= box.height())
         return pictureSize;
     return pictureSize.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-}
-
-// A picture the readers would refuse anyway must not make us allocate it.
-bool tooLarge(qint64 width, qint64 height)
-{
-    const qint64 limitBytes = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
-    return limitBytes > 0 && width * height * 4 > limitBytes;
-}
-
-// box empty: the whole picture.
-Decoded decodeJpegWith(tjhandle handle, const uchar *data, qsizetype size, QSize box)
-{
-    if (!handle)
-        return {{}, QString::fromLocal8Bit(tjGetErrorStr2(nullptr))};
-    const auto length = static_cast<unsigned long>(size);
-    int width = 0, height = 0, subsampling = 0, colorspace = 0;
-    if (tjDecompressHeader3(handle, data, length, &width, &height, &subsampling, &colorspace) != 0)
-        return {{}, QString::fromLocal8Bit(tjGetErrorStr2(handle))};
-    if (width <= 0 || height <= 0 || tooLarge(width, height))
-        return {{}, QStringLiteral("Bildgröße %1 x %2 wird nicht unterstützt").arg(width).arg(height)};
-
-    const int denominator = box.isEmpty() ? 1 : thumbnailScaleDenominator(QSize(width, height), box);
-    const tjscalingfactor scale{1, denominator};
-    QImage picture(TJSCALED(width, scale), TJSCALED(height, scale), QImage::Format_RGB32);
-    if (picture.isNull())
-        return {{}, QStringLiteral("kein Speicher für ein Bild von %1 x %2").arg(width).arg(height)};
-    // A thumbnail does not show the difference the exact transform makes.
-    const int flags = TJFLAG_LIMITSCANS | (box.isEmpty() ? 0 : TJFLAG_FASTDCT | TJFLAG_FASTUPSAMPLE);
-    if (tjDecompress2(handle, data, length, picture.bits(), picture.width(), int(picture.bytesPerLine()),
-                      picture.height(), Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? TJPF_BGRX : TJPF_XRGB, flags)
-        != 0) {
-        const QString message = QString::fromLocal8Bit(tjGetErrorStr2(handle));
-        // Stray bytes after the data are only a warning and the picture is whole; a file
-        // that ends early (a broken copy, a full disk) is only a warning too, but has a grey rest.
-        if (message.contains(QLatin1String("Premature end")))
-            return {{}, QStringLiteral("die Bilddaten sind unvollständig")};
-        if (tjGetErrorCode(handle) != TJERR_WARNING)
-            return {{}, message};
-    }
-    return {std::move(picture), {}};
-}
-
-Decoded decodeJpeg(const uchar *data, qsizetype size, QSize box)
-{
-    Decoded decoded = decodeJpegWith(threadDecompressor().get(), data, size, box);
-    if (decoded.picture.isNull())
-        threadDecompressor().reset(tjInitDecompress());
-    return decoded;
 }
 
 Decoded decodeWithQt(QFile &file, QSize box)
@@ -106,18 +45,17 @@ Decoded decodeFile(const QString &path, QSize box)
         return {{}, file.errorString()};
     if (file.size() == 0)
         return {{}, QStringLiteral("die Datei ist leer")};
-    // Decided by content, not by name: a JPEG is recognised by its start-of-image marker.
-    if (file.peek(3) != QByteArrayView("\xFF\xD8\xFF"))
+    if (!startsAsJpeg(file))
         return decodeWithQt(file, box);
-    qsizetype size = file.size();
-    const uchar *data = file.map(0, size);
-    QByteArray copy;
-    if (!data) {
-        copy = file.readAll();
-        data = reinterpret_cast<const uchar *>(copy.constData());
-        size = copy.size();
-    }
-    return decodeJpeg(data, size, box);
+    JpegDecoding how;
+    how.format = QImage::Format_RGB32;
+    if (!box.isEmpty())
+        how.scaleFor = [box](QSize pictureSize) { return thumbnailScaleDenominator(pictureSize, box); };
+    how.truncatedIsError = true;
+    auto decoded = decodeJpegFile(file, how);
+    if (auto *reason = std::get_if<QString>(&decoded))
+        return {{}, *reason};
+    return {std::get<QImage>(std::move(decoded)), {}};
 }
 
 QString readFailure(const QString &path, const QString &reason)

@@ -1,0 +1,89 @@
+#include "image/jpeg_decoding.h"
+
+#include <QImageReader>
+
+#include <memory>
+#include <turbojpeg.h>
+
+namespace vorlinex {
+
+namespace {
+
+struct TjHandleDeleter {
+    void operator()(void *handle) const { tjDestroy(handle); }
+};
+using TjHandle = std::unique_ptr<void, TjHandleDeleter>;
+
+// Made afresh after a failure, since a handle can keep the state of a
+// broken file's error.
+TjHandle &threadDecompressor()
+{
+    thread_local TjHandle handle{tjInitDecompress()};
+    return handle;
+}
+
+QString turboJpegError(tjhandle handle)
+{
+    return QString::fromLocal8Bit(tjGetErrorStr2(handle));
+}
+
+std::variant<QImage, QString> decodeWith(tjhandle handle, const uchar *data, qsizetype size, const JpegDecoding &how)
+{
+    if (!handle)
+        return turboJpegError(nullptr);
+    const auto length = static_cast<unsigned long>(size);
+    int width = 0, height = 0, subsampling = 0, colorspace = 0;
+    if (tjDecompressHeader3(handle, data, length, &width, &height, &subsampling, &colorspace) != 0)
+        return turboJpegError(handle);
+
+    const bool wide = how.format == QImage::Format_RGB32;
+    // The same ceiling Qt's readers apply, so no file can ask for more memory than they would.
+    const qint64 limitBytes = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
+    if (width <= 0 || height <= 0 || (limitBytes > 0 && qint64(width) * height * (wide ? 4 : 3) > limitBytes))
+        return QStringLiteral("Bildgröße %1 x %2 wird nicht unterstützt").arg(width).arg(height);
+
+    const tjscalingfactor scale{1, how.scaleFor ? how.scaleFor(QSize(width, height)) : 1};
+    QImage picture(TJSCALED(width, scale), TJSCALED(height, scale), how.format);
+    if (picture.isNull())
+        return QStringLiteral("kein Speicher für ein Bild von %1 x %2").arg(width).arg(height);
+    const int pixelFormat = !wide ? TJPF_RGB : Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? TJPF_BGRX : TJPF_XRGB;
+    const int flags = TJFLAG_LIMITSCANS | (how.scaleFor ? TJFLAG_FASTDCT | TJFLAG_FASTUPSAMPLE : 0);
+    if (tjDecompress2(handle, data, length, picture.bits(), picture.width(), int(picture.bytesPerLine()),
+                      picture.height(), pixelFormat, flags)
+        != 0) {
+        const QString message = turboJpegError(handle);
+        // Stray bytes after the data are only a warning and the picture is
+        // whole, as other decoders show such files too; a file that ends early
+        // (a broken copy, a full disk) is only a warning as well.
+        if (how.truncatedIsError && message.contains(QLatin1String("Premature end")))
+            return QStringLiteral("die Bilddaten sind unvollständig");
+        if (tjGetErrorCode(handle) != TJERR_WARNING)
+            return message;
+    }
+    return picture;
+}
+
+} // namespace
+
+bool startsAsJpeg(QFile &file)
+{
+    return file.peek(3) == QByteArrayView("\xFF\xD8\xFF");
+}
+
+std::variant<QImage, QString> decodeJpegFile(QFile &file, const JpegDecoding &how)
+{
+    qsizetype size = file.size();
+    const uchar *data = file.map(0, size);
+    QByteArray copy;
+    if (!data) {
+        copy = file.readAll();
+        data = reinterpret_cast<const uchar *>(copy.constData());
+        size = copy.size();
+    }
+    auto decoded = decodeWith(threadDecompressor().get(), data, size, how);
+    if (std::holds_alternative<QString>(decoded))
+        threadDecompressor().reset(tjInitDecompress());
+    return decoded;
+}
+
+} // namespace vorlinex
