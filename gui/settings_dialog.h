@@ -24,6 +24,7 @@ class QToolButton;
 
 namespace vorlinex {
 
+class VideoDevice;
 class VideoDeviceSource;
 
 // A file-name field with a button that opens a save dialog.
@@ -159,6 +160,8 @@ private:
     void Motion_AdvCheckBoxClick(bool checked);
 
     void connectVideoGroup();
+    // The device buttons: the chosen device is connected and opened while its dialog shows.
+    void showForChosenDevice(const std::function<void(VideoDevice &)> &show);
     void setStayOnTop(bool onTop);
 
     StationSettings &settings_;

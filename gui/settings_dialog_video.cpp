@@ -98,31 +98,28 @@ void TTool_Form::AdvComboBox2Change(int index)
         reportVideoError_(error);
 }
 
-void TTool_Form::AdvButton1Click()
+void TTool_Form::showForChosenDevice(const std::function<void(VideoDevice &)> &show)
 {
     QString error;
     video_->Connect(error);
     if (auto device = video_->openChosen(error))
-        showDeviceControlsDialog(*device, this);
+        show(*device);
     video_->Disconnect();
+}
+
+void TTool_Form::AdvButton1Click()
+{
+    showForChosenDevice([this](VideoDevice &device) { showDeviceControlsDialog(device, this); });
 }
 
 void TTool_Form::AdvButton2Click()
 {
-    QString error;
-    video_->Connect(error);
-    if (auto device = video_->openChosen(error))
-        showDeviceFormatDialog(*device, *video_, this);
-    video_->Disconnect();
+    showForChosenDevice([this](VideoDevice &device) { showDeviceFormatDialog(device, *video_, this); });
 }
 
 void TTool_Form::AdvButton3Click()
 {
-    QString error;
-    video_->Connect(error);
-    if (auto device = video_->openChosen(error))
-        showDeviceInputDialog(*device, this);
-    video_->Disconnect();
+    showForChosenDevice([this](VideoDevice &device) { showDeviceInputDialog(device, this); });
 }
 
 void TTool_Form::AdvGlassButton1Click()
