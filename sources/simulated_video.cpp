@@ -162,32 +162,31 @@ int SimulatedVideo::countFromEnvironment()
     return number ? std::clamp(count, 0, 64) : 0;
 }
 
-void SimulatedVideo::setPresent(int index, bool present)
+void SimulatedVideo::setFault(int index, bool Device::*fault, bool on)
 {
     const std::lock_guard lock(mutex_);
-    devices_.at(std::size_t(index))->present = present;
+    devices_.at(std::size_t(index)).get()->*fault = on;
     changed_.notify_all();
+}
+
+void SimulatedVideo::setPresent(int index, bool present)
+{
+    setFault(index, &Device::present, present);
 }
 
 void SimulatedVideo::setReadError(int index, bool on)
 {
-    const std::lock_guard lock(mutex_);
-    devices_.at(std::size_t(index))->readError = on;
-    changed_.notify_all();
+    setFault(index, &Device::readError, on);
 }
 
 void SimulatedVideo::setStalled(int index, bool on)
 {
-    const std::lock_guard lock(mutex_);
-    devices_.at(std::size_t(index))->stalled = on;
-    changed_.notify_all();
+    setFault(index, &Device::stalled, on);
 }
 
 void SimulatedVideo::setBusy(int index, bool on)
 {
-    const std::lock_guard lock(mutex_);
-    devices_.at(std::size_t(index))->busy = on;
-    changed_.notify_all();
+    setFault(index, &Device::busy, on);
 }
 
 std::uint32_t SimulatedVideo::framesSent(int index) const

@@ -73,6 +73,7 @@ private:
     using Clock = std::chrono::steady_clock;
 
     Device *deviceOf(int fd, Handle **handle = nullptr);
+    void setFault(int index, bool Device::*fault, bool on);
     int handleIoctl(Device &device, Handle &handle, unsigned long request, void *arg);
     int fail(int error);
     bool frameDue(const Device &device) const;
