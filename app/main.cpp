@@ -99,10 +99,10 @@ int main(int argc, char **argv)
     vorlinex::SystemClock clock;
     vorlinex::StationWindow running(*programPath, line.arguments, power, clock);
     running.createOtherWindows();
-    vorlinex::TForm1 &mainWindow = running.window;
+    vorlinex::MainWindow &mainWindow = running.window;
 
     vorlinex::ServiceNotifier service;
-    QObject::connect(&mainWindow, &vorlinex::TForm1::sourcePrepared, &service, [&] {
+    QObject::connect(&mainWindow, &vorlinex::MainWindow::sourcePrepared, &service, [&] {
         service.ready(*programPath);
         // For the tests alone: the user-interface thread stops answering some
         // time after the start, as a hung station would.

@@ -28,7 +28,7 @@ public:
     }
 
     Station station;
-    TForm1 window;
+    MainWindow window;
 };
 
 } // namespace vorlinex

@@ -102,7 +102,7 @@ struct FirstScreen {
 FirstScreen firstScreen(const QString &folder)
 {
     QString setting;
-    TPicture_Form window(setting);
+    PictureBrowser window(setting);
     window.show();
     waitFor([&] { return window.isVisible(); });
     QCoreApplication::processEvents();

@@ -49,7 +49,7 @@ QPushButton *makeButton(QWidget *parent, const QString &name, const QString &cap
 
 } // namespace
 
-TFtp_Form::TFtp_Form(FtpSettings &settings, FtpSettingsStore &store, FtpUploadJob &job, QWidget *parent)
+FtpWindow::FtpWindow(FtpSettings &settings, FtpSettingsStore &store, FtpUploadJob &job, QWidget *parent)
     : QDialog(parent), settings_(settings), store_(store), job_(job),
       // The boxes wait for an answer while ticks and the readiness check run; neither uploads while
       // this window is open.
@@ -69,7 +69,7 @@ TFtp_Form::TFtp_Form(FtpSettings &settings, FtpSettingsStore &store, FtpUploadJo
     showSettings();
     showErrorList();
 
-    connect(&job_, &FtpUploadJob::errorListChanged, this, &TFtp_Form::showErrorList);
+    connect(&job_, &FtpUploadJob::errorListChanged, this, &FtpWindow::showErrorList);
     connect(&job_, &FtpUploadJob::messageBoxRequested, this, [this](const QString &text, const QString &caption) {
         // A box that waits for an answer would stop an unattended session at its next upload.
         if (isVisible())
@@ -84,12 +84,12 @@ TFtp_Form::TFtp_Form(FtpSettings &settings, FtpSettingsStore &store, FtpUploadJo
     connect(&job_, &FtpUploadJob::remoteDirectoryChanged, this,
             [this] { CurrentDir_AdvEdit->setText(settings_.directory); });
     // However the window is left (OK, close box, Esc), the close steps run.
-    connect(this, &QDialog::finished, this, &TFtp_Form::FormClose);
+    connect(this, &QDialog::finished, this, &FtpWindow::FormClose);
 }
 
-TFtp_Form::~TFtp_Form() = default;
+FtpWindow::~FtpWindow() = default;
 
-void TFtp_Form::buildControls()
+void FtpWindow::buildControls()
 {
     auto *form = new QFormLayout;
     FTPServer_AdvEdit =
@@ -139,7 +139,7 @@ void TFtp_Form::buildControls()
     for (QLineEdit *edit :
          {FTPServer_AdvEdit, Username_AdvEdit, AdvFileNameEdit1, AdvFileNameEdit2, CurrentDir_AdvEdit})
         connect(edit, &QLineEdit::editingFinished, &job_, &FtpUploadJob::FTPServer_AdvEditExit);
-    connect(Password_AdvEdit, &QLineEdit::editingFinished, this, &TFtp_Form::Password_AdvEditExit);
+    connect(Password_AdvEdit, &QLineEdit::editingFinished, this, &FtpWindow::Password_AdvEditExit);
 
     Thread_AdvCheckBox =
         makeCheckBox(this, QStringLiteral("Thread_AdvCheckBox"), QStringLiteral("als Thread"), {}, settings_.thread);
@@ -187,8 +187,8 @@ void TFtp_Form::buildControls()
                                  QStringLiteral("Error Logs löschen"));
     AdvGlassButton1 = makeButton(this, QStringLiteral("AdvGlassButton1"), QStringLiteral("OK"),
                                  QStringLiteral("Einstellungen übernehmen"));
-    connect(Connect_Button, &QPushButton::clicked, this, &TFtp_Form::Connect_ButtonClick);
-    connect(AdvGlassButton2, &QPushButton::clicked, this, &TFtp_Form::AdvGlassButton2Click);
+    connect(Connect_Button, &QPushButton::clicked, this, &FtpWindow::Connect_ButtonClick);
+    connect(AdvGlassButton2, &QPushButton::clicked, this, &FtpWindow::AdvGlassButton2Click);
     connect(AdvGlassButton1, &QPushButton::clicked, this, &QDialog::accept);
 
     auto *buttons = new QHBoxLayout;
@@ -204,7 +204,7 @@ void TFtp_Form::buildControls()
     layout->addLayout(buttons);
 }
 
-void TFtp_Form::showSettings()
+void FtpWindow::showSettings()
 {
     FTPServer_AdvEdit->setText(settings_.server);
     Username_AdvEdit->setText(settings_.user);
@@ -226,12 +226,12 @@ void TFtp_Form::showSettings()
         box->setChecked(on);
 }
 
-void TFtp_Form::showErrorList()
+void FtpWindow::showErrorList()
 {
     Error_Memo->setPlainText(job_.errorList().join(u'\n'));
 }
 
-void TFtp_Form::FormClose()
+void FtpWindow::FormClose()
 {
     job_.FTPServer_AdvEditExit();
     job_.saveErrorList();
@@ -245,7 +245,7 @@ void TFtp_Form::FormClose()
     job_.FtpPassword = settings_.password;
 }
 
-void TFtp_Form::Connect_ButtonClick()
+void FtpWindow::Connect_ButtonClick()
 {
     if (job_.jobRunning())
         job_.abortUpload();
@@ -253,31 +253,31 @@ void TFtp_Form::Connect_ButtonClick()
         job_.Connect_ButtonClick();
 }
 
-void TFtp_Form::Password_AdvEditExit()
+void FtpWindow::Password_AdvEditExit()
 {
     job_.FTPServer_AdvEditExit();
     job_.FtpPassword = settings_.password;
 }
 
-void TFtp_Form::AdvGlassButton2Click()
+void FtpWindow::AdvGlassButton2Click()
 {
     if (question_(QStringLiteral("FTP-Error Liste jetzt löschen ?")))
         job_.clearErrorList();
 }
 
-void TFtp_Form::showEvent(QShowEvent *event)
+void FtpWindow::showEvent(QShowEvent *event)
 {
     job_.setWindowOpen(true);
     QDialog::showEvent(event);
 }
 
-void TFtp_Form::hideEvent(QHideEvent *event)
+void FtpWindow::hideEvent(QHideEvent *event)
 {
     job_.setWindowOpen(false);
     QDialog::hideEvent(event);
 }
 
-void TFtp_Form::fillFirstUploadName(const QString &pictureName)
+void FtpWindow::fillFirstUploadName(const QString &pictureName)
 {
     // Mended: the name is handed over at every keystroke, so "empty" alone
     // would keep only the first typed letter. A name filled in here keeps

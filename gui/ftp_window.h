@@ -20,11 +20,11 @@ namespace vorlinex {
 
 class FtpSettingsStore;
 
-class TFtp_Form final : public QDialog {
+class FtpWindow final : public QDialog {
     Q_OBJECT
 public:
-    TFtp_Form(FtpSettings &settings, FtpSettingsStore &store, FtpUploadJob &job, QWidget *parent = nullptr);
-    ~TFtp_Form() override;
+    FtpWindow(FtpSettings &settings, FtpSettingsStore &store, FtpUploadJob &job, QWidget *parent = nullptr);
+    ~FtpWindow() override;
 
     // The Settings dialog's picture name, taken when file 1 is empty.
     void fillFirstUploadName(const QString &pictureName);

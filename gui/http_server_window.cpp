@@ -41,7 +41,7 @@ QCheckBox *checkBox(const QString &name, const QString &caption, const QString &
 
 } // namespace
 
-THTTPServer_Form::THTTPServer_Form(HttpSettings &settings, HttpServerControl &control, QString programPath,
+HttpServerWindow::HttpServerWindow(HttpSettings &settings, HttpServerControl &control, QString programPath,
                                    StatusDisplay &status, QWidget *parent)
     : QDialog(parent), settings_(settings), control_(control), programPath_(std::move(programPath)), status_(status)
 {
@@ -79,9 +79,9 @@ THTTPServer_Form::THTTPServer_Form(HttpSettings &settings, HttpServerControl &co
     });
 }
 
-THTTPServer_Form::~THTTPServer_Form() = default;
+HttpServerWindow::~HttpServerWindow() = default;
 
-void THTTPServer_Form::buildControls()
+void HttpServerWindow::buildControls()
 {
     auto *layout = new QVBoxLayout(this);
 
@@ -153,27 +153,27 @@ void THTTPServer_Form::buildControls()
     AdvGlowButton1->setAutoDefault(false);
     layout->addWidget(AdvGlowButton1, 0, Qt::AlignRight);
 
-    connect(cbActive, &QCheckBox::clicked, this, &THTTPServer_Form::acActivateExecute);
+    connect(cbActive, &QCheckBox::clicked, this, &HttpServerWindow::acActivateExecute);
     connect(Activate_CheckBox, &QCheckBox::toggled, this, [this](bool on) { settings_.activateByStart = on; });
     connect(cbAuthentication, &QCheckBox::toggled, this, [this](bool on) { settings_.authentication = on; });
     connect(cbEnableLog, &QCheckBox::toggled, this, [this](bool on) { settings_.enableLog = on; });
     connect(cbManageSessions, &QCheckBox::toggled, this, [this](bool on) { control_.setManageSessions(on); });
     connect(edPort, &QLineEdit::textChanged, this, [this](const QString &text) { settings_.port = text; });
-    connect(edPort, &QLineEdit::editingFinished, this, &THTTPServer_Form::edPortExit);
-    connect(edRoot_Directory, &QLineEdit::textChanged, this, &THTTPServer_Form::edRoot_DirectoryChange);
-    connect(rootBrowseButton_, &QToolButton::clicked, this, &THTTPServer_Form::pickRootFolder);
-    connect(Index_AdvFileNameEdit, &QLineEdit::textChanged, this, &THTTPServer_Form::Index_AdvFileNameEditChange);
-    connect(indexBrowse, &QToolButton::clicked, this, &THTTPServer_Form::pickIndexFile);
+    connect(edPort, &QLineEdit::editingFinished, this, &HttpServerWindow::edPortExit);
+    connect(edRoot_Directory, &QLineEdit::textChanged, this, &HttpServerWindow::edRoot_DirectoryChange);
+    connect(rootBrowseButton_, &QToolButton::clicked, this, &HttpServerWindow::pickRootFolder);
+    connect(Index_AdvFileNameEdit, &QLineEdit::textChanged, this, &HttpServerWindow::Index_AdvFileNameEditChange);
+    connect(indexBrowse, &QToolButton::clicked, this, &HttpServerWindow::pickIndexFile);
     connect(Username_AdvEdit, &QLineEdit::textChanged, this,
             [this](const QString &text) { control_.setUserName(text); });
     connect(Password_AdvEdit, &QLineEdit::textChanged, this,
             [this](const QString &text) { control_.setPassword(text); });
-    connect(lbLog, &QListWidget::itemDoubleClicked, this, &THTTPServer_Form::lbLogDblClick);
-    connect(lbSessionList, &QListWidget::itemDoubleClicked, this, &THTTPServer_Form::lbSessionListDblClick);
-    connect(AdvGlowButton1, &QPushButton::clicked, this, &THTTPServer_Form::AdvGlowButton1Click);
+    connect(lbLog, &QListWidget::itemDoubleClicked, this, &HttpServerWindow::lbLogDblClick);
+    connect(lbSessionList, &QListWidget::itemDoubleClicked, this, &HttpServerWindow::lbSessionListDblClick);
+    connect(AdvGlowButton1, &QPushButton::clicked, this, &HttpServerWindow::AdvGlowButton1Click);
 }
 
-void THTTPServer_Form::loadSettings()
+void HttpServerWindow::loadSettings()
 {
     const HttpSettings values = settings_; // the edits below write back into settings_
     Activate_CheckBox->setChecked(values.activateByStart);
@@ -191,12 +191,12 @@ void THTTPServer_Form::loadSettings()
     enableFieldsForState();
 }
 
-void THTTPServer_Form::acActivateExecute()
+void HttpServerWindow::acActivateExecute()
 {
     control_.acActivateExecute();
 }
 
-void THTTPServer_Form::enableFieldsForState()
+void HttpServerWindow::enableFieldsForState()
 {
     const bool off = !control_.isActive();
     cbActive->setChecked(!off);
@@ -206,7 +206,7 @@ void THTTPServer_Form::enableFieldsForState()
         field->setEnabled(off);
 }
 
-void THTTPServer_Form::closeEvent(QCloseEvent *event)
+void HttpServerWindow::closeEvent(QCloseEvent *event)
 {
     if (cbActive->isChecked()) {
         try {
@@ -218,19 +218,19 @@ void THTTPServer_Form::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
-void THTTPServer_Form::showEvent(QShowEvent *event)
+void HttpServerWindow::showEvent(QShowEvent *event)
 {
     loadSettings();
     QDialog::showEvent(event);
 }
 
-void THTTPServer_Form::AdvGlowButton1Click()
+void HttpServerWindow::AdvGlowButton1Click()
 {
     emit settingsOkPressed();
     hide();
 }
 
-void THTTPServer_Form::lbLogDblClick()
+void HttpServerWindow::lbLogDblClick()
 {
     status_.showMessage(QStringLiteral("Logfile wird in ") + programPath_
                         + QStringLiteral("HttpLogs.txt gespeichert !"));
@@ -238,19 +238,19 @@ void THTTPServer_Form::lbLogDblClick()
         status_.reportError(*error);
 }
 
-void THTTPServer_Form::lbSessionListDblClick()
+void HttpServerWindow::lbSessionListDblClick()
 {
     if (const QListWidgetItem *item = lbSessionList->currentItem())
         control_.endSession(item->text());
 }
 
-void THTTPServer_Form::edPortExit()
+void HttpServerWindow::edPortExit()
 {
     if (edPort->text().trimmed().isEmpty())
         edPort->setText(QStringLiteral("80"));
 }
 
-void THTTPServer_Form::Index_AdvFileNameEditChange()
+void HttpServerWindow::Index_AdvFileNameEditChange()
 {
     if (IndexChanging)
         return;
@@ -265,14 +265,14 @@ void THTTPServer_Form::Index_AdvFileNameEditChange()
     IndexChanging = false;
 }
 
-void THTTPServer_Form::edRoot_DirectoryChange()
+void HttpServerWindow::edRoot_DirectoryChange()
 {
     settings_.root = edRoot_Directory->text();
     if (!IndexChanging)
         indexDialogFolder_ = settings_.root;
 }
 
-void THTTPServer_Form::pickIndexFile()
+void HttpServerWindow::pickIndexFile()
 {
     QFileDialog dialog(this, QStringLiteral("Index"), indexDialogFolder_, QStringLiteral("HTML-Files (*.htm *html)"));
     dialog.setDefaultSuffix(QStringLiteral("htm"));
@@ -282,7 +282,7 @@ void THTTPServer_Form::pickIndexFile()
         Index_AdvFileNameEdit->setText(dialog.selectedFiles().constFirst());
 }
 
-void THTTPServer_Form::pickRootFolder()
+void HttpServerWindow::pickRootFolder()
 {
     // The root can change only while the server is off (its field is locked otherwise); ticks go on.
     const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Root"), edRoot_Directory->text());

@@ -20,12 +20,12 @@ namespace vorlinex {
 
 class HttpServerControl;
 
-class THTTPServer_Form final : public QDialog {
+class HttpServerWindow final : public QDialog {
     Q_OBJECT
 public:
-    THTTPServer_Form(HttpSettings &settings, HttpServerControl &control, QString programPath, StatusDisplay &status,
+    HttpServerWindow(HttpSettings &settings, HttpServerControl &control, QString programPath, StatusDisplay &status,
                      QWidget *parent = nullptr);
-    ~THTTPServer_Form() override;
+    ~HttpServerWindow() override;
 
     // Shows the values of the settings, after the settings file was read.
     void loadSettings();

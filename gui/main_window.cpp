@@ -51,7 +51,7 @@ constexpr int kLoadingPanelSize = 60;
 
 } // namespace
 
-TForm1::TForm1(StationParts parts) : parts_(parts), settings_(parts.settings), clock_(parts.clock)
+MainWindow::MainWindow(StationParts parts) : parts_(parts), settings_(parts.settings), clock_(parts.clock)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Vorlinex ") + QStringLiteral(VORLINEX_VERSION));
@@ -91,15 +91,15 @@ TForm1::TForm1(StationParts parts) : parts_(parts), settings_(parts.settings), c
         move(screen->availableGeometry().center() - rect().center());
 }
 
-TForm1::~TForm1()
+MainWindow::~MainWindow()
 {
     // FormDestroy: a short beep as the last sign of the program.
     QApplication::beep();
 }
 
-void TForm1::createOtherWindows()
+void MainWindow::createOtherWindows()
 {
-    Tool_Form = new TTool_Form(
+    Tool_Form = new SettingsDialog(
         settings_, [this] { session_->applyRebootMinutes(); },
         [this](const QString &text) {
             const bool wasOnTop = windowFlags().testFlag(Qt::WindowStaysOnTopHint);
@@ -110,51 +110,51 @@ void TForm1::createOtherWindows()
         this);
     Tool_Form->setVideoSource(videoSource_.get(), [this](const QString &text) { reportError(text); });
     Tool_Form->setCompressorOptionsFile(parts_.programPath + kCompressorOptionsFileName);
-    connect(Tool_Form, &TTool_Form::activated, this, [this] { session_->pauseCaptureTimer(); });
-    connect(Tool_Form, &TTool_Form::intervalChanged, this, [this](const QString &hint) {
+    connect(Tool_Form, &SettingsDialog::activated, this, [this] { session_->pauseCaptureTimer(); });
+    connect(Tool_Form, &SettingsDialog::intervalChanged, this, [this](const QString &hint) {
         session_->applyCaptureInterval();
         const QSignalBlocker block(CapIntervall_AdvSpinEdit);
         CapIntervall_AdvSpinEdit->setValue(settings_.interval.value);
         CapIntervall_AdvSpinEdit->setToolTip(hint);
     });
-    connect(Tool_Form, &TTool_Form::videoSwitched, this, [this](bool on) {
+    connect(Tool_Form, &SettingsDialog::videoSwitched, this, [this](bool on) {
         const QSignalBlocker block(Video_AdvCheckBox);
         Video_AdvCheckBox->setChecked(on);
         setLamp(Lamp::Video, on ? LampColor::Gruen : LampColor::Grau);
     });
-    connect(Tool_Form, &TTool_Form::motionChanged, this, [this] {
+    connect(Tool_Form, &SettingsDialog::motionChanged, this, [this] {
         const QSignalBlocker blockSwitch(Motion_CheckBox);
         Motion_CheckBox->setChecked(settings_.interval.motion);
         const QSignalBlocker blockThreshold(Motion_AdvSpinEdit);
         Motion_AdvSpinEdit->setValue(settings_.interval.motionTolerance);
     });
-    connect(Tool_Form, &TTool_Form::pictureNameEdited, this, &TForm1::AdvFileNameEdit1Change);
-    connect(Tool_Form, &TTool_Form::okPressed, this, &TForm1::settingsDialogOk);
+    connect(Tool_Form, &SettingsDialog::pictureNameEdited, this, &MainWindow::AdvFileNameEdit1Change);
+    connect(Tool_Form, &SettingsDialog::okPressed, this, &MainWindow::settingsDialogOk);
     // FormClose of the dialog: the station's windows go back on top.
     connect(Tool_Form, &QDialog::finished, this, [this] { setStayOnTop(true); });
 
-    Ftp_Form = new TFtp_Form(parts_.ftpSettings, parts_.ftpStore, parts_.ftpJob, this);
-    connect(Ftp_Form, &TFtp_Form::settingsWriteFailed, this, &TForm1::showMessage);
-    connect(Ftp_Form, &TFtp_Form::unattendedMessage, this,
+    Ftp_Form = new FtpWindow(parts_.ftpSettings, parts_.ftpStore, parts_.ftpJob, this);
+    connect(Ftp_Form, &FtpWindow::settingsWriteFailed, this, &MainWindow::showMessage);
+    connect(Ftp_Form, &FtpWindow::unattendedMessage, this,
             [this](const QString &text, const QString &caption) { reportError(text, caption); });
     connect(&parts_.ftpJob, &FtpUploadJob::statusChanged, this, [this](const QString &text) { setStatus(2, text); });
     connect(&parts_.ftpJob, &FtpUploadJob::lampChanged, this, [this](LampColor color) { setLamp(Lamp::Ftp, color); });
 
-    HTTPServer_Form = new THTTPServer_Form(settings_.http, parts_.httpControl, parts_.programPath, *this, this);
-    connect(HTTPServer_Form, &THTTPServer_Form::settingsOkPressed, this, &TForm1::writeSettingsOrShow);
+    HTTPServer_Form = new HttpServerWindow(settings_.http, parts_.httpControl, parts_.programPath, *this, this);
+    connect(HTTPServer_Form, &HttpServerWindow::settingsOkPressed, this, &MainWindow::writeSettingsOrShow);
     connect(&parts_.httpControl, &HttpServerControl::lampChanged, this,
             [this](LampColor color) { setLamp(Lamp::Http, color); });
 
-    Picture_Form = new TPicture_Form(settings_.picture.browserDirectory, this);
+    Picture_Form = new PictureBrowser(settings_.picture.browserDirectory, this);
 }
 
-void TForm1::writeSettingsOrShow()
+void MainWindow::writeSettingsOrShow()
 {
     if (auto failed = parts_.lifecycle.writeSettings())
         showMessage(*failed);
 }
 
-void TForm1::buildViews()
+void MainWindow::buildViews()
 {
     viewArea_ = new QWidget(this);
     viewArea_->setObjectName(QStringLiteral("viewArea"));
@@ -194,15 +194,15 @@ void TForm1::buildViews()
     Panel1->hide();
 }
 
-void TForm1::showEvent(QShowEvent *event)
+void MainWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
     // Runs after the window is on the screen; later activations do nothing.
     if (FirstActivation)
-        QMetaObject::invokeMethod(this, &TForm1::FormActivate, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &MainWindow::FormActivate, Qt::QueuedConnection);
 }
 
-void TForm1::FormActivate()
+void MainWindow::FormActivate()
 {
     if (!FirstActivation)
         return;
@@ -273,7 +273,7 @@ void TForm1::FormActivate()
     emit preparationFinished();
 }
 
-void TForm1::prepareSource()
+void MainWindow::prepareSource()
 {
     switch (settings_.source) {
     case SourceKind::VideoDevice: prepareVideoSource(); break;
@@ -309,7 +309,7 @@ void TForm1::prepareSource()
     }
 }
 
-void TForm1::commandLineStart()
+void MainWindow::commandLineStart()
 {
     const std::optional<int> minutes = parts_.lifecycle.commandLineStartDelay();
     if (!minutes)
@@ -327,7 +327,7 @@ void TForm1::commandLineStart()
     session_->Capture_AdvGlowButtonClick(Sender::MainWindow, true);
 }
 
-void TForm1::applySettingsToControls()
+void MainWindow::applySettingsToControls()
 {
     const QSignalBlocker blockInterval(CapIntervall_AdvSpinEdit);
     CapIntervall_AdvSpinEdit->setValue(settings_.interval.value);
@@ -360,26 +360,26 @@ void TForm1::applySettingsToControls()
     Addr_Edit->setText(settings_.cameraAddress);
 }
 
-void TForm1::placeLoadingPanel()
+void MainWindow::placeLoadingPanel()
 {
     const QWidget *browser = viewArea_;
     Panel1->move(browser->width() / 2 - 30, (browser->y() + browser->height()) / 2 - 30);
 }
 
-void TForm1::resizeEvent(QResizeEvent *event)
+void MainWindow::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
     if (Panel1)
         placeLoadingPanel();
 }
 
-void TForm1::closeUnattended()
+void MainWindow::closeUnattended()
 {
     unattendedClose_ = true;
     close();
 }
 
-void TForm1::closeEvent(QCloseEvent *event)
+void MainWindow::closeEvent(QCloseEvent *event)
 {
     if (closing_) {
         event->accept();

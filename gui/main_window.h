@@ -42,10 +42,10 @@ class FtpUploadJob;
 class HttpServerControl;
 class PictureView;
 class StatusLamp;
-class TFtp_Form;
-class THTTPServer_Form;
-class TPicture_Form;
-class TTool_Form;
+class FtpWindow;
+class HttpServerWindow;
+class PictureBrowser;
+class SettingsDialog;
 class WebPageSource;
 
 // What the main window is built around: the station's model and services,
@@ -64,15 +64,15 @@ struct StationParts {
     const Clock &clock;
 };
 
-class TForm1 final : public QMainWindow,
+class MainWindow final : public QMainWindow,
                      public StatusDisplay,
                      public SessionWindow,
                      public RegionTools,
                      public SourceViews {
     Q_OBJECT
 public:
-    explicit TForm1(StationParts parts);
-    ~TForm1() override;
+    explicit MainWindow(StationParts parts);
+    ~MainWindow() override;
 
     // The other windows, created after the main window in the station's order.
     void createOtherWindows();
@@ -293,10 +293,10 @@ private:
     int lastErrorRepeats_ = 0;
 
     // The other four windows
-    TTool_Form *Tool_Form = nullptr;
-    TFtp_Form *Ftp_Form = nullptr;
-    THTTPServer_Form *HTTPServer_Form = nullptr;
-    TPicture_Form *Picture_Form = nullptr;
+    SettingsDialog *Tool_Form = nullptr;
+    FtpWindow *Ftp_Form = nullptr;
+    HttpServerWindow *HTTPServer_Form = nullptr;
+    PictureBrowser *Picture_Form = nullptr;
 };
 
 } // namespace vorlinex

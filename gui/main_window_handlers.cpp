@@ -18,7 +18,7 @@
 
 namespace vorlinex {
 
-bool TForm1::eventFilter(QObject *watched, QEvent *event)
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
         // A key travels from the focus control up to its parents; act only on its first stop.
@@ -38,7 +38,7 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-void TForm1::Save_AdvGlowButtonClick(Sender sender)
+void MainWindow::Save_AdvGlowButtonClick(Sender sender)
 {
     if (sender != Sender::PreviewButton)
         showView(Preview_ImageEnView, false);
@@ -55,7 +55,7 @@ void TForm1::Save_AdvGlowButtonClick(Sender sender)
     }
 }
 
-void TForm1::Preview_AdvGlowButtonClick(Sender sender)
+void MainWindow::Preview_AdvGlowButtonClick(Sender sender)
 {
     setBusyCursor(true);
     if (sender == Sender::PreviewButton) {
@@ -87,7 +87,7 @@ void TForm1::Preview_AdvGlowButtonClick(Sender sender)
     setBusyCursor(false);
 }
 
-void TForm1::Refresh_AdvGlowButtonClick(Sender sender)
+void MainWindow::Refresh_AdvGlowButtonClick(Sender sender)
 {
     webSource_->stopLoading();
     session_->Stop_AdvGlowButtonClick(sender);
@@ -97,7 +97,7 @@ void TForm1::Refresh_AdvGlowButtonClick(Sender sender)
         showView(Cap_ImageEnView, false);
 }
 
-void TForm1::Bold_AdvGlowButtonClick()
+void MainWindow::Bold_AdvGlowButtonClick()
 {
     // The model already holds every text control's state; a visible preview shows it at once.
     if (!Preview_ImageEnView->isVisible())
@@ -109,7 +109,7 @@ void TForm1::Bold_AdvGlowButtonClick()
     Preview_AdvGlowButton->setChecked(true);
 }
 
-void TForm1::AdvOfficeFontSizeSelectorChange(const QString &size)
+void MainWindow::AdvOfficeFontSizeSelectorChange(const QString &size)
 {
     if (size.isEmpty()) {
         AdvOfficeFontSizeSelector->setCurrentText(QStringLiteral("10"));
@@ -126,19 +126,19 @@ void TForm1::AdvOfficeFontSizeSelectorChange(const QString &size)
     Bold_AdvGlowButtonClick();
 }
 
-void TForm1::Font_ColorSelectorSelect(const QColor &color)
+void MainWindow::Font_ColorSelectorSelect(const QColor &color)
 {
     settings_.text.color = rgbToStoredColor(color.rgb());
     showTextColor();
     Bold_AdvGlowButtonClick();
 }
 
-void TForm1::AdvFileNameEdit1Change(const QString &name)
+void MainWindow::AdvFileNameEdit1Change(const QString &name)
 {
     Ftp_Form->fillFirstUploadName(name);
 }
 
-void TForm1::settingsDialogOk(bool sourceTouched)
+void MainWindow::settingsDialogOk(bool sourceTouched)
 {
     switch (settings_.source) {
     case SourceKind::VideoDevice:
@@ -173,12 +173,12 @@ void TForm1::settingsDialogOk(bool sourceTouched)
     writeSettingsOrShow();
 }
 
-void TForm1::FormKeyPress()
+void MainWindow::FormKeyPress()
 {
     session_->Stop_AdvGlowButtonClick(Sender::MainWindow);
 }
 
-void TForm1::Capturebeenden1Click()
+void MainWindow::Capturebeenden1Click()
 {
     showMainWindow();
     session_->Stop_AdvGlowButtonClick(Sender::MainWindow);

@@ -13,7 +13,7 @@
 
 namespace vorlinex {
 
-void TForm1::connectRecording()
+void MainWindow::connectRecording()
 {
     RecordingControl &recording = session_->recording();
     recording.setWebFrameGrabber([this] { return webSource_->GrabBrowserWindow(); });
@@ -23,7 +23,7 @@ void TForm1::connectRecording()
 
     connect(Video_AdvCheckBox, &QCheckBox::toggled, &recording, &RecordingControl::Video_AdvCheckBoxClick);
     // The switch and the threshold are one pair of settings; each control shows what the rules made of it.
-    connect(Motion_CheckBox, &QCheckBox::toggled, this, &TForm1::Motion_CheckBoxClick);
+    connect(Motion_CheckBox, &QCheckBox::toggled, this, &MainWindow::Motion_CheckBoxClick);
     connect(Motion_AdvSpinEdit, &QDoubleSpinBox::valueChanged, this, [this](double threshold) {
         setMotionThreshold(settings_.interval, threshold);
         // Not blocked: a switch the threshold turns shows or hides the region like a click.
@@ -31,7 +31,7 @@ void TForm1::connectRecording()
     });
 }
 
-void TForm1::Motion_CheckBoxClick(bool on)
+void MainWindow::Motion_CheckBoxClick(bool on)
 {
     setMotionSwitch(settings_.interval, on);
     {
@@ -49,7 +49,7 @@ void TForm1::Motion_CheckBoxClick(bool on)
     Cap_ImageEnView->setOutlineVisible(on);
 }
 
-void TForm1::takeMotionRegion()
+void MainWindow::takeMotionRegion()
 {
     session_->recording().setMotionRegion(Cap_ImageEnView->region(),
                                           Cap_ImageEnView->palette().color(QPalette::Base).rgb());

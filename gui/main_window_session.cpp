@@ -13,13 +13,13 @@
 
 namespace vorlinex {
 
-void TForm1::setCaptureButtonDown(bool down)
+void MainWindow::setCaptureButtonDown(bool down)
 {
     const QSignalBlocker block(Capture_AdvGlowButton);
     Capture_AdvGlowButton->setChecked(down);
 }
 
-void TForm1::resetButtonsAfterStop()
+void MainWindow::resetButtonsAfterStop()
 {
     setCaptureButtonDown(false);
     const QSignalBlocker block(Mask_AdvGlowButton);
@@ -27,19 +27,19 @@ void TForm1::resetButtonsAfterStop()
     Save_AdvGlowButton->setEnabled(true);
 }
 
-void TForm1::setSaveButtonEnabled(bool enabled)
+void MainWindow::setSaveButtonEnabled(bool enabled)
 {
     Save_AdvGlowButton->setEnabled(enabled);
 }
 
-void TForm1::hidePreview()
+void MainWindow::hidePreview()
 {
     showView(Preview_ImageEnView, false);
     const QSignalBlocker block(Preview_AdvGlowButton);
     Preview_AdvGlowButton->setChecked(false);
 }
 
-void TForm1::showView(QWidget *view, bool visible)
+void MainWindow::showView(QWidget *view, bool visible)
 {
     view->setVisible(visible);
     if (visible)
@@ -50,20 +50,20 @@ void TForm1::showView(QWidget *view, bool visible)
         Panel1->raise();
 }
 
-bool TForm1::canHide() const
+bool MainWindow::canHide() const
 {
     // Mended: with no system tray nothing could bring a hidden window back.
     return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
-void TForm1::showMainWindow()
+void MainWindow::showMainWindow()
 {
     webSource_->setParked(false);
     show();
     raise();
 }
 
-void TForm1::hideMainWindow()
+void MainWindow::hideMainWindow()
 {
     if (!canHide())
         return;
@@ -71,12 +71,12 @@ void TForm1::hideMainWindow()
     hide();
 }
 
-void TForm1::closeMainWindow()
+void MainWindow::closeMainWindow()
 {
     close();
 }
 
-void TForm1::bringUp(QWidget *window)
+void MainWindow::bringUp(QWidget *window)
 {
     // Shown, or raised when it is open already: the stay-on-top main window must never cover it.
     window->show();
@@ -84,7 +84,7 @@ void TForm1::bringUp(QWidget *window)
     window->activateWindow();
 }
 
-void TForm1::setStayOnTop(bool onTop)
+void MainWindow::setStayOnTop(bool onTop)
 {
     if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == onTop)
         return;
@@ -95,7 +95,7 @@ void TForm1::setStayOnTop(bool onTop)
         show();
 }
 
-void TForm1::prepareSourceForCapture(SourceKind source)
+void MainWindow::prepareSourceForCapture(SourceKind source)
 {
     switch (source) {
     case SourceKind::WebPage:
@@ -119,7 +119,7 @@ void TForm1::prepareSourceForCapture(SourceKind source)
     }
 }
 
-void TForm1::arrangeViewsAfterStop(SourceKind source)
+void MainWindow::arrangeViewsAfterStop(SourceKind source)
 {
     disconnectDevice();
     showView(Cap_ImageEnView, source != SourceKind::WebPage);
@@ -128,12 +128,12 @@ void TForm1::arrangeViewsAfterStop(SourceKind source)
         runDeviceInLiveView();
 }
 
-void TForm1::showLivePicture(const QImage &picture)
+void MainWindow::showLivePicture(const QImage &picture)
 {
     Cap_ImageEnView->setPicture(picture);
 }
 
-void TForm1::showPreviewPicture(const QImage &picture)
+void MainWindow::showPreviewPicture(const QImage &picture)
 {
     Preview_ImageEnView->setPicture(picture);
 }

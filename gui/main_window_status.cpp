@@ -16,7 +16,7 @@
 
 namespace vorlinex {
 
-void TForm1::buildStatusBar()
+void MainWindow::buildStatusBar()
 {
     const std::array<int, 3> widths{400, 300, 50};
     for (std::size_t panel = 0; panel < statusPanels_.size(); ++panel) {
@@ -29,11 +29,11 @@ void TForm1::buildStatusBar()
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
 }
 
-void TForm1::buildTray()
+void MainWindow::buildTray()
 {
     trayMenu_ = new QMenu(this);
     connect(trayMenu_->addAction(QStringLiteral("Capture beenden")), &QAction::triggered, this,
-            &TForm1::Capturebeenden1Click);
+            &MainWindow::Capturebeenden1Click);
     trayIcon_ = new QSystemTrayIcon(stationIcon(), this);
     trayIcon_->setContextMenu(trayMenu_);
     connect(trayIcon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
@@ -46,17 +46,17 @@ void TForm1::buildTray()
     });
 }
 
-QString TForm1::statusText(int panel) const
+QString MainWindow::statusText(int panel) const
 {
     return statusPanels_.at(static_cast<std::size_t>(panel))->fullText();
 }
 
-void TForm1::setStatus(int panel, const QString &text)
+void MainWindow::setStatus(int panel, const QString &text)
 {
     statusPanels_.at(static_cast<std::size_t>(panel))->setFullText(text);
 }
 
-LampColor TForm1::lampColor(Lamp lamp) const
+LampColor MainWindow::lampColor(Lamp lamp) const
 {
     switch (lamp) {
     case Lamp::Capture: return LED1->color();
@@ -67,7 +67,7 @@ LampColor TForm1::lampColor(Lamp lamp) const
     return LampColor::Grau;
 }
 
-void TForm1::setLamp(Lamp lamp, LampColor color)
+void MainWindow::setLamp(Lamp lamp, LampColor color)
 {
     switch (lamp) {
     case Lamp::Capture: LED1->setColor(color); break;
@@ -77,7 +77,7 @@ void TForm1::setLamp(Lamp lamp, LampColor color)
     }
 }
 
-void TForm1::showMessage(const QString &text)
+void MainWindow::showMessage(const QString &text)
 {
     stationLog().warning(text);
     if (presentMessage_) {
@@ -91,12 +91,12 @@ void TForm1::showMessage(const QString &text)
     setStayOnTop(wasOnTop);
 }
 
-void TForm1::reportError(const QString &text)
+void MainWindow::reportError(const QString &text)
 {
     reportError(text, windowTitle());
 }
 
-void TForm1::reportError(const QString &text, const QString &caption)
+void MainWindow::reportError(const QString &text, const QString &caption)
 {
     stationLog().error(caption == windowTitle() ? text : caption + QStringLiteral(": ") + text);
     if (text == lastError_) {
@@ -120,14 +120,14 @@ void TForm1::reportError(const QString &text, const QString &caption)
         errorBox_->show();
 }
 
-QString TForm1::errorBoxText() const
+QString MainWindow::errorBoxText() const
 {
     if (lastErrorRepeats_ == 0)
         return lastError_;
     return lastError_ + QStringLiteral("\n\n(%1-mal wiederholt)").arg(lastErrorRepeats_);
 }
 
-void TForm1::setBusyCursor(bool busy)
+void MainWindow::setBusyCursor(bool busy)
 {
     if (busy) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -140,13 +140,13 @@ void TForm1::setBusyCursor(bool busy)
     }
 }
 
-void TForm1::addTrayIcon(const QString &tooltip)
+void MainWindow::addTrayIcon(const QString &tooltip)
 {
     trayIcon_->setToolTip(tooltip);
     trayIcon_->show();
 }
 
-void TForm1::removeTrayIcon()
+void MainWindow::removeTrayIcon()
 {
     trayIcon_->hide();
 }

@@ -86,7 +86,7 @@ QToolButton *makeButton(QToolBar *bar, const QString &name, const QString &text,
 
 } // namespace
 
-void TForm1::buildCaptureToolBar()
+void MainWindow::buildCaptureToolBar()
 {
     Capture_AdvToolBar = addToolBar(QStringLiteral("Capture"));
     Capture_AdvToolBar->setObjectName(QStringLiteral("Capture_AdvToolBar"));
@@ -213,7 +213,7 @@ void TForm1::buildCaptureToolBar()
     bar->addWidget(LED4);
 }
 
-void TForm1::buildTextToolBar()
+void MainWindow::buildTextToolBar()
 {
     // Three rows, one tool bar each.
     addToolBarBreak();
@@ -256,7 +256,7 @@ void TForm1::buildTextToolBar()
     for (int size : {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72})
         AdvOfficeFontSizeSelector->addItem(QString::number(size));
     bar->addWidget(AdvOfficeFontSizeSelector);
-    connect(AdvOfficeFontSizeSelector, &QComboBox::currentTextChanged, this, &TForm1::AdvOfficeFontSizeSelectorChange);
+    connect(AdvOfficeFontSizeSelector, &QComboBox::currentTextChanged, this, &MainWindow::AdvOfficeFontSizeSelectorChange);
 
     Bold_AdvGlowButton =
         makeButton(bar, QStringLiteral("Bold_AdvGlowButton"), QStringLiteral("F"), QStringLiteral("fett"), true);
@@ -304,7 +304,7 @@ void TForm1::buildTextToolBar()
     connect(Date_AdvOfficeCheckBox, &QCheckBox::toggled, this, restyle(settings_.text.on));
 }
 
-void TForm1::buildWebToolBar()
+void MainWindow::buildWebToolBar()
 {
     addToolBarBreak();
     Web_AdvToolBar = addToolBar(QStringLiteral("Web"));
@@ -354,14 +354,14 @@ void TForm1::buildWebToolBar()
     connect(PicturePreview_AdvGlowButton, &QToolButton::clicked, this, [this] { bringUp(Picture_Form); });
 }
 
-void TForm1::showTextColor()
+void MainWindow::showTextColor()
 {
     QPixmap swatch(16, 16);
     swatch.fill(QColor::fromRgb(storedColorToRgb(settings_.text.color)));
     Font_ColorSelector->setIcon(QIcon(swatch));
 }
 
-void TForm1::file1Click(int styleNumber)
+void MainWindow::file1Click(int styleNumber)
 {
     const ToolbarStyle *style = toolbarStyle(styleNumber);
     if (!style)
@@ -377,7 +377,7 @@ void TForm1::file1Click(int styleNumber)
     }
 }
 
-void TForm1::loadToolbarLayoutFile()
+void MainWindow::loadToolbarLayoutFile()
 {
     const auto layout = loadToolbarLayout(parts_.programPath + QStringLiteral("Taskbar.ini"));
     if (!layout)
@@ -401,7 +401,7 @@ void TForm1::loadToolbarLayoutFile()
     }
 }
 
-void TForm1::saveToolbarLayoutFile()
+void MainWindow::saveToolbarLayoutFile()
 {
     ToolbarLayout layout;
     QList<QToolBar *> bars{Capture_AdvToolBar, Text_AdvToolBar, Web_AdvToolBar};

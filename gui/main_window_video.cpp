@@ -17,13 +17,13 @@
 
 namespace vorlinex {
 
-void TForm1::buildVideoSource()
+void MainWindow::buildVideoSource()
 {
     const int simulated = SimulatedVideo::countFromEnvironment();
     videoSource_ = std::make_unique<VideoDeviceSource>(
         systemDeviceCalls(), simulated > 0 ? std::make_unique<SimulatedVideo>(simulated) : nullptr);
     producer_->setSource(SourceKind::VideoDevice, videoSource_.get());
-    connect(videoSource_.get(), &VideoDeviceSource::newFrame, this, &TForm1::Cap_ImageEnViewDShowNewFrame);
+    connect(videoSource_.get(), &VideoDeviceSource::newFrame, this, &MainWindow::Cap_ImageEnViewDShowNewFrame);
     connect(videoSource_.get(), &VideoDeviceSource::deviceLost, this, [this](const QString &message) {
         setStatus(0, message);
         stationLog().error(message);
@@ -43,12 +43,12 @@ void TForm1::buildVideoSource()
     FrameRate->setFocusPolicy(Qt::NoFocus);
 }
 
-QString TForm1::frameRateText() const
+QString MainWindow::frameRateText() const
 {
     return FrameRate->text();
 }
 
-void TForm1::Cap_ImageEnViewDShowNewFrame()
+void MainWindow::Cap_ImageEnViewDShowNewFrame()
 {
     QImage frame = videoSource_->sample();
     // The Settings dialog connects a device for a moment also while another source is chosen;
@@ -64,12 +64,12 @@ void TForm1::Cap_ImageEnViewDShowNewFrame()
     Cap_ImageEnView->setPicture(frame);
 }
 
-void TForm1::fillVideoDeviceList()
+void MainWindow::fillVideoDeviceList()
 {
     Tool_Form->fillDeviceList();
 }
 
-void TForm1::applyStoredVideoDevice()
+void MainWindow::applyStoredVideoDevice()
 {
     const auto count = int(videoSource_->devices().size());
     if (count == 0) {
@@ -92,7 +92,7 @@ void TForm1::applyStoredVideoDevice()
     videoSource_->selectDevice(settings_.savedVideoDevice, Tool_Form->deviceInstance());
 }
 
-void TForm1::prepareVideoSource()
+void MainWindow::prepareVideoSource()
 {
     Addr_Edit->setEnabled(false);
     setStatus(0, QStringLiteral("Start Capture mit click auf die Kamera!"));
@@ -111,7 +111,7 @@ void TForm1::prepareVideoSource()
     showView(Cap_ImageEnView, true);
 }
 
-bool TForm1::connectDevice()
+bool MainWindow::connectDevice()
 {
     videoSource_->selectDevice(settings_.savedVideoDevice, Tool_Form->deviceInstance());
     QString error;
@@ -121,7 +121,7 @@ bool TForm1::connectDevice()
     return videoSource_->isConnected();
 }
 
-void TForm1::applySelectedFormat()
+void MainWindow::applySelectedFormat()
 {
     const int row = Tool_Form->ListBox1->currentRow();
     // A device without formats runs as it is.
@@ -132,20 +132,20 @@ void TForm1::applySelectedFormat()
         reportError(error);
 }
 
-void TForm1::runDeviceInLiveView()
+void MainWindow::runDeviceInLiveView()
 {
     showView(Cap_ImageEnView, true);
     if (connectDevice())
         videoSource_->run();
 }
 
-void TForm1::disconnectDevice()
+void MainWindow::disconnectDevice()
 {
     videoSource_->Disconnect();
     Cap_ImageEnView->setLive(false);
 }
 
-void TForm1::pauseLiveSource(bool paused)
+void MainWindow::pauseLiveSource(bool paused)
 {
     if (paused)
         videoSource_->pause();

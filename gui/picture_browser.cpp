@@ -77,7 +77,7 @@ public:
 
 } // namespace
 
-TPicture_Form::TPicture_Form(QString &folder, QWidget *parent)
+PictureBrowser::PictureBrowser(QString &folder, QWidget *parent)
     : QDialog(parent), folder_(folder), model_(new PictureFolderModel(this)), question_([this](const QString &text) {
           return QMessageBox::question(this, windowTitle(), text, QMessageBox::Yes | QMessageBox::No)
               == QMessageBox::Yes;
@@ -98,18 +98,18 @@ TPicture_Form::TPicture_Form(QString &folder, QWidget *parent)
     resize(960, 680);
 }
 
-TPicture_Form::~TPicture_Form() = default;
+PictureBrowser::~PictureBrowser() = default;
 
-void TPicture_Form::buildControls()
+void PictureBrowser::buildControls()
 {
     auto *menuBar = new QMenuBar(this);
     File1 = menuBar->addMenu(QStringLiteral("&File"));
     File1->setObjectName(QStringLiteral("File1"));
-    Verzeichnis1 = File1->addAction(QStringLiteral("&Verzeichnis"), this, &TPicture_Form::Verzeichnis1Click);
-    Print1 = File1->addAction(QStringLiteral("&Print..."), this, &TPicture_Form::Print1Click);
-    Lschen1 = File1->addAction(QStringLiteral("&Löschen"), this, &TPicture_Form::Lschen1Click);
+    Verzeichnis1 = File1->addAction(QStringLiteral("&Verzeichnis"), this, &PictureBrowser::Verzeichnis1Click);
+    Print1 = File1->addAction(QStringLiteral("&Print..."), this, &PictureBrowser::Print1Click);
+    Lschen1 = File1->addAction(QStringLiteral("&Löschen"), this, &PictureBrowser::Lschen1Click);
     File1->addSeparator();
-    Exit1 = File1->addAction(QStringLiteral("&Exit"), this, &TPicture_Form::Exit1Click);
+    Exit1 = File1->addAction(QStringLiteral("&Exit"), this, &PictureBrowser::Exit1Click);
 
     ImageEnMView1 = new QListView(this);
     ImageEnMView1->setObjectName(QStringLiteral("ImageEnMView1"));
@@ -143,14 +143,14 @@ void TPicture_Form::buildControls()
     auto *viewTimer = new QTimer(this);
     viewTimer->setSingleShot(true);
     viewTimer->setInterval(0);
-    connect(viewTimer, &QTimer::timeout, this, &TPicture_Form::decodeRowsInView);
+    connect(viewTimer, &QTimer::timeout, this, &PictureBrowser::decodeRowsInView);
     const auto later = [viewTimer] { viewTimer->start(); };
     connect(ImageEnMView1->verticalScrollBar(), &QScrollBar::valueChanged, viewTimer, later);
     connect(ImageEnMView1->verticalScrollBar(), &QScrollBar::rangeChanged, viewTimer, later);
     connect(model_, &QAbstractItemModel::modelReset, viewTimer, later);
 }
 
-void TPicture_Form::showEvent(QShowEvent *event)
+void PictureBrowser::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (placed_)
@@ -163,14 +163,14 @@ void TPicture_Form::showEvent(QShowEvent *event)
     }
 }
 
-bool TPicture_Form::event(QEvent *event)
+bool PictureBrowser::event(QEvent *event)
 {
     if (event->type() == QEvent::WindowActivate)
         FormActivate();
     return QDialog::event(event);
 }
 
-void TPicture_Form::FormActivate()
+void PictureBrowser::FormActivate()
 {
     model_->load(folder_);
     ImageEnVect1->clear();
@@ -180,7 +180,7 @@ void TPicture_Form::FormActivate()
     ImageEnMView1->selectionModel()->setCurrentIndex(first, QItemSelectionModel::ClearAndSelect);
 }
 
-std::pair<int, int> TPicture_Form::rowsInView() const
+std::pair<int, int> PictureBrowser::rowsInView() const
 {
     const QWidget *viewport = ImageEnMView1->viewport();
     const QModelIndex top = ImageEnMView1->indexAt(QPoint(1, 1));
@@ -190,13 +190,13 @@ std::pair<int, int> TPicture_Form::rowsInView() const
     return {top.row(), bottom.isValid() ? bottom.row() : model_->rowCount() - 1};
 }
 
-void TPicture_Form::decodeRowsInView()
+void PictureBrowser::decodeRowsInView()
 {
     const auto [first, last] = rowsInView();
     model_->prioritize(first, last);
 }
 
-void TPicture_Form::ImageEnMView1ImageSelect(int row)
+void PictureBrowser::ImageEnMView1ImageSelect(int row)
 {
     const QString path = model_->path(row);
     if (path.isEmpty())
@@ -213,7 +213,7 @@ void TPicture_Form::ImageEnMView1ImageSelect(int row)
         ImageEnVect1->setMessage(error);
 }
 
-void TPicture_Form::Verzeichnis1Click()
+void PictureBrowser::Verzeichnis1Click()
 {
     const QString chosen = folderDialog_(folder_);
     if (chosen.isEmpty())
@@ -222,14 +222,14 @@ void TPicture_Form::Verzeichnis1Click()
     FormActivate();
 }
 
-void TPicture_Form::Print1Click()
+void PictureBrowser::Print1Click()
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(windowTitle());
     printPreview_(printer, [this](QPrinter *target) { printPictures(target); });
 }
 
-void TPicture_Form::printPictures(QPrinter *printer)
+void PictureBrowser::printPictures(QPrinter *printer)
 {
     QPainter painter(printer);
     if (!painter.isActive())
@@ -251,7 +251,7 @@ void TPicture_Form::printPictures(QPrinter *printer)
     }
 }
 
-void TPicture_Form::Lschen1Click()
+void PictureBrowser::Lschen1Click()
 {
     if (!question_(QStringLiteral("Alle selektierten Bilder löschen ?")))
         return;
@@ -271,7 +271,7 @@ void TPicture_Form::Lschen1Click()
     ImageEnMView1ImageSelect(current.row());
 }
 
-void TPicture_Form::Exit1Click()
+void PictureBrowser::Exit1Click()
 {
     close();
 }

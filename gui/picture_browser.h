@@ -20,12 +20,12 @@ namespace vorlinex {
 class PictureFolderModel;
 class ZoomView;
 
-class TPicture_Form final : public QDialog {
+class PictureBrowser final : public QDialog {
     Q_OBJECT
 public:
     // folder: the picture folder setting, changed by the folder dialog.
-    explicit TPicture_Form(QString &folder, QWidget *parent = nullptr);
-    ~TPicture_Form() override;
+    explicit PictureBrowser(QString &folder, QWidget *parent = nullptr);
+    ~PictureBrowser() override;
 
     // Modal boxes, replaceable so that tests can answer them.
     using Question = std::function<bool(const QString &text)>;

@@ -56,12 +56,12 @@ PictureView::RegionLook motionLook()
 
 } // namespace
 
-QString TForm1::stationFile(const QString &name) const
+QString MainWindow::stationFile(const QString &name) const
 {
     return parts_.programPath + name;
 }
 
-bool TForm1::loadRegionInto(PictureView *view, const QString &fileName)
+bool MainWindow::loadRegionInto(PictureView *view, const QString &fileName)
 {
     const QString path = stationFile(fileName);
     if (!QFileInfo::exists(path))
@@ -77,13 +77,13 @@ bool TForm1::loadRegionInto(PictureView *view, const QString &fileName)
     return true;
 }
 
-void TForm1::saveRegionOf(PictureView *view, const QString &fileName)
+void MainWindow::saveRegionOf(PictureView *view, const QString &fileName)
 {
     if (auto failed = saveSelectionFile(view->region(), stationFile(fileName)))
         reportError(*failed);
 }
 
-void TForm1::showBrowserInLiveView()
+void MainWindow::showBrowserInLiveView()
 {
     // The page as rendered; the screen grab of the browser is the fallback.
     QImage page = webSource_->DrawBrowserToBitmap();
@@ -92,7 +92,7 @@ void TForm1::showBrowserInLiveView()
     Cap_ImageEnView->setPicture(page);
 }
 
-void TForm1::Selection_AdvGlowButtonClick()
+void MainWindow::Selection_AdvGlowButtonClick()
 {
     session_->Stop_AdvGlowButtonClick(Sender::SelectionButton);
     // The session is stopped: repaints and clicks only; the button's state is read after the wait.
@@ -131,7 +131,7 @@ void TForm1::Selection_AdvGlowButtonClick()
     setStatus(0, QStringLiteral("Bereich selektieren der als Bild gespeichert werden soll !"));
 }
 
-void TForm1::Mask_AdvGlowButtonClick()
+void MainWindow::Mask_AdvGlowButtonClick()
 {
     if (!Mask_AdvGlowButton->isChecked()) {
         session_->Stop_AdvGlowButtonClick(Sender::MaskButton);
@@ -153,7 +153,7 @@ void TForm1::Mask_AdvGlowButtonClick()
                              "gedrückter Umschalttaste möglich!"));
 }
 
-void TForm1::Preview_ImageEnViewSelectionChange()
+void MainWindow::Preview_ImageEnViewSelectionChange()
 {
     Region region = Preview_ImageEnView->region();
     region.setMaskDepth(8);
@@ -163,7 +163,7 @@ void TForm1::Preview_ImageEnViewSelectionChange()
     saveRegionOf(Preview_ImageEnView, QStringLiteral("CaptureMask.sel"));
 }
 
-void TForm1::MotionSelection_AdvGlowButtonClick()
+void MainWindow::MotionSelection_AdvGlowButtonClick()
 {
     session_->Stop_AdvGlowButtonClick(Sender::MotionSelectionButton);
     if (settings_.source == SourceKind::WebPage)
@@ -186,7 +186,7 @@ void TForm1::MotionSelection_AdvGlowButtonClick()
     setStatus(0, QStringLiteral("Bereich selektieren der als Bewegungssteuerung ausgewertet wird !"));
 }
 
-void TForm1::Cap_ImageEnViewSelectionChange()
+void MainWindow::Cap_ImageEnViewSelectionChange()
 {
     const QRect box = Cap_ImageEnView->region().boundingBox();
     if (Cap_ImageEnView->region().isEmpty() || box.bottom() == 0 || box.right() == 0)
@@ -198,13 +198,13 @@ void TForm1::Cap_ImageEnViewSelectionChange()
     setStatus(1, sizeText(Cap_ImageEnView->region().boundingBox()));
 }
 
-void TForm1::Cap_ImageEnViewDblClick()
+void MainWindow::Cap_ImageEnViewDblClick()
 {
     if (Selection_AdvGlowButton->isChecked())
         Cap_ImageEnView->selectRect(kDefaultCaptureRect);
 }
 
-void TForm1::Autofit_AdvGlowButtonClick()
+void MainWindow::Autofit_AdvGlowButtonClick()
 {
     const bool fit = Autofit_AdvGlowButton->isChecked();
     Cap_ImageEnView->setFitToWindow(fit);
@@ -216,7 +216,7 @@ void TForm1::Autofit_AdvGlowButtonClick()
     session_->Stop_AdvGlowButtonClick(Sender::AutofitButton);
 }
 
-void TForm1::loadMotionRegionIntoLiveView()
+void MainWindow::loadMotionRegionIntoLiveView()
 {
     loadRegionInto(Cap_ImageEnView, QStringLiteral("VorlixMotion.sel"));
     if (Cap_ImageEnView->region().isEmpty())
@@ -224,26 +224,26 @@ void TForm1::loadMotionRegionIntoLiveView()
     takeMotionRegion();
 }
 
-void TForm1::connectRegionTools()
+void MainWindow::connectRegionTools()
 {
-    connect(Selection_AdvGlowButton, &QToolButton::clicked, this, &TForm1::Selection_AdvGlowButtonClick);
-    connect(Mask_AdvGlowButton, &QToolButton::clicked, this, &TForm1::Mask_AdvGlowButtonClick);
-    connect(MotionSelection_AdvGlowButton, &QToolButton::clicked, this, &TForm1::MotionSelection_AdvGlowButtonClick);
-    connect(Autofit_AdvGlowButton, &QToolButton::clicked, this, &TForm1::Autofit_AdvGlowButtonClick);
-    connect(Cap_ImageEnView, &PictureView::selectionChanged, this, &TForm1::Cap_ImageEnViewSelectionChange);
+    connect(Selection_AdvGlowButton, &QToolButton::clicked, this, &MainWindow::Selection_AdvGlowButtonClick);
+    connect(Mask_AdvGlowButton, &QToolButton::clicked, this, &MainWindow::Mask_AdvGlowButtonClick);
+    connect(MotionSelection_AdvGlowButton, &QToolButton::clicked, this, &MainWindow::MotionSelection_AdvGlowButtonClick);
+    connect(Autofit_AdvGlowButton, &QToolButton::clicked, this, &MainWindow::Autofit_AdvGlowButtonClick);
+    connect(Cap_ImageEnView, &PictureView::selectionChanged, this, &MainWindow::Cap_ImageEnViewSelectionChange);
     const auto reportSize = [this](const QRect &box) { setStatus(1, sizeText(box)); };
     connect(Cap_ImageEnView, &PictureView::selectionChanging, this, reportSize);
     connect(Cap_ImageEnView, &PictureView::mouseInResizingGrip, this, reportSize);
-    connect(Cap_ImageEnView, &PictureView::doubleClicked, this, &TForm1::Cap_ImageEnViewDblClick);
+    connect(Cap_ImageEnView, &PictureView::doubleClicked, this, &MainWindow::Cap_ImageEnViewDblClick);
     // Every change and every loss of focus feathers the mask regions once more and saves them.
-    connect(Preview_ImageEnView, &PictureView::selectionChanged, this, &TForm1::Preview_ImageEnViewSelectionChange);
+    connect(Preview_ImageEnView, &PictureView::selectionChanged, this, &MainWindow::Preview_ImageEnViewSelectionChange);
     connect(Preview_ImageEnView, &PictureView::focusLost, this, [this] {
         if (!Preview_ImageEnView->region().isEmpty())
             Preview_ImageEnViewSelectionChange();
     });
 }
 
-void TForm1::releaseRegionTools(Sender except)
+void MainWindow::releaseRegionTools(Sender except)
 {
     if (except != Sender::MotionSelectionButton) {
         const QSignalBlocker block(MotionSelection_AdvGlowButton);
@@ -255,7 +255,7 @@ void TForm1::releaseRegionTools(Sender except)
     }
 }
 
-void TForm1::closeRegionTool()
+void MainWindow::closeRegionTool()
 {
     const QSignalBlocker block(Selection_AdvGlowButton);
     Selection_AdvGlowButton->setChecked(false);
@@ -263,7 +263,7 @@ void TForm1::closeRegionTool()
         showView(Cap_ImageEnView, false);
 }
 
-bool TForm1::maskToolDown() const
+bool MainWindow::maskToolDown() const
 {
     return Mask_AdvGlowButton->isChecked();
 }

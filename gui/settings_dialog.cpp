@@ -155,7 +155,7 @@ void FileNameEdit::browse()
     setText(dialog.selectedFiles().constFirst());
 }
 
-TTool_Form::TTool_Form(StationSettings &settings, std::function<void()> rebootMinutesChanged,
+SettingsDialog::SettingsDialog(StationSettings &settings, std::function<void()> rebootMinutesChanged,
                        std::function<void(const QString &)> showMessage, QWidget *parent)
     : QDialog(parent), settings_(settings), rebootMinutesChanged_(std::move(rebootMinutesChanged)),
       showMessage_(std::move(showMessage))
@@ -192,7 +192,7 @@ TTool_Form::TTool_Form(StationSettings &settings, std::function<void()> rebootMi
     loadFromSettings();
 }
 
-void TTool_Form::setTabOrderOfPage()
+void SettingsDialog::setTabOrderOfPage()
 {
     // The groups are made before they are placed on the page, so the order they were made in is not the order
     // they are seen in: Tab goes down each group row by row, then to OK, the page's last control.
@@ -217,7 +217,7 @@ void TTool_Form::setTabOrderOfPage()
         setTabOrder(order.at(i - 1), order.at(i));
 }
 
-QGroupBox *TTool_Form::buildDeviceGroup()
+QGroupBox *SettingsDialog::buildDeviceGroup()
 {
     auto *group = new QGroupBox(QStringLiteral("Capturegerät"), this);
     auto *grid = new QGridLayout(group);
@@ -273,7 +273,7 @@ QGroupBox *TTool_Form::buildDeviceGroup()
     return group;
 }
 
-QGroupBox *TTool_Form::buildCaptureGroup()
+QGroupBox *SettingsDialog::buildCaptureGroup()
 {
     auto *group = new QGroupBox(QStringLiteral("Captureeinstellungen"), this);
     auto *grid = new QGridLayout(group);
@@ -324,7 +324,7 @@ QGroupBox *TTool_Form::buildCaptureGroup()
     return group;
 }
 
-QGroupBox *TTool_Form::buildPictureGroup()
+QGroupBox *SettingsDialog::buildPictureGroup()
 {
     auto *group = new QGroupBox(QStringLiteral("Bildeinstellungen"), this);
     auto *grid = new QGridLayout(group);
@@ -414,7 +414,7 @@ QGroupBox *TTool_Form::buildPictureGroup()
     return group;
 }
 
-QGroupBox *TTool_Form::buildVideoGroup()
+QGroupBox *SettingsDialog::buildVideoGroup()
 {
     auto *group = new QGroupBox(QStringLiteral("Videoeinstellung"), this);
     auto *form = new QFormLayout(group);
@@ -500,7 +500,7 @@ QGroupBox *TTool_Form::buildVideoGroup()
     return group;
 }
 
-void TTool_Form::connectRules()
+void SettingsDialog::connectRules()
 {
     // A state set in code runs the same rules as a click, as the paired controls rely on.
     const auto bind = [this](QCheckBox *box, bool &field) {
@@ -515,13 +515,13 @@ void TTool_Form::connectRules()
         SourceTouched = true;
     });
     bind(Hide_AdvOfficeCheckBox, settings_.interval.hideWhileCapturing);
-    connect(Limit_AdvCheckBox, &QCheckBox::toggled, this, &TTool_Form::Limit_AdvCheckBoxClick);
+    connect(Limit_AdvCheckBox, &QCheckBox::toggled, this, &SettingsDialog::Limit_AdvCheckBoxClick);
     connect(Von_TimePicker, &QTimeEdit::timeChanged, this, [this](QTime time) { settings_.schedule.from = time; });
     connect(Bis_TimePicker, &QTimeEdit::timeChanged, this, [this](QTime time) { settings_.schedule.to = time; });
-    connect(AutoShutDown_AdvCheckBox, &QCheckBox::toggled, this, &TTool_Form::AutoShutDown_AdvCheckBoxClick);
-    connect(AutoStandby_AdvCheckBox, &QCheckBox::toggled, this, &TTool_Form::AutoStandby_AdvCheckBoxClick);
-    connect(AutoReboot_AdvCheckBox, &QCheckBox::toggled, this, &TTool_Form::AutoReboot_AdvCheckBoxClick);
-    connect(Reboot_advspinedit, &QSpinBox::valueChanged, this, &TTool_Form::Reboot_advspineditChange);
+    connect(AutoShutDown_AdvCheckBox, &QCheckBox::toggled, this, &SettingsDialog::AutoShutDown_AdvCheckBoxClick);
+    connect(AutoStandby_AdvCheckBox, &QCheckBox::toggled, this, &SettingsDialog::AutoStandby_AdvCheckBoxClick);
+    connect(AutoReboot_AdvCheckBox, &QCheckBox::toggled, this, &SettingsDialog::AutoReboot_AdvCheckBoxClick);
+    connect(Reboot_advspinedit, &QSpinBox::valueChanged, this, &SettingsDialog::Reboot_advspineditChange);
     connect(AutoRebootStart_AdvCheckBox, &QCheckBox::toggled, this, [this](bool checked) {
         settings_.schedule.autoRebootStart = checked;
         AutoShutDown_AdvCheckBoxClick(AutoShutDown_AdvCheckBox->isChecked());
@@ -556,7 +556,7 @@ void TTool_Form::connectRules()
         settings_.picture.jpegQuality = value;
         Intervall_AdvSpinEditChange();
     });
-    connect(SecMin_CheckBox, &QCheckBox::toggled, this, &TTool_Form::SecMin_CheckBoxClick);
+    connect(SecMin_CheckBox, &QCheckBox::toggled, this, &SettingsDialog::SecMin_CheckBoxClick);
     connect(CapVideo_CheckBox, &QCheckBox::toggled, this, [this](bool on) {
         settings_.capVideo = on;
         CapVideo_AdvFileNameEdit->setEnabled(on);
@@ -582,19 +582,19 @@ void TTool_Form::connectRules()
         if (index >= 0)
             settings_.video.codec = index;
     });
-    connect(AdvGlassButton1, &QPushButton::clicked, this, &TTool_Form::AdvGlassButton1Click);
-    connect(Video_AdvCheckBox, &QCheckBox::toggled, this, &TTool_Form::Video_AdvCheckBoxClick);
+    connect(AdvGlassButton1, &QPushButton::clicked, this, &SettingsDialog::AdvGlassButton1Click);
+    connect(Video_AdvCheckBox, &QCheckBox::toggled, this, &SettingsDialog::Video_AdvCheckBoxClick);
     bindSpin(Videosize_AdvSpinEdit, settings_.video.clipMinutes);
     bindSpin(frame_AdvSpinEdit, settings_.video.frames);
     bind(DateTime_AdvOfficeCheckBox, settings_.video.dateTimeInVideo);
-    connect(Motion_AdvCheckBox, &QCheckBox::toggled, this, &TTool_Form::Motion_AdvCheckBoxClick);
-    connect(Motion_AdvSpinEdit, &QDoubleSpinBox::valueChanged, this, &TTool_Form::Motion_AdvSpinEditChange);
+    connect(Motion_AdvCheckBox, &QCheckBox::toggled, this, &SettingsDialog::Motion_AdvCheckBoxClick);
+    connect(Motion_AdvSpinEdit, &QDoubleSpinBox::valueChanged, this, &SettingsDialog::Motion_AdvSpinEditChange);
     bindSpin(mintime_AdvSpinEdit, settings_.video.minSeconds);
 
-    connect(OK_AdvGlassButton, &QPushButton::clicked, this, &TTool_Form::OK_AdvGlassButtonClick);
+    connect(OK_AdvGlassButton, &QPushButton::clicked, this, &SettingsDialog::OK_AdvGlassButtonClick);
 }
 
-void TTool_Form::loadFromSettings()
+void SettingsDialog::loadFromSettings()
 {
     // The model is already right: the controls follow it without running the rules.
     const StationSettings s = settings_;
@@ -664,7 +664,7 @@ void TTool_Form::loadFromSettings()
     Videocodec_AdvComboBox->setCurrentIndex(s.video.codec);
 }
 
-void TTool_Form::showEvent(QShowEvent *event)
+void SettingsDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (parentWidget()) {
@@ -675,7 +675,7 @@ void TTool_Form::showEvent(QShowEvent *event)
     FormActivate();
 }
 
-void TTool_Form::FormActivate()
+void SettingsDialog::FormActivate()
 {
     SourceTouched = false;
     emit activated();
@@ -684,13 +684,13 @@ void TTool_Form::FormActivate()
     AdvFileNameEdit2->setStartFolder(PictureFolder2);
 }
 
-void TTool_Form::OK_AdvGlassButtonClick()
+void SettingsDialog::OK_AdvGlassButtonClick()
 {
     accept();
     emit okPressed(SourceTouched);
 }
 
-void TTool_Form::AutoReboot_AdvCheckBoxClick(bool checked)
+void SettingsDialog::AutoReboot_AdvCheckBoxClick(bool checked)
 {
     settings_.schedule.autoReboot = checked;
     if (checked)
@@ -698,14 +698,14 @@ void TTool_Form::AutoReboot_AdvCheckBoxClick(bool checked)
                      + QString::number(Reboot_advspinedit->value()) + QStringLiteral(" Min. rebootet !!!"));
 }
 
-void TTool_Form::AutoShutDown_AdvCheckBoxClick(bool checked)
+void SettingsDialog::AutoShutDown_AdvCheckBoxClick(bool checked)
 {
     settings_.schedule.autoShutdown = checked;
     if (checked)
         AutoStandby_AdvCheckBox->setChecked(false);
 }
 
-void TTool_Form::AutoStandby_AdvCheckBoxClick(bool checked)
+void SettingsDialog::AutoStandby_AdvCheckBoxClick(bool checked)
 {
     settings_.schedule.autoStandby = checked;
     if (checked)
@@ -715,30 +715,30 @@ void TTool_Form::AutoStandby_AdvCheckBoxClick(bool checked)
     AutoRebootStart_AdvCheckBox->setEnabled(AutoStandby_AdvCheckBox->isChecked());
 }
 
-void TTool_Form::Reboot_advspineditChange(int minutes)
+void SettingsDialog::Reboot_advspineditChange(int minutes)
 {
     settings_.schedule.rebootMinutes = minutes;
     rebootMinutesChanged_();
 }
 
-void TTool_Form::Limit_AdvCheckBoxClick(bool checked)
+void SettingsDialog::Limit_AdvCheckBoxClick(bool checked)
 {
     settings_.interval.limit = checked;
     Von_TimePicker->setEnabled(checked);
     Bis_TimePicker->setEnabled(checked);
 }
 
-void TTool_Form::Intervall_AdvSpinEditChange()
+void SettingsDialog::Intervall_AdvSpinEditChange()
 {
     emit intervalChanged(Intervall_AdvSpinEdit->toolTip());
 }
 
-void TTool_Form::applyIntervalUnit()
+void SettingsDialog::applyIntervalUnit()
 {
     SecMin_CheckBoxClick(SecMin_CheckBox->isChecked());
 }
 
-void TTool_Form::SecMin_CheckBoxClick(bool checked)
+void SettingsDialog::SecMin_CheckBoxClick(bool checked)
 {
     settings_.interval.seconds = checked;
     Intervall_AdvSpinEdit->setMinimum(1);
@@ -749,21 +749,21 @@ void TTool_Form::SecMin_CheckBoxClick(bool checked)
     Intervall_AdvSpinEditChange();
 }
 
-void TTool_Form::Video_AdvCheckBoxClick(bool checked)
+void SettingsDialog::Video_AdvCheckBoxClick(bool checked)
 {
     settings_.video.avi = checked;
     Videoname_AdvEdit->setEnabled(checked);
     emit videoSwitched(checked);
 }
 
-void TTool_Form::Motion_AdvSpinEditChange(double value)
+void SettingsDialog::Motion_AdvSpinEditChange(double value)
 {
     settings_.interval.motionTolerance = value;
     Motion_AdvCheckBox->setChecked(value != 0.0);
     emit motionChanged();
 }
 
-void TTool_Form::Motion_AdvCheckBoxClick(bool checked)
+void SettingsDialog::Motion_AdvCheckBoxClick(bool checked)
 {
     settings_.interval.motion = checked;
     if (checked && Motion_AdvSpinEdit->value() == 0.0)

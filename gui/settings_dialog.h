@@ -30,12 +30,12 @@ class VideoDeviceSource;
 // A file-name field with a button that opens a save dialog.
 class FileNameEdit;
 
-class TTool_Form final : public QDialog {
+class SettingsDialog final : public QDialog {
     Q_OBJECT
 public:
     // `rebootMinutesChanged` runs whenever the restart minutes change (the
     // reboot timer follows them); `showMessage` shows a modal message box.
-    TTool_Form(StationSettings &settings, std::function<void()> rebootMinutesChanged,
+    SettingsDialog(StationSettings &settings, std::function<void()> rebootMinutesChanged,
                std::function<void(const QString &)> showMessage, QWidget *parent = nullptr);
 
     // Copies the model into the controls, after the settings file was read.

@@ -18,31 +18,31 @@
 
 namespace vorlinex {
 
-void TTool_Form::setVideoSource(VideoDeviceSource *source, std::function<void(const QString &)> reportError)
+void SettingsDialog::setVideoSource(VideoDeviceSource *source, std::function<void(const QString &)> reportError)
 {
     video_ = source;
     reportVideoError_ = std::move(reportError);
     connectVideoGroup();
 }
 
-void TTool_Form::connectVideoGroup()
+void SettingsDialog::connectVideoGroup()
 {
     // Only a person's choice counts: lists filled in code change nothing.
-    connect(VideoGeraet_AdvComboBox, &QComboBox::activated, this, &TTool_Form::VideoGeraet_AdvComboBoxChange);
-    connect(AdvComboBox2, &QComboBox::activated, this, &TTool_Form::AdvComboBox2Change);
+    connect(VideoGeraet_AdvComboBox, &QComboBox::activated, this, &SettingsDialog::VideoGeraet_AdvComboBoxChange);
+    connect(AdvComboBox2, &QComboBox::activated, this, &SettingsDialog::AdvComboBox2Change);
     connect(Edit4, &QLineEdit::textEdited, this,
             [this] { video_->selectDevice(VideoGeraet_AdvComboBox->currentIndex(), deviceInstance()); });
-    connect(AdvButton1, &QPushButton::clicked, this, &TTool_Form::AdvButton1Click);
-    connect(AdvButton2, &QPushButton::clicked, this, &TTool_Form::AdvButton2Click);
-    connect(AdvButton3, &QPushButton::clicked, this, &TTool_Form::AdvButton3Click);
+    connect(AdvButton1, &QPushButton::clicked, this, &SettingsDialog::AdvButton1Click);
+    connect(AdvButton2, &QPushButton::clicked, this, &SettingsDialog::AdvButton2Click);
+    connect(AdvButton3, &QPushButton::clicked, this, &SettingsDialog::AdvButton3Click);
 }
 
-int TTool_Form::deviceInstance() const
+int SettingsDialog::deviceInstance() const
 {
     return Edit4->text().trimmed().toInt();
 }
 
-void TTool_Form::fillDeviceList()
+void SettingsDialog::fillDeviceList()
 {
     video_->listDevices();
     {
@@ -55,7 +55,7 @@ void TTool_Form::fillDeviceList()
     ShowVideoFormats();
 }
 
-void TTool_Form::ShowVideoFormats()
+void SettingsDialog::ShowVideoFormats()
 {
     QString error;
     // Without a connection the lists are still read; only the live stream is missing.
@@ -80,7 +80,7 @@ void TTool_Form::ShowVideoFormats()
     video_->Disconnect();
 }
 
-void TTool_Form::VideoGeraet_AdvComboBoxChange(int index)
+void SettingsDialog::VideoGeraet_AdvComboBoxChange(int index)
 {
     settings_.savedVideoDevice = index;
     video_->selectDevice(index, deviceInstance());
@@ -88,7 +88,7 @@ void TTool_Form::VideoGeraet_AdvComboBoxChange(int index)
     ShowVideoFormats();
 }
 
-void TTool_Form::AdvComboBox2Change(int index)
+void SettingsDialog::AdvComboBox2Change(int index)
 {
     // Routing acts on the live stream only.
     if (!video_->isConnected())
@@ -98,7 +98,7 @@ void TTool_Form::AdvComboBox2Change(int index)
         reportVideoError_(error);
 }
 
-void TTool_Form::showForChosenDevice(const std::function<void(VideoDevice &)> &show)
+void SettingsDialog::showForChosenDevice(const std::function<void(VideoDevice &)> &show)
 {
     QString error;
     video_->Connect(error);
@@ -107,22 +107,22 @@ void TTool_Form::showForChosenDevice(const std::function<void(VideoDevice &)> &s
     video_->Disconnect();
 }
 
-void TTool_Form::AdvButton1Click()
+void SettingsDialog::AdvButton1Click()
 {
     showForChosenDevice([this](VideoDevice &device) { showDeviceControlsDialog(device, this); });
 }
 
-void TTool_Form::AdvButton2Click()
+void SettingsDialog::AdvButton2Click()
 {
     showForChosenDevice([this](VideoDevice &device) { showDeviceFormatDialog(device, *video_, this); });
 }
 
-void TTool_Form::AdvButton3Click()
+void SettingsDialog::AdvButton3Click()
 {
     showForChosenDevice([this](VideoDevice &device) { showDeviceInputDialog(device, this); });
 }
 
-void TTool_Form::AdvGlassButton1Click()
+void SettingsDialog::AdvGlassButton1Click()
 {
     // Recordings go on using the compressor of the list; only its settings change here.
     const QString code = compressorCodeAt(Videocodec_AdvComboBox->currentIndex());
@@ -140,7 +140,7 @@ void TTool_Form::AdvGlassButton1Click()
     setStayOnTop(wasOnTop);
 }
 
-void TTool_Form::setStayOnTop(bool onTop)
+void SettingsDialog::setStayOnTop(bool onTop)
 {
     // A changed widget flag makes a new native window, hidden until shown again, under the open
     // modal loop; the window system's window takes the flag in place instead.

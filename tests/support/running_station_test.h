@@ -44,7 +44,7 @@ protected:
     // The modal messages, answered at once.
     QStringList messages;
     std::unique_ptr<StationWindow> running;
-    TForm1 *window = nullptr;
+    MainWindow *window = nullptr;
 };
 
 } // namespace vorlinex::test

@@ -33,11 +33,11 @@ protected:
     }
 
     // A station started afresh, which reads the FTP section, with its FTP window.
-    TFtp_Form *openWindow()
+    FtpWindow *openWindow()
     {
         window.reset();
         running = std::make_unique<Station>(station.programPath(), QStringList{}, power, clock);
-        window = std::make_unique<TFtp_Form>(running->ftpSettings(), running->ftpStore(), running->ftpJob());
+        window = std::make_unique<FtpWindow>(running->ftpSettings(), running->ftpStore(), running->ftpJob());
         window->setMessageBox([this](const QString &text, const QString &caption) { boxes << caption + u'|' + text; });
         window->setQuestion([this](const QString &text) {
             questions << text;
@@ -68,7 +68,7 @@ protected:
     vorlinex::test::RecordingPowerActions power;
     SystemClock clock;
     std::unique_ptr<Station> running;
-    std::unique_ptr<TFtp_Form> window;
+    std::unique_ptr<FtpWindow> window;
     QStringList boxes;
     QStringList questions;
     bool answer = false;
@@ -80,7 +80,7 @@ TEST_F(FtpWindowTest, ClosingLogsOffBeforeTheSettingsAreWritten)
     // ones while it is kept waiting, and written after it gave up.
     FtpTestServer server;
     ASSERT_TRUE(server.start(FtpTestServer::Mode::Stall, 0, QStringLiteral("QUIT")));
-    TFtp_Form *window = openWindow();
+    FtpWindow *window = openWindow();
     type(window->FTPServer_AdvEdit, server.address());
     type(window->Password_AdvEdit, QStringLiteral("geheim"));
     job().Connect_ButtonClick(); // both file fields empty: connects and stays
@@ -102,7 +102,7 @@ TEST_F(FtpWindowTest, ClosingLogsOffBeforeTheSettingsAreWritten)
 
 TEST_F(FtpWindowTest, PasswordOffEmptiesThePasswordEverywhereOnClose)
 {
-    TFtp_Form *window = openWindow();
+    FtpWindow *window = openWindow();
     type(window->Password_AdvEdit, QStringLiteral("geheim"));
     EXPECT_EQ(job().FtpPassword, QStringLiteral("geheim")) << "taken when the field is left";
     window->AdvGlassButton1->click();
@@ -112,7 +112,7 @@ TEST_F(FtpWindowTest, PasswordOffEmptiesThePasswordEverywhereOnClose)
     EXPECT_TRUE(storedSettings().password.isEmpty());
 
     // With nobody at the closed window (an upload after a picture), the message is handed on, not shown in a box.
-    QSignalSpy unattended(window, &TFtp_Form::unattendedMessage);
+    QSignalSpy unattended(window, &FtpWindow::unattendedMessage);
     job().Connect_ButtonClick();
     EXPECT_TRUE(boxes.isEmpty());
     ASSERT_EQ(unattended.count(), 1);
@@ -129,7 +129,7 @@ TEST_F(FtpWindowTest, PasswordOffEmptiesThePasswordEverywhereOnClose)
 TEST_F(FtpWindowTest, PasswordOnSurvivesCloseAndRestartInAFileForItsOwnerOnly)
 {
     {
-        TFtp_Form *window = openWindow();
+        FtpWindow *window = openWindow();
         window->PW_AdvCheckBox->click();
         type(window->Password_AdvEdit, QStringLiteral("geheim"));
         window->AdvGlassButton1->click();
@@ -137,7 +137,7 @@ TEST_F(FtpWindowTest, PasswordOnSurvivesCloseAndRestartInAFileForItsOwnerOnly)
     }
     EXPECT_EQ(QFile::permissions(ini()) & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
               QFileDevice::Permissions{});
-    TFtp_Form *restarted = openWindow();
+    FtpWindow *restarted = openWindow();
     EXPECT_EQ(restarted->Password_AdvEdit->text(), QStringLiteral("geheim"));
     EXPECT_EQ(job().FtpPassword, QStringLiteral("geheim"));
 }
@@ -161,7 +161,7 @@ TEST_F(FtpWindowTest, PasswordFromTheEnvironmentIsUsedButNeverWritten)
         } else {
             qputenv("VORLINEX_FTP_PASSWORD", "vom Dienst");
         }
-        TFtp_Form *window = openWindow();
+        FtpWindow *window = openWindow();
         EXPECT_EQ(window->Password_AdvEdit->text(), QStringLiteral("vom Dienst"));
         EXPECT_EQ(window->Password_AdvEdit->echoMode(), QLineEdit::Password);
         EXPECT_EQ(job().FtpPassword, QStringLiteral("vom Dienst"));
@@ -175,7 +175,7 @@ TEST_F(FtpWindowTest, PasswordFromTheEnvironmentIsUsedButNeverWritten)
 TEST_F(FtpWindowTest, ClearAsksFirstAndEmptiesTheListOnlyOnYes)
 {
     station.write(QStringLiteral("FTP_Error.log"), "FTP copy error  0 !\r\n");
-    TFtp_Form *window = openWindow();
+    FtpWindow *window = openWindow();
     ASSERT_EQ(window->Error_Memo->toPlainText(), QStringLiteral("FTP copy error  0 !"));
 
     answer = false;
@@ -194,7 +194,7 @@ TEST_F(FtpWindowTest, ErrorListIsLoadedOnlyWithLastErrorLoad)
     station.write(QStringLiteral("FTP_Error.log"), "FTP copy error  0 !\r\n");
     ftp.errorLoad = false;
     RW_Ini(ftp, ini(), false);
-    TFtp_Form *window = openWindow();
+    FtpWindow *window = openWindow();
     EXPECT_TRUE(job().errorList().isEmpty());
     window->AdvGlassButton1->click();
     EXPECT_TRUE(station.read(QStringLiteral("FTP_Error.log")).isEmpty()) << "the close overwrites the file";

@@ -39,7 +39,7 @@ TEST(FtpWindowSecretStoreTest, KeptPasswordGoesToTheStoreAndLeavesItWhenNoLonger
 
     {
         Station first(station.programPath(), {}, power, clock);
-        TFtp_Form window(first.ftpSettings(), first.ftpStore(), first.ftpJob());
+        FtpWindow window(first.ftpSettings(), first.ftpStore(), first.ftpJob());
         window.PW_AdvCheckBox->click();
         window.Password_AdvEdit->setText(QStringLiteral("geheim"));
         emit window.Password_AdvEdit->textEdited(window.Password_AdvEdit->text());
@@ -49,7 +49,7 @@ TEST(FtpWindowSecretStoreTest, KeptPasswordGoesToTheStoreAndLeavesItWhenNoLonger
     EXPECT_EQ(lookupFtpPassword().password, std::optional<QString>(QStringLiteral("geheim")));
 
     Station again(station.programPath(), {}, power, clock);
-    TFtp_Form restarted(again.ftpSettings(), again.ftpStore(), again.ftpJob());
+    FtpWindow restarted(again.ftpSettings(), again.ftpStore(), again.ftpJob());
     EXPECT_EQ(restarted.Password_AdvEdit->text(), QStringLiteral("geheim"));
     EXPECT_EQ(again.ftpJob().FtpPassword, QStringLiteral("geheim"));
 

@@ -70,7 +70,7 @@ protected:
         // The main window shows the server's lamp.
         QObject::connect(&server, &HttpServerControl::lampChanged,
                          [this](LampColor color) { host.setLamp(Lamp::Http, color); });
-        window = std::make_unique<THTTPServer_Form>(settings, server, station.programPath(), host);
+        window = std::make_unique<HttpServerWindow>(settings, server, station.programPath(), host);
         window->show();
     }
     template <class T>
@@ -86,7 +86,7 @@ protected:
     vorlinex::test::RecordingPorts host;
     SystemClock clock;
     HttpServerControl server{settings, station.programPath(), clock};
-    std::unique_ptr<THTTPServer_Form> window;
+    std::unique_ptr<HttpServerWindow> window;
 };
 
 TEST_F(HttpWindowTest, PortTakesDigitsOnlyAndFallsBackToEighty)
@@ -137,7 +137,7 @@ TEST_F(HttpWindowTest, FieldsAreLockedWhileTheServerRunsAndTheLampFollows)
 
 TEST_F(HttpWindowTest, OkKeepsTheServerRunningClosingSwitchesItOff)
 {
-    QSignalSpy ok(window.get(), &THTTPServer_Form::settingsOkPressed);
+    QSignalSpy ok(window.get(), &HttpServerWindow::settingsOkPressed);
     control<QCheckBox>("cbActive")->click();
     ASSERT_TRUE(server.isActive());
     control<QPushButton>("AdvGlowButton1")->click();

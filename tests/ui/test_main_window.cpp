@@ -175,7 +175,7 @@ TEST_F(StationWindowTest, CommandLineStartWaitsTheGivenMinutes)
                    iniText({"[Zeit]", "SecMin=1", "Wert=60", "[Program]", "Hide=0", "[Kamera]", "Addr=about:blank"}));
         TestClock steer;
         StationWindow started(here.programPath(), c.arguments, power, steer);
-        TForm1 &station = started.window;
+        MainWindow &station = started.window;
         station.setMessagePresenter([](const QString &) {});
         started.createOtherWindows();
 
@@ -298,7 +298,7 @@ TEST_F(StationWindowTest, ThePictureButtonOpensTheBrowserAndAHandSavedPictureCom
     const QString olderPath = station.file(QStringLiteral("older.jpg"));
     ASSERT_EQ(writePictureFile(older, olderPath, 80), std::nullopt);
     startStation();
-    auto *browser = window->findChild<TPicture_Form *>(QStringLiteral("Picture_Form"));
+    auto *browser = window->findChild<PictureBrowser *>(QStringLiteral("Picture_Form"));
     ASSERT_NE(browser, nullptr);
 
     button("PicturePreview_AdvGlowButton")->click();

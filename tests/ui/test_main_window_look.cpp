@@ -103,7 +103,7 @@ TEST_F(MainWindowLookTest, AStatusPanelTooNarrowForItsTextElidesItAndKeepsItWhol
 }
 
 // The entries of the style menu that are checked, by their text.
-QStringList checkedStyles(const TForm1 &window)
+QStringList checkedStyles(const MainWindow &window)
 {
     QStringList checked;
     const auto *menuButton = window.findChild<QToolButton *>(QStringLiteral("Style_AdvGlowMenuButton"));

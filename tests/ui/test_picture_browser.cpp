@@ -90,7 +90,7 @@ protected:
     // Shown and active, so it has read the folder, with the thumbnails made.
     void openWindow()
     {
-        window = std::make_unique<TPicture_Form>(folderSetting);
+        window = std::make_unique<PictureBrowser>(folderSetting);
         window->setQuestion([this](const QString &text) {
             questions << text;
             return answer;
@@ -124,7 +124,7 @@ protected:
     TempStation folder;
     QString folderSetting = folder.path();
     const QDateTime noon{QDate(2026, 7, 1), QTime(12, 30, 15)};
-    std::unique_ptr<TPicture_Form> window;
+    std::unique_ptr<PictureBrowser> window;
     QStringList questions;
     bool answer = true;
 };

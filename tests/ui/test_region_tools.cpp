@@ -81,7 +81,7 @@ protected:
     SystemClock clock;
     QStringList messages;
     StationWindow running{station.programPath(), {}, power, clock};
-    TForm1 &window = running.window;
+    MainWindow &window = running.window;
 };
 
 TEST_F(RegionToolsTest, DrawnCaptureRegionCropsTheSavedPicture)

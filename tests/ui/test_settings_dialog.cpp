@@ -45,7 +45,7 @@ protected:
     // The period the reboot timer was last given, in minutes.
     int rebootTimerMinutes = 0;
     QStringList messages;
-    TTool_Form dialog{settings, [this] { rebootTimerMinutes = settings.schedule.rebootMinutes; },
+    SettingsDialog dialog{settings, [this] { rebootTimerMinutes = settings.schedule.rebootMinutes; },
                       [this](const QString &text) { messages << text; }};
 };
 
@@ -133,7 +133,7 @@ protected:
     }
 
     StationSettings settings;
-    TTool_Form dialog{settings, [] {}, [](const QString &) {}};
+    SettingsDialog dialog{settings, [] {}, [](const QString &) {}};
 };
 
 TEST_F(SettingsDialogLayoutTest, TabGoesDownThePageGroupByGroupAndEndsOnOk)
@@ -231,7 +231,7 @@ protected:
         running.createOtherWindows();
         window.show();
         ASSERT_TRUE(waitUntil([this] { return window.preparationDone(); }, 30000)) << "the main window never got ready";
-        dialog = window.findChild<TTool_Form *>();
+        dialog = window.findChild<SettingsDialog *>();
         ASSERT_NE(dialog, nullptr);
         button = window.findChild<QToolButton *>(QStringLiteral("Tool_AdvGlowButton"));
         ASSERT_NE(button, nullptr);
@@ -264,8 +264,8 @@ protected:
     RecordingPowerActions power;
     SystemClock clock;
     StationWindow running{station.programPath(), {}, power, clock};
-    TForm1 &window = running.window;
-    TTool_Form *dialog = nullptr;
+    MainWindow &window = running.window;
+    SettingsDialog *dialog = nullptr;
     QToolButton *button = nullptr;
 };
 
@@ -353,7 +353,7 @@ TEST_F(SettingsDialogInStationTest, OkWritesTheSettingsTheCloseBoxDoesNot)
 
 // Clicks "Config" and, when the compressor's dialog opens, runs `act` in it;
 // returns whether the dialog opened.
-bool clickConfig(TTool_Form &dialog, const std::function<void(QDialog &)> &act)
+bool clickConfig(SettingsDialog &dialog, const std::function<void(QDialog &)> &act)
 {
     bool opened = false;
     QTimer poll;

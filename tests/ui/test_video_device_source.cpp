@@ -163,7 +163,7 @@ TEST_F(VideoStationTest, a_device_change_shows_its_controls_then_refills_the_lis
     });
     closer.start(50);
     window->settings().video.format = 1;
-    static_cast<TTool_Form *>(dialog)->VideoGeraet_AdvComboBoxChange(1);
+    static_cast<SettingsDialog *>(dialog)->VideoGeraet_AdvComboBoxChange(1);
     closer.stop();
     EXPECT_EQ(opened, QStringList{QStringLiteral("VideoDialog")});
     EXPECT_EQ(window->settings().savedVideoDevice, 1);
@@ -197,7 +197,7 @@ TEST_F(VideoStationTest, the_three_device_dialogs_act_on_the_device)
     qputenv("VORLINEX_SIMULATED_VIDEO", "1");
     writeSettings({"[Program]", "Hide=0", "[Capture]", "Gerät=1", "[Video]", "Gerät=0", "Format=0"});
     startStation();
-    auto *dialog = static_cast<TTool_Form *>(window->findChild<QDialog *>(QStringLiteral("Tool_Form")));
+    auto *dialog = static_cast<SettingsDialog *>(window->findChild<QDialog *>(QStringLiteral("Tool_Form")));
     SimulatedVideo &simulated = *window->videoSource().simulated();
 
     EXPECT_EQ(
