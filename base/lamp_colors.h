@@ -7,6 +7,6 @@
 namespace vorlinex {
 
 enum class Lamp { Capture = 1, Video = 2, Ftp = 3, Http = 4 };
-enum class LampColor { Rot, Blau, Gruen, Gelb, Mangenta, Grau, Cyan, Weiss };
+enum class LampColor { Red, Blue, Green, Yellow, Magenta, Grey, Cyan, White };
 
 } // namespace vorlinex

@@ -161,7 +161,7 @@ void CaptureSession::start(Sender caller)
         Stop_AdvGlowButtonClick(caller);
         ports_.status.setStatus(0, QStringLiteral("Zeitlimit prüfen, z.Zt. keine Ausgabe möglich !"));
         Limit_Timer.start();
-        ports_.status.setLamp(Lamp::Capture, LampColor::Gelb);
+        ports_.status.setLamp(Lamp::Capture, LampColor::Yellow);
         return;
     }
 
@@ -169,7 +169,7 @@ void CaptureSession::start(Sender caller)
         ports_.window.hideMainWindow();
 
     recording_.resetFrameCounter();
-    ports_.status.setLamp(Lamp::Capture, LampColor::Gruen);
+    ports_.status.setLamp(Lamp::Capture, LampColor::Green);
     ports_.window.addTrayIcon(trayToolTip());
     ports_.status.setStatus(0, kStatusActive);
     ports_.window.setStayOnTop(true);
@@ -271,7 +271,7 @@ void CaptureSession::Capture_TimerTimer(Sender caller)
         ports_.window.hideMainWindow();
 
     if (ftp_.autoUpload && ports_.uploads.readyForUpload()) {
-        ports_.status.setLamp(Lamp::Ftp, LampColor::Rot);
+        ports_.status.setLamp(Lamp::Ftp, LampColor::Red);
         ports_.status.setStatus(0, ports_.uploads.firstUploadName() + QStringLiteral(" -> FTP-Transfer läuft!"));
         // Shows the status before the transfer; the capture timer is still off.
         processPendingMessages();
@@ -279,7 +279,7 @@ void CaptureSession::Capture_TimerTimer(Sender caller)
         ports_.uploads.upload();
         ports_.status.setStatus(1, QStringLiteral("FTP-Count: ") + QString::number(CaptureCount));
         FtpBusy = false;
-        ports_.status.setLamp(Lamp::Ftp, LampColor::Gruen);
+        ports_.status.setLamp(Lamp::Ftp, LampColor::Green);
     }
 
     // A stop that came while the picture was made or uploaded, or during this last look, ends the session here.
@@ -310,7 +310,7 @@ void CaptureSession::Stop_AdvGlowButtonClick(Sender caller)
     Reboot_Timer.stop();
     ports_.window.hidePreview();
     Capture_Timer.stop();
-    ports_.status.setLamp(Lamp::Capture, LampColor::Grau);
+    ports_.status.setLamp(Lamp::Capture, LampColor::Grey);
     ports_.window.resetButtonsAfterStop();
     // Both videos closed, the clip timer off, LED2 grey.
     recording_.stopCapture();

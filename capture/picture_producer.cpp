@@ -69,7 +69,7 @@ void PictureProducer::CreatePicture(Sender sender)
     ports_.status.setBusyCursor(true);
     ports_.status.setStatus(0, QStringLiteral("Bild wird erzeugt und bearbeitet !"));
     if (isSavingRequest(sender))
-        ports_.status.setLamp(Lamp::Capture, LampColor::Rot);
+        ports_.status.setLamp(Lamp::Capture, LampColor::Red);
     // The capture timer is off (the session stopped it before asking): clicks, repaints and the
     // motion timer run; a stop clicked now takes effect after this picture.
     processPendingMessages();
@@ -111,7 +111,7 @@ void PictureProducer::CreatePicture(Sender sender)
     }
 
     ports_.status.setBusyCursor(false);
-    ports_.status.setLamp(Lamp::Capture, LampColor::Gruen);
+    ports_.status.setLamp(Lamp::Capture, LampColor::Green);
     // The green lamp is painted before the tick goes on.
     processPendingMessages();
 }

@@ -163,7 +163,7 @@ void RecordingControl::stopCapture()
     VideoTime_Timer.stop();
     captureVideo_.close();
     sourceVideo_.close();
-    setVideoLamp(LampColor::Grau);
+    setVideoLamp(LampColor::Grey);
 }
 
 void RecordingControl::waitUntilWritten()
@@ -240,7 +240,7 @@ void RecordingControl::AddRecordingFrame(QImage &frame)
     if (RecordSecondsLeft > 1)
         ChangePercent = 0;
     else
-        setVideoLamp(LampColor::Gelb);
+        setVideoLamp(LampColor::Yellow);
     // A still picture is being made: the frame is not recorded.
     if (!captureTimer_ || !captureTimer_->isActive())
         return;
@@ -249,7 +249,7 @@ void RecordingControl::AddRecordingFrame(QImage &frame)
         return;
 
     FrameWriting = true;
-    setVideoLamp(LampColor::Rot);
+    setVideoLamp(LampColor::Red);
     if (settings_.text.on) {
         FrameTimeText = stampDateTimeText(clock_.now(), QLocale::system());
         drawDeviceText(frame);
@@ -299,7 +299,7 @@ void RecordingControl::Motion_TimerTimer()
     if (RecordSecondsLeft <= 0 && settings_.video.clipMinutes != 0)
         return;
 
-    setVideoLamp(LampColor::Rot);
+    setVideoLamp(LampColor::Red);
     if (settings_.video.clipMinutes > 0 && ClipSeconds <= ClipElapsed)
         StartClip();
     FrameTimeText = stampDateTimeText(clock_.now(), QLocale::system());
@@ -319,11 +319,11 @@ void RecordingControl::VideoTime_TimerTimer()
 {
     if (settings_.video.clipMinutes == 0 || RecordSecondsLeft > 0) {
         ClipElapsed += 1;
-        setVideoLamp(LampColor::Rot);
+        setVideoLamp(LampColor::Red);
         --RecordSecondsLeft;
         emit clipElapsedShown(QString::number(ClipElapsed) + QLatin1Char('s'));
     } else {
-        setVideoLamp(LampColor::Gruen);
+        setVideoLamp(LampColor::Green);
         VideoTime_Timer.stop();
         FrameCounter = -1;
     }
@@ -353,7 +353,7 @@ void RecordingControl::StartClip()
 void RecordingControl::Video_AdvCheckBoxClick(bool on)
 {
     settings_.video.avi = on;
-    setVideoLamp(on ? LampColor::Gruen : LampColor::Grau);
+    setVideoLamp(on ? LampColor::Green : LampColor::Grey);
 }
 
 } // namespace vorlinex

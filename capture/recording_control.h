@@ -142,7 +142,7 @@ private:
     int FrameCounter = -1;
     double ChangePercent = 0;
     QString FrameTimeText;
-    LampColor led2_ = LampColor::Grau;
+    LampColor led2_ = LampColor::Grey;
 
     // The comparison pictures, empty until the first measurement.
     QImage currentCopy_;

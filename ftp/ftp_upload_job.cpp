@@ -173,7 +173,7 @@ bool FtpUploadJob::FtpOK_TimerTimer()
     FtpOK_Timer.setInterval(kReadinessRetryMs);
     if (FtpReady) {
         FtpOK_Timer.stop();
-        emit lampChanged(settings_.internetCheck ? LampColor::Gruen : LampColor::Gelb);
+        emit lampChanged(settings_.internetCheck ? LampColor::Green : LampColor::Yellow);
     }
     // The lamp is painted; the check keeps no state a click could change halfway.
     processPendingMessages();
@@ -182,7 +182,7 @@ bool FtpUploadJob::FtpOK_TimerTimer()
 
 void FtpUploadJob::FTP_Ok_AdvCheckBoxClick()
 {
-    emit lampChanged(LampColor::Grau);
+    emit lampChanged(LampColor::Grey);
     FtpOK_Timer.setInterval(kReadinessAfterClickMs);
     FtpOK_Timer.start();
 }

@@ -120,7 +120,7 @@ void MainWindow::createOtherWindows()
     connect(Tool_Form, &SettingsDialog::videoSwitched, this, [this](bool on) {
         const QSignalBlocker block(Video_AdvCheckBox);
         Video_AdvCheckBox->setChecked(on);
-        setLamp(Lamp::Video, on ? LampColor::Gruen : LampColor::Grau);
+        setLamp(Lamp::Video, on ? LampColor::Green : LampColor::Grey);
     });
     connect(Tool_Form, &SettingsDialog::motionChanged, this, [this] {
         const QSignalBlocker blockSwitch(Motion_CheckBox);

@@ -64,7 +64,7 @@ LampColor MainWindow::lampColor(Lamp lamp) const
     case Lamp::Ftp: return LED3->color();
     case Lamp::Http: return LED4->color();
     }
-    return LampColor::Grau;
+    return LampColor::Grey;
 }
 
 void MainWindow::setLamp(Lamp lamp, LampColor color)

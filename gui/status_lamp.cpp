@@ -8,14 +8,14 @@ namespace vorlinex {
 QColor lampPaintColor(LampColor color)
 {
     switch (color) {
-    case LampColor::Rot: return QColor(230, 30, 30);
-    case LampColor::Blau: return QColor(40, 80, 230);
-    case LampColor::Gruen: return QColor(30, 200, 50);
-    case LampColor::Gelb: return QColor(245, 215, 20);
-    case LampColor::Mangenta: return QColor(220, 40, 220);
-    case LampColor::Grau: return QColor(150, 150, 150);
+    case LampColor::Red: return QColor(230, 30, 30);
+    case LampColor::Blue: return QColor(40, 80, 230);
+    case LampColor::Green: return QColor(30, 200, 50);
+    case LampColor::Yellow: return QColor(245, 215, 20);
+    case LampColor::Magenta: return QColor(220, 40, 220);
+    case LampColor::Grey: return QColor(150, 150, 150);
     case LampColor::Cyan: return QColor(30, 210, 230);
-    case LampColor::Weiss: return QColor(250, 250, 250);
+    case LampColor::White: return QColor(250, 250, 250);
     }
     return Qt::gray;
 }

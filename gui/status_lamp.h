@@ -21,7 +21,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    LampColor color_ = LampColor::Grau;
+    LampColor color_ = LampColor::Grey;
 };
 
 QColor lampPaintColor(LampColor color);

@@ -248,7 +248,7 @@ void HttpServerControl::switchOn()
     handler_.setCredentials(settings_.userName, password_);
     try {
         server_.listen(port);
-        setHttpLamp(LampColor::Gruen);
+        setHttpLamp(LampColor::Green);
         AddLogLine(QStringLiteral("Listening for HTTP connections on %1:%2.").arg(kListenAddress).arg(server_.port()));
         if (settings_.authentication && password_.isEmpty()) {
             AddLogLine(kPasswordMissing);
@@ -264,7 +264,7 @@ void HttpServerControl::switchOn()
 void HttpServerControl::switchOff()
 {
     server_.stop();
-    setHttpLamp(LampColor::Grau);
+    setHttpLamp(LampColor::Grey);
     AddLogLine(QStringLiteral("Stop listening."));
 }
 

@@ -102,7 +102,7 @@ private:
         enum class Kind { Line, DirectLine, SessionStarted, SessionEnded, ClearSessions, Lamp };
         Kind kind;
         QString text;
-        LampColor color = LampColor::Grau;
+        LampColor color = LampColor::Grey;
     };
 
     void setHttpLamp(LampColor color) override;
@@ -146,7 +146,7 @@ private:
     std::map<quint64, QString> sessionOrder_;
     QHash<QString, quint64> sessionPlaces_;
     quint64 nextSessionPlace_ = 0;
-    LampColor shownLamp_ = LampColor::Grau;
+    LampColor shownLamp_ = LampColor::Grey;
     QStringList lstreplies_;
 };
 

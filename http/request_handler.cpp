@@ -97,14 +97,14 @@ void RequestHandler::HTTPServerConnect()
 {
     std::lock_guard guard(connectionsMutex_);
     if (openConnections_++ == 0)
-        sink_.setHttpLamp(LampColor::Rot);
+        sink_.setHttpLamp(LampColor::Red);
 }
 
 void RequestHandler::HTTPServerDisconnect()
 {
     std::lock_guard guard(connectionsMutex_);
     if (--openConnections_ == 0)
-        sink_.setHttpLamp(LampColor::Gruen);
+        sink_.setHttpLamp(LampColor::Green);
 }
 
 void RequestHandler::HTTPServerCommandOther(const HttpRequest &request)

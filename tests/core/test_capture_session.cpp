@@ -76,7 +76,7 @@ TEST_F(CaptureSessionTest, StartShowsTheFirstPictureWithoutSavingAndArmsTheTimer
     EXPECT_EQ(session.captureTimer().interval(), 5000);
     EXPECT_EQ(host.status[0], QStringLiteral("Capture aktiv !"));
     EXPECT_EQ(host.status[1], QStringLiteral("Capture-Count: 1"));
-    EXPECT_EQ(host.lamps[Lamp::Capture], LampColor::Gruen);
+    EXPECT_EQ(host.lamps[Lamp::Capture], LampColor::Green);
     EXPECT_TRUE(host.trayIcon);
     EXPECT_EQ(host.trayTip, QStringLiteral("WebCam aktiv, Int.5sec."));
     EXPECT_TRUE(host.captureButtonDown);
@@ -143,7 +143,7 @@ TEST_F(CaptureSessionTest, MissingNamesRefuseTheStartWithTheirMessages)
         bool startedBehindTheBox = true;
         r.ports.duringMessage = [&] {
             startedBehindTheBox = r.session.captureTimer().isActive() || !r.session.captureStopped() || r.ports.trayIcon
-                || r.ports.lamps[Lamp::Capture] == LampColor::Gruen;
+                || r.ports.lamps[Lamp::Capture] == LampColor::Green;
         };
         r.session.Capture_AdvGlowButtonClick(Sender::CaptureButton, true);
         EXPECT_EQ(r.ports.messages, QStringList{c.message});
@@ -163,7 +163,7 @@ TEST_F(CaptureSessionTest, StartOutsideTheWindowWaitsAndLimitTimerStartsItWhenIt
 
     EXPECT_TRUE(pictures.isEmpty());
     EXPECT_EQ(host.status[0], QStringLiteral("Zeitlimit prüfen, z.Zt. keine Ausgabe möglich !"));
-    EXPECT_EQ(host.lamps[Lamp::Capture], LampColor::Gelb);
+    EXPECT_EQ(host.lamps[Lamp::Capture], LampColor::Yellow);
     EXPECT_TRUE(session.limitTimer().isActive());
     EXPECT_FALSE(host.captureButtonDown);
 
@@ -263,7 +263,7 @@ TEST_F(CaptureSessionTest, QuickStopKeepsTrayServerAndFtpFullStopEndsThem)
     session.Stop_AdvGlowButtonClick(Sender::MainWindow);
     EXPECT_TRUE(session.captureStopped());
     EXPECT_FALSE(session.captureTimer().isActive());
-    EXPECT_EQ(host.lamps[Lamp::Capture], LampColor::Grau);
+    EXPECT_EQ(host.lamps[Lamp::Capture], LampColor::Grey);
     EXPECT_TRUE(host.trayIcon);
     EXPECT_TRUE(host.httpRunning);
     EXPECT_FALSE(host.calls.contains(QStringLiteral("disconnectFtp")));
@@ -303,7 +303,7 @@ TEST_F(CaptureSessionTest, AutomaticUploadRunsAfterEveryPictureWhenTheCheckAllow
     start();
     EXPECT_EQ(host.uploadCount, 1) << "the first tick uploads the files as they are on disk";
     EXPECT_EQ(host.status[1], QStringLiteral("FTP-Count: 1"));
-    EXPECT_EQ(host.lamps[Lamp::Ftp], LampColor::Gruen);
+    EXPECT_EQ(host.lamps[Lamp::Ftp], LampColor::Green);
     EXPECT_FALSE(session.ftpBusy());
 
     host.ftpReady = false;
@@ -357,7 +357,7 @@ TEST_F(CaptureSessionTest, AVideoThatCannotBeCreatedEndsTheStartAndAStopClosesTh
     EXPECT_TRUE(QFile::exists(session.capVideoFile())) << "the capture video opened before";
 
     session.Stop_AdvGlowButtonClick(Sender::StopButton);
-    EXPECT_EQ(host.lamps[Lamp::Video], LampColor::Grau);
+    EXPECT_EQ(host.lamps[Lamp::Video], LampColor::Grey);
     EXPECT_FALSE(session.recording().clipTimer().isActive());
 }
 

@@ -396,8 +396,8 @@ TEST(FtpReadinessTest, ReadyDependsOnTheInternetCheckAndTheOpenWindow)
         std::optional<LampColor> lamp;
     };
     const Case cases[] = {
-        {false, false, false, true, LampColor::Gelb},
-        {true, true, false, true, LampColor::Gruen},
+        {false, false, false, true, LampColor::Yellow},
+        {true, true, false, true, LampColor::Green},
         {true, false, false, false, std::nullopt},
         {false, true, true, false, std::nullopt},
     };
@@ -424,7 +424,7 @@ TEST(FtpReadinessTest, ReadyDependsOnTheInternetCheckAndTheOpenWindow)
             EXPECT_TRUE(view.lamps.empty());
 
         job.FTP_Ok_AdvCheckBoxClick();
-        EXPECT_EQ(view.lamps.back(), LampColor::Grau);
+        EXPECT_EQ(view.lamps.back(), LampColor::Grey);
         EXPECT_EQ(timer.interval(), 3000);
         EXPECT_TRUE(timer.isActive());
     }

@@ -572,7 +572,7 @@ TEST_F(HttpServerTest, SwitchingOffEndsSessionsAndStopsListening)
     EXPECT_TRUE(waitForLog(QStringLiteral("^Stop listening\\.$")));
     EXPECT_TRUE(control->sessionIds().isEmpty());
     ASSERT_FALSE(lamps.empty());
-    EXPECT_EQ(lamps.back(), LampColor::Grau);
+    EXPECT_EQ(lamps.back(), LampColor::Grey);
     EXPECT_TRUE(exchangeRaw(port, "GET / HTTP/1.1\r\n\r\n").isEmpty());
 }
 
@@ -584,7 +584,7 @@ TEST_F(HttpServerTest, AProgramStartedMeanwhileHoldsNeitherThePortNorAConnection
     ASSERT_TRUE(test::waitUntil(
         [&] {
             QCoreApplication::processEvents();
-            return !lamps.empty() && lamps.back() == LampColor::Rot;
+            return !lamps.empty() && lamps.back() == LampColor::Red;
         },
         3000));
     QProcess program;
@@ -643,12 +643,12 @@ TEST_F(HttpServerTest, TheLampIsRedWhileAnyClientIsConnected)
     // Meanwhile a green for the served client's end would have come through,
     // and the slow client, within its read time, is not cut yet.
     EXPECT_FALSE(waitForLog(QStringLiteral("^Status: Read time-out"), 100ms));
-    EXPECT_EQ(lamps, (std::vector<LampColor>{LampColor::Gruen, LampColor::Rot})) << "still red: one client is left";
+    EXPECT_EQ(lamps, (std::vector<LampColor>{LampColor::Green, LampColor::Red})) << "still red: one client is left";
     slow.join();
     ASSERT_TRUE(
         waitForLog(QStringLiteral("^Status: Read time-out, closing the connection of 127\\.0\\.0\\.1:\\d+\\.$")));
     ASSERT_TRUE(test::waitUntil([this] { return lamps.size() >= 3; }, 3000));
-    EXPECT_EQ(lamps, (std::vector<LampColor>{LampColor::Gruen, LampColor::Rot, LampColor::Gruen}));
+    EXPECT_EQ(lamps, (std::vector<LampColor>{LampColor::Green, LampColor::Red, LampColor::Green}));
 }
 
 TEST_F(HttpServerTest, MalformedRequestsGetAnAnswerOrAClosedConnection)

@@ -143,7 +143,7 @@ TEST_F(RecordingControlTest, ClipLengthZeroRecordsEveryFrameIntoVideoNameItself)
     EXPECT_EQ(recording.videoFile(), settings.picture.videoName);
     for (int i = 0; i < 7; ++i)
         frame(40); // still: no motion, and still every frame is written
-    EXPECT_EQ(recording.videoLamp(), LampColor::Rot);
+    EXPECT_EQ(recording.videoLamp(), LampColor::Red);
     finish();
 
     const auto stream = probeAvi(settings.picture.videoName);
@@ -152,7 +152,7 @@ TEST_F(RecordingControlTest, ClipLengthZeroRecordsEveryFrameIntoVideoNameItself)
     EXPECT_EQ(stream->frameRate, QStringLiteral("5/1"));
     EXPECT_EQ(stream->width, kFrameSize.width());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1) << "no stamped file beside it";
-    EXPECT_EQ(recording.videoLamp(), LampColor::Grau);
+    EXPECT_EQ(recording.videoLamp(), LampColor::Grey);
 }
 
 TEST_F(RecordingControlTest, MotionTriggersRecordForTheMinimumLengthAndWaitForTheNextTrigger)
@@ -179,20 +179,20 @@ TEST_F(RecordingControlTest, MotionTriggersRecordForTheMinimumLengthAndWaitForTh
         EXPECT_EQ(edit3, QString::number(3 - second));
     }
     recording.VideoTime_TimerTimer();
-    EXPECT_EQ(recording.videoLamp(), LampColor::Gruen);
+    EXPECT_EQ(recording.videoLamp(), LampColor::Green);
     EXPECT_FALSE(recording.clipTimer().isActive());
     EXPECT_EQ(recording.frameCounter(), -1);
 
     // Still frames now: watched (yellow) but not written.
     for (int i = 0; i < 8; ++i)
         frame(40);
-    EXPECT_EQ(recording.videoLamp(), LampColor::Gelb);
+    EXPECT_EQ(recording.videoLamp(), LampColor::Yellow);
     EXPECT_EQ(edit1, QStringLiteral("0,0%"));
 
     // A change of 20 % at the next measurement triggers again.
     frame(91);
     EXPECT_EQ(recording.recordSecondsLeft(), 3);
-    EXPECT_EQ(recording.videoLamp(), LampColor::Rot);
+    EXPECT_EQ(recording.videoLamp(), LampColor::Red);
     finish();
     EXPECT_EQ(frameCount(clip), 5);
 }
@@ -243,7 +243,7 @@ TEST_F(RecordingControlTest, MoreThanASecondLeftBlocksNewTriggers)
     for (int i = 0; i < 4; ++i)
         frame(i % 2 ? 255 : 0); // strong motion at the measured frame
     EXPECT_EQ(recording.recordSecondsLeft(), 3) << "no trigger while more than a second is left";
-    EXPECT_NE(recording.videoLamp(), LampColor::Gelb);
+    EXPECT_NE(recording.videoLamp(), LampColor::Yellow);
     finish();
 }
 
@@ -564,10 +564,10 @@ TEST_F(RecordingControlTest, VideoSwitchSetsTheLamp)
 {
     recording.Video_AdvCheckBoxClick(false);
     EXPECT_FALSE(settings.video.avi);
-    EXPECT_EQ(host.lamps[Lamp::Video], LampColor::Grau);
+    EXPECT_EQ(host.lamps[Lamp::Video], LampColor::Grey);
     recording.Video_AdvCheckBoxClick(true);
     EXPECT_TRUE(settings.video.avi);
-    EXPECT_EQ(host.lamps[Lamp::Video], LampColor::Gruen);
+    EXPECT_EQ(host.lamps[Lamp::Video], LampColor::Green);
 }
 
 TEST_F(RecordingControlTest, StartupFileIsAnEmptyUncompressedAvi)

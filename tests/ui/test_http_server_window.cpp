@@ -124,7 +124,7 @@ TEST_F(HttpWindowTest, FieldsAreLockedWhileTheServerRunsAndTheLampFollows)
     EXPECT_TRUE(window->windowTitle().startsWith(QLatin1String("HTTP-Server active IP:")));
     for (const char *name : fields)
         EXPECT_FALSE(control<QWidget>(name)->isEnabled()) << name;
-    ASSERT_TRUE(waitUntil([this] { return host.lamps[Lamp::Http] == LampColor::Gruen; }, 5000));
+    ASSERT_TRUE(waitUntil([this] { return host.lamps[Lamp::Http] == LampColor::Green; }, 5000));
 
     // Switched off from outside, as a full stop of the session does: the window follows.
     server.acActivateExecute();
@@ -132,7 +132,7 @@ TEST_F(HttpWindowTest, FieldsAreLockedWhileTheServerRunsAndTheLampFollows)
     EXPECT_TRUE(window->windowTitle().startsWith(QLatin1String("HTTP-Server inactive IP:")));
     for (const char *name : fields)
         EXPECT_TRUE(control<QWidget>(name)->isEnabled()) << name;
-    ASSERT_TRUE(waitUntil([this] { return host.lamps[Lamp::Http] == LampColor::Grau; }, 5000));
+    ASSERT_TRUE(waitUntil([this] { return host.lamps[Lamp::Http] == LampColor::Grey; }, 5000));
 }
 
 TEST_F(HttpWindowTest, OkKeepsTheServerRunningClosingSwitchesItOff)

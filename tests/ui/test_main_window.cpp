@@ -74,7 +74,7 @@ TEST_F(StationWindowTest, CapturesTheServedPageFirstTickShowsLaterTicksSave)
     EXPECT_TRUE(near(saved->pixel(100, 75), Qt::blue)) << "the blue square of the page";
     EXPECT_TRUE(near(saved->pixel(saved->width() - 20, saved->height() - 20), Qt::red)) << "the page's background";
     EXPECT_EQ(window->statusText(1), QStringLiteral("Capture-Count: 2"));
-    EXPECT_EQ(window->lampColor(Lamp::Capture), LampColor::Gruen);
+    EXPECT_EQ(window->lampColor(Lamp::Capture), LampColor::Green);
 
     // Esc stops quickly: no stop text, the timer off.
     QTest::keyClick(window, Qt::Key_Escape);
@@ -85,7 +85,7 @@ TEST_F(StationWindowTest, CapturesTheServedPageFirstTickShowsLaterTicksSave)
 
     button("Stop_AdvGlowButton")->click();
     EXPECT_EQ(window->statusText(0), QStringLiteral("Capture gestoppt, z.Zt. keine Ausgabe von Bildern !"));
-    EXPECT_EQ(window->lampColor(Lamp::Capture), LampColor::Grau);
+    EXPECT_EQ(window->lampColor(Lamp::Capture), LampColor::Grey);
     EXPECT_FALSE(window->session().captureTimer().isActive());
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
 }

@@ -65,11 +65,11 @@ TEST_F(RecordingWindowTest, WebPageAndSavedPicturesAreRecordedWhileCapturing)
     // Each tick restarts the count, so every first web tick after it measures: the still page, 0 %.
     EXPECT_EQ(child<QLineEdit>("Edit1")->text(), QStringLiteral("0,0%"));
     EXPECT_TRUE(child<QLineEdit>("Edit2")->text().endsWith(QLatin1Char('s')));
-    EXPECT_EQ(window->lampColor(Lamp::Video), LampColor::Rot);
+    EXPECT_EQ(window->lampColor(Lamp::Video), LampColor::Red);
 
     child<QToolButton>("Stop_AdvGlowButton")->click();
     const int saved = window->session().captureCount() - 1; // the first tick saves nothing
-    EXPECT_EQ(window->lampColor(Lamp::Video), LampColor::Grau);
+    EXPECT_EQ(window->lampColor(Lamp::Video), LampColor::Grey);
     recording.waitUntilWritten();
 
     const auto web = probeAvi(station.file(QStringLiteral("web.avi")));
@@ -102,7 +102,7 @@ TEST_F(RecordingWindowTest, DeviceFramesAreMeasuredAndRecordedIntoOneFileWithCli
     };
     ASSERT_TRUE(waitUntil(changeShown, 20000)) << child<QLineEdit>("Edit1")->text().toStdString();
     ASSERT_TRUE(waitUntil([&] { return window->session().captureCount() >= 3; }, 20000));
-    EXPECT_EQ(window->lampColor(Lamp::Video), LampColor::Rot);
+    EXPECT_EQ(window->lampColor(Lamp::Video), LampColor::Red);
     child<QToolButton>("Stop_AdvGlowButton")->click();
     window->session().recording().waitUntilWritten();
 
@@ -127,20 +127,20 @@ TEST_F(RecordingWindowTest, MotionControlRecordsOnlyTheTriggersSecondsOfTheStill
     qunsetenv("VORLINEX_SIMULATED_VIDEO");
     ASSERT_TRUE(waitUntil([&] { return window->session().captureCount() >= 1; }, 20000));
     // Armed, but nothing moved enough: yellow, and no frame is written.
-    ASSERT_TRUE(waitUntil([&] { return window->lampColor(Lamp::Video) == LampColor::Gelb; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return window->lampColor(Lamp::Video) == LampColor::Yellow; }, 5000));
 
     QString error;
     ASSERT_TRUE(window->videoSource().routeInput(1, error)) << error.toStdString();
-    ASSERT_TRUE(waitUntil([&] { return window->lampColor(Lamp::Video) == LampColor::Rot; }, 5000))
+    ASSERT_TRUE(waitUntil([&] { return window->lampColor(Lamp::Video) == LampColor::Red; }, 5000))
         << "the switch triggers; change " << child<QLineEdit>("Edit1")->text().toStdString();
-    ASSERT_TRUE(waitUntil([&] { return window->lampColor(Lamp::Video) == LampColor::Gelb; }, 5000))
+    ASSERT_TRUE(waitUntil([&] { return window->lampColor(Lamp::Video) == LampColor::Yellow; }, 5000))
         << "the trigger's seconds end";
     // The frames around the switch may trigger once more; after them the picture stands still.
     waitUntil([] { return false; }, 1500);
     bool stayedYellow = true;
     waitUntil(
         [&] {
-            stayedYellow = stayedYellow && window->lampColor(Lamp::Video) == LampColor::Gelb;
+            stayedYellow = stayedYellow && window->lampColor(Lamp::Video) == LampColor::Yellow;
             return false;
         },
         3000);
@@ -187,9 +187,9 @@ TEST_F(RecordingWindowTest, MotionSwitchAndThresholdFollowEachOther)
 
     auto *video = child<QCheckBox>("Video_AdvCheckBox");
     video->setChecked(true);
-    EXPECT_EQ(window->lampColor(Lamp::Video), LampColor::Gruen);
+    EXPECT_EQ(window->lampColor(Lamp::Video), LampColor::Green);
     video->setChecked(false);
-    EXPECT_EQ(window->lampColor(Lamp::Video), LampColor::Grau);
+    EXPECT_EQ(window->lampColor(Lamp::Video), LampColor::Grey);
 }
 
 TEST_F(RecordingWindowTest, TheSettingsDialogListsTheCompressorsAndShowsTheChosenOne)
