@@ -104,7 +104,7 @@ bool Station::takeRebootOncePending()
     if (!settings_.rebootOncePending)
         return false;
     settings_.rebootOncePending = false;
-    powerRequests_.RebootOnClose = true;
+    powerRequests_.rebootOnClose = true;
     return true;
 }
 

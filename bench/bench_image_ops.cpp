@@ -165,7 +165,7 @@ Region privacyMasks()
     return masks;
 }
 
-// CreatePicture for the capture timer against tjCompress2 of the same frame,
+// makePicture for the capture timer against tjCompress2 of the same frame,
 // alternating so that other load on the machine falls on both alike. Returns
 // false when the production failed.
 bool reportProduction(const QImage &frame, const QTemporaryDir &folder)

@@ -10,11 +10,10 @@
 namespace vorlinex {
 
 namespace {
-constexpr int kCaptureTimerInitialMs = 5000;
-constexpr int kMotionTimerMs = 500;
-constexpr int kLimitTimerMs = 6000;
+constexpr int kTickTimerInitialMs = 5000;
+constexpr int kWebMotionIntervalMs = 500;
+constexpr int kTimeWindowPollMs = 6000;
 constexpr int kRebootTimerInitialMs = 1080000;
-constexpr int kVideoTimersMs = 1000;
 constexpr int kMaxPicturesPerCaptureVideo = 600;
 constexpr int kHiddenRepaintWaitMs = 250;
 
@@ -27,36 +26,35 @@ CaptureSession::CaptureSession(StationSettings &settings, const FtpSettings &ftp
     : QObject(parent), settings_(settings), ftp_(ftp), power_(power), ports_(ports), clock_(clock),
       recording_(settings, ports.status, clock)
 {
-    Capture_Timer.setInterval(kCaptureTimerInitialMs);
-    Motion_Timer.setInterval(kMotionTimerMs);
-    Limit_Timer.setInterval(kLimitTimerMs);
-    Reboot_Timer.setInterval(kRebootTimerInitialMs);
-    AVI_Timer.setInterval(kVideoTimersMs);
-    connect(&Capture_Timer, &QTimer::timeout, this, [this] { Capture_TimerTimer(Sender::CaptureTimer); });
-    connect(&Limit_Timer, &QTimer::timeout, this, &CaptureSession::Limit_TimerTimer);
-    connect(&Reboot_Timer, &QTimer::timeout, this, &CaptureSession::Reboot_TimerTimer);
-    connect(&Motion_Timer, &QTimer::timeout, &recording_, &RecordingControl::Motion_TimerTimer);
-    recording_.watchCaptureTimer(Capture_Timer);
+    tickTimer_.setInterval(kTickTimerInitialMs);
+    webMotionTimer_.setInterval(kWebMotionIntervalMs);
+    timeWindowTimer_.setInterval(kTimeWindowPollMs);
+    rebootTimer_.setInterval(kRebootTimerInitialMs);
+    connect(&tickTimer_, &QTimer::timeout, this, [this] { tick(Sender::CaptureTimer); });
+    connect(&timeWindowTimer_, &QTimer::timeout, this, &CaptureSession::checkTimeWindowOpened);
+    connect(&rebootTimer_, &QTimer::timeout, this, &CaptureSession::periodicReboot);
+    connect(&webMotionTimer_, &QTimer::timeout, &recording_, &RecordingControl::webMotionTick);
+    recording_.watchTickTimer(tickTimer_);
 }
 
 void CaptureSession::applyCaptureInterval()
 {
-    Capture_Timer.setInterval(settings_.captureIntervalMs());
+    tickTimer_.setInterval(settings_.captureIntervalMs());
 }
 
 void CaptureSession::applyRebootMinutes()
 {
-    Reboot_Timer.setInterval(settings_.schedule.rebootMinutes * 60000);
+    rebootTimer_.setInterval(settings_.schedule.rebootMinutes * 60000);
 }
 
 void CaptureSession::pauseCaptureTimer()
 {
-    Capture_Timer.stop();
+    tickTimer_.stop();
 }
 
 void CaptureSession::disarmRecording()
 {
-    recording_.RecordingArmed = false;
+    recording_.setRecordingArmed(false);
 }
 
 void CaptureSession::applyClipLength()
@@ -66,22 +64,22 @@ void CaptureSession::applyClipLength()
 
 void CaptureSession::setUploadRunning(bool running)
 {
-    FtpBusy = running;
+    uploadBusy_ = running;
 }
 
 void CaptureSession::requestPictureNow(Sender sender)
 {
-    CaptureStopped = false;
+    captureStopped_ = false;
     requestPicture(sender);
 }
 
 void CaptureSession::requestPicture(Sender sender)
 {
     // A stop that came during the tick's waits ends the request before it begins.
-    if (CaptureStopped)
+    if (captureStopped_)
         return;
     // Picture production switches the timer off; the tick or a start arms it again.
-    Capture_Timer.stop();
+    tickTimer_.stop();
     emit pictureRequested(sender);
 }
 
@@ -113,12 +111,12 @@ QString CaptureSession::refreshStampText()
     return timeTexts_.stampText;
 }
 
-void CaptureSession::Capture_AdvGlowButtonClick(Sender caller, bool buttonDown)
+void CaptureSession::captureButtonToggled(Sender caller, bool buttonDown)
 {
     if (buttonDown)
         start(caller);
     else
-        Stop_AdvGlowButtonClick(Sender::MainWindow);
+        stop(Sender::MainWindow);
 }
 
 std::optional<QString> CaptureSession::refusal() const
@@ -137,30 +135,30 @@ void CaptureSession::start(Sender caller)
     // Every reason to refuse is known before anything is switched on: the
     // message box waits for a person, and no tick may run behind it.
     if (const std::optional<QString> refused = refusal()) {
-        Stop_AdvGlowButtonClick(caller);
+        stop(caller);
         ports_.status.showMessage(*refused);
         return;
     }
     // Releasing the capture-region tool begins with a stop of the start's own kind.
-    Stop_AdvGlowButtonClick(caller);
-    Capture_Timer.stop();
+    stop(caller);
+    tickTimer_.stop();
     ports_.regions.closeRegionTool();
 
     if (settings_.schedule.autoReboot) {
         applyRebootMinutes();
-        Reboot_Timer.start();
+        rebootTimer_.start();
     }
 
     ports_.window.setCaptureButtonDown(true);
-    CaptureCount = 0;
-    FtpBusy = false;
+    captureCount_ = 0;
+    uploadBusy_ = false;
     applyClipLength();
 
     takeTimeTexts();
     if (outsideTimeWindow()) {
-        Stop_AdvGlowButtonClick(caller);
+        stop(caller);
         ports_.status.setStatus(0, QStringLiteral("Zeitlimit prüfen, z.Zt. keine Ausgabe möglich !"));
-        Limit_Timer.start();
+        timeWindowTimer_.start();
         ports_.status.setLamp(Lamp::Capture, LampColor::Yellow);
         return;
     }
@@ -173,14 +171,14 @@ void CaptureSession::start(Sender caller)
     ports_.window.addTrayIcon(trayToolTip());
     ports_.status.setStatus(0, kStatusActive);
     ports_.window.setStayOnTop(true);
-    CaptureStopped = false;
-    // The window repaints hidden or on top; a stop clicked now is seen by the tick's CaptureStopped checks.
+    captureStopped_ = false;
+    // The window repaints hidden or on top; a stop clicked now is seen by the tick's captureStopped_ checks.
     processPendingMessages();
 
     ports_.views.prepareSourceForCapture(settings_.source);
     if (settings_.source == SourceKind::WebPage) {
-        Capture_Timer.start();
-        Motion_Timer.start();
+        tickTimer_.start();
+        webMotionTimer_.start();
     }
     ports_.regions.loadMotionRegionIntoLiveView();
 
@@ -192,10 +190,10 @@ void CaptureSession::start(Sender caller)
     refreshStampText();
 
     if (settings_.capVideo)
-        CapVideoFile = capVideoFileName(settings_.picture.capVideoName, timeTexts_.stampText);
+        captureVideoFile_ = capVideoFileName(settings_.picture.capVideoName, timeTexts_.stampText);
 
     // A file that cannot be created ends the start here; the timers already running go on.
-    if (const std::optional<QString> failed = recording_.startCapture(CapVideoFile, timeTexts_.stampText)) {
+    if (const std::optional<QString> failed = recording_.startCapture(captureVideoFile_, timeTexts_.stampText)) {
         ports_.status.showMessage(*failed);
         return;
     }
@@ -204,15 +202,15 @@ void CaptureSession::start(Sender caller)
         ports_.http.switchHttpServer(true);
 
     applyCaptureInterval();
-    Capture_Timer.start();
-    Capture_TimerTimer(Sender::MainWindow);
+    tickTimer_.start();
+    tick(Sender::MainWindow);
 }
 
-void CaptureSession::Capture_TimerTimer(Sender caller)
+void CaptureSession::tick(Sender caller)
 {
-    Capture_Timer.stop();
+    tickTimer_.stop();
     ports_.status.setStatus(0, QStringLiteral("Capture läuft !"));
-    recording_.RecordingArmed = false;
+    recording_.setRecordingArmed(false);
     // The capture timer is off, so no second tick can start; a stop is caught before the picture.
     processPendingMessages();
 
@@ -220,15 +218,15 @@ void CaptureSession::Capture_TimerTimer(Sender caller)
     if (outsideTimeWindow()) {
         if (!ftp_.autoUpload && ftp_.lastPicUpload)
             ports_.uploads.upload();
-        Stop_AdvGlowButtonClick(caller);
+        stop(caller);
         ports_.status.setStatus(0, QStringLiteral("Zur Zeit keine Ausgabe von Bildern, da nicht im Zeitlimit !"));
         // The stop above has switched every timer off: only repaints and clicks run.
         processPendingMessages();
         if (settings_.schedule.autoShutdown) {
-            power_.ShutdownOnClose = true;
+            power_.shutdownOnClose = true;
             ports_.window.closeMainWindow();
         } else if (settings_.schedule.autoStandby) {
-            power_.StandbyOnClose = true;
+            power_.standbyOnClose = true;
             ports_.window.closeMainWindow();
         }
         return;
@@ -242,8 +240,8 @@ void CaptureSession::Capture_TimerTimer(Sender caller)
     }
 
     // A recording frame or a hand-started upload finishes first; a stop clears both flags and so ends the waits.
-    waitWhile([this] { return recording_.FrameWriting; });
-    waitWhile([this] { return FtpBusy; });
+    waitWhile([this] { return recording_.frameWriting(); });
+    waitWhile([this] { return uploadBusy_; });
 
     const bool device = settings_.source == SourceKind::VideoDevice;
     if (device)
@@ -252,16 +250,16 @@ void CaptureSession::Capture_TimerTimer(Sender caller)
     if (device)
         ports_.views.pauseLiveSource(false);
 
-    ++CaptureCount;
-    ports_.status.setStatus(1, QStringLiteral("Capture-Count: ") + QString::number(CaptureCount));
+    ++captureCount_;
+    ports_.status.setStatus(1, QStringLiteral("Capture-Count: ") + QString::number(captureCount_));
 
-    if (settings_.capVideo && CaptureCount > kMaxPicturesPerCaptureVideo) {
+    if (settings_.capVideo && captureCount_ > kMaxPicturesPerCaptureVideo) {
         if (auto next = recording_.rollOverCaptureVideo(refreshStampText()))
-            CapVideoFile = *next;
-        CaptureCount = 0;
+            captureVideoFile_ = *next;
+        captureCount_ = 0;
     }
 
-    if (CaptureStopped) {
+    if (captureStopped_) {
         ports_.status.setStatus(0, kStatusStopped);
         return;
     }
@@ -275,46 +273,45 @@ void CaptureSession::Capture_TimerTimer(Sender caller)
         ports_.status.setStatus(0, ports_.uploads.firstUploadName() + QStringLiteral(" -> FTP-Transfer läuft!"));
         // Shows the status before the transfer; the capture timer is still off.
         processPendingMessages();
-        FtpBusy = true;
+        uploadBusy_ = true;
         ports_.uploads.upload();
-        ports_.status.setStatus(1, QStringLiteral("FTP-Count: ") + QString::number(CaptureCount));
-        FtpBusy = false;
+        ports_.status.setStatus(1, QStringLiteral("FTP-Count: ") + QString::number(captureCount_));
+        uploadBusy_ = false;
         ports_.status.setLamp(Lamp::Ftp, LampColor::Green);
     }
 
     // A stop that came while the picture was made or uploaded, or during this last look, ends the session here.
     processPendingMessages();
-    if (CaptureStopped) {
+    if (captureStopped_) {
         ports_.status.setStatus(0, kStatusStopped);
         return;
     }
     if (settings_.video.avi && webOrDevice)
-        recording_.RecordingArmed = true;
+        recording_.setRecordingArmed(true);
 
-    Capture_Timer.start();
+    tickTimer_.start();
     ports_.status.setStatus(0, kStatusActive);
 }
 
-void CaptureSession::Stop_AdvGlowButtonClick(Sender caller)
+void CaptureSession::stop(Sender caller)
 {
-    CaptureStopped = true;
-    recording_.RecordingArmed = false;
-    recording_.FrameWriting = false;
-    FtpBusy = false;
+    captureStopped_ = true;
+    recording_.setRecordingArmed(false);
+    recording_.setFrameWriting(false);
+    uploadBusy_ = false;
 
     const bool quick = caller == Sender::MainWindow;
     if (!quick && ports_.http.httpServerRunning())
         ports_.http.switchHttpServer(false);
 
-    Motion_Timer.stop();
-    Reboot_Timer.stop();
+    webMotionTimer_.stop();
+    rebootTimer_.stop();
     ports_.window.hidePreview();
-    Capture_Timer.stop();
+    tickTimer_.stop();
     ports_.status.setLamp(Lamp::Capture, LampColor::Grey);
     ports_.window.resetButtonsAfterStop();
-    // Both videos closed, the clip timer off, LED2 grey.
+    // Both videos closed, the clip timer off, the video lamp grey.
     recording_.stopCapture();
-    AVI_Timer.stop();
     ports_.uploads.stopReadinessCheck();
     // Every timer of the session is off now: a click or a close may run, no tick can.
     processPendingMessages();
@@ -333,20 +330,20 @@ void CaptureSession::Stop_AdvGlowButtonClick(Sender caller)
     processPendingMessages();
 }
 
-void CaptureSession::Reboot_TimerTimer()
+void CaptureSession::periodicReboot()
 {
-    Stop_AdvGlowButtonClick(Sender::RebootTimer);
+    stop(Sender::RebootTimer);
     ports_.status.setStatus(0, QStringLiteral("Stop und Reboot !"));
-    power_.RebootOnClose = true;
+    power_.rebootOnClose = true;
     ports_.window.closeMainWindow();
 }
 
-void CaptureSession::Limit_TimerTimer()
+void CaptureSession::checkTimeWindowOpened()
 {
     takeTimeTexts();
     if (!settings_.interval.limit || outsideTimeWindow())
         return;
-    Limit_Timer.stop();
+    timeWindowTimer_.stop();
     ports_.window.setCaptureButtonDown(true);
     // The limit timer is off now, so the start below runs once.
     processPendingMessages();

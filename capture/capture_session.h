@@ -27,17 +27,17 @@ public:
                    const Clock &clock, QObject *parent = nullptr);
 
     // Capture button pressed down (start) or released (quick stop).
-    void Capture_AdvGlowButtonClick(Sender caller, bool buttonDown);
-    void Capture_TimerTimer(Sender caller);
+    void captureButtonToggled(Sender caller, bool buttonDown);
+    void tick(Sender caller);
     // Quick stop when the caller is the main window itself, full stop for every other caller.
-    void Stop_AdvGlowButtonClick(Sender caller);
+    void stop(Sender caller);
 
     // The capture timer's period follows the interval and its unit.
     void applyCaptureInterval();
-    // Limit_Timer: a start outside the time window waits for it to open.
-    void Limit_TimerTimer();
-    // Reboot_Timer: the periodic restart, some minutes after the last start.
-    void Reboot_TimerTimer();
+    // timeWindowTimer_: a start outside the time window waits for it to open.
+    void checkTimeWindowOpened();
+    // rebootTimer_: the periodic restart, some minutes after the last start.
+    void periodicReboot();
     // The restart minutes of the Settings dialog, as the reboot timer's period.
     void applyRebootMinutes();
     // The file-name stamp rebuilt from the clock, as every saving request needs it.
@@ -58,19 +58,19 @@ public:
     // An upload the FTP window started by hand holds the next tick while it runs.
     void setUploadRunning(bool running);
 
-    bool captureStopped() const { return CaptureStopped; }
-    bool recordingArmed() const { return recording_.RecordingArmed; }
-    bool frameWriting() const { return recording_.FrameWriting; }
-    bool ftpBusy() const { return FtpBusy; }
-    std::int32_t captureCount() const { return CaptureCount; }
+    bool captureStopped() const { return captureStopped_; }
+    bool recordingArmed() const { return recording_.recordingArmed(); }
+    bool frameWriting() const { return recording_.frameWriting(); }
+    bool uploadBusy() const { return uploadBusy_; }
+    std::int32_t captureCount() const { return captureCount_; }
     const TimeTexts &timeTexts() const { return timeTexts_; }
-    const QString &capVideoFile() const { return CapVideoFile; }
+    const QString &captureVideoFile() const { return captureVideoFile_; }
     int clipSeconds() const { return recording_.clipSeconds(); }
     // The source video, the capture video and the motion control.
     RecordingControl &recording() { return recording_; }
-    const QTimer &captureTimer() const { return Capture_Timer; }
-    const QTimer &limitTimer() const { return Limit_Timer; }
-    const QTimer &rebootTimer() const { return Reboot_Timer; }
+    const QTimer &tickTimer() const { return tickTimer_; }
+    const QTimer &timeWindowTimer() const { return timeWindowTimer_; }
+    const QTimer &rebootTimer() const { return rebootTimer_; }
     QString trayToolTip() const;
 
 signals:
@@ -91,17 +91,16 @@ private:
     SessionPorts ports_;
     const Clock &clock_;
 
-    bool CaptureStopped = true;
-    bool FtpBusy = false;
-    std::int32_t CaptureCount = 0;
+    bool captureStopped_ = true;
+    bool uploadBusy_ = false;
+    std::int32_t captureCount_ = 0;
     TimeTexts timeTexts_;
-    QString CapVideoFile;
+    QString captureVideoFile_;
 
-    QTimer Capture_Timer;
-    QTimer Motion_Timer;
-    QTimer Limit_Timer;
-    QTimer Reboot_Timer;
-    QTimer AVI_Timer;
+    QTimer tickTimer_;
+    QTimer webMotionTimer_;
+    QTimer timeWindowTimer_;
+    QTimer rebootTimer_;
     // Built from the settings, status display and clock above.
     RecordingControl recording_;
 };

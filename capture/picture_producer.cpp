@@ -35,7 +35,7 @@ PictureProducer::PictureProducer(const StationSettings &settings, CaptureSession
     : settings_(settings), session_(session), ports_(ports), clock_(clock), programPath_(programPath)
 {
     requests_ = QObject::connect(&session_, &CaptureSession::pictureRequested, &session_,
-                                 [this](Sender sender) { CreatePicture(sender); });
+                                 [this](Sender sender) { makePicture(sender); });
     session_.recording().setStationFolder(programPath_);
 }
 
@@ -64,7 +64,7 @@ QString PictureProducer::maskRegionFile() const
     return programPath_ + QStringLiteral("CaptureMask.sel");
 }
 
-void PictureProducer::CreatePicture(Sender sender)
+void PictureProducer::makePicture(Sender sender)
 {
     ports_.status.setBusyCursor(true);
     ports_.status.setStatus(0, QStringLiteral("Bild wird erzeugt und bearbeitet !"));
@@ -211,20 +211,20 @@ void PictureProducer::addFrameAndText()
     if (p.softFrame && p.softInner) {
         innerShadow(previewPicture_, p.softWidth, p.softOffsetX, p.softOffsetY, frameColor);
         if (text)
-            Date_AdvGlowButtonClick();
+            drawTextStamp();
     } else if (p.softFrame) {
         // The text goes into the picture before the frame, so that no shadow lies over it.
         if (text)
-            Date_AdvGlowButtonClick();
+            drawTextStamp();
         QImage framed = softShadow(previewPicture_, p.softWidth, p.softOffsetX, p.softOffsetY, frameColor);
         flattenOntoWhite(framed);
         previewPicture_ = framed.convertToFormat(QImage::Format_RGB888);
     } else if (text) {
-        Date_AdvGlowButtonClick();
+        drawTextStamp();
     }
 }
 
-void PictureProducer::Date_AdvGlowButtonClick()
+void PictureProducer::drawTextStamp()
 {
     const TextStampSettings &t = settings_.text;
     const StampFont font = stampFontFromSettings(t);
@@ -238,17 +238,17 @@ bool PictureProducer::writeFiles(Sender sender, QString &error)
 {
     const PictureSettings &picture = settings_.picture;
     const QString stamp = session_.refreshStampText();
-    PictureSwapName = pictureSwapName(picture.pictureName);
-    StampedPictureName = insertStamp(picture.pictureName, stamp);
-    StampedPictureName2 = insertStamp(picture.pictureName2, stamp);
+    swapName_ = pictureSwapName(picture.pictureName);
+    stampedName_ = insertStamp(picture.pictureName, stamp);
+    secondStampedName_ = insertStamp(picture.pictureName2, stamp);
     const int quality = picture.jpegQuality;
 
     if (!picture.pictureName.isEmpty()) {
         std::optional<QString> failed;
         if (ports_.http.httpServerRunning())
-            failed = writePictureFileVia(previewPicture_, PictureSwapName, picture.pictureName, quality);
+            failed = writePictureFileVia(previewPicture_, swapName_, picture.pictureName, quality);
         else if (sender == Sender::SaveButton)
-            failed = writePictureFile(previewPicture_, StampedPictureName, quality);
+            failed = writePictureFile(previewPicture_, stampedName_, quality);
         else
             failed = writePictureFile(previewPicture_, picture.pictureName, quality);
         if (failed) {
@@ -263,13 +263,13 @@ bool PictureProducer::writeFiles(Sender sender, QString &error)
 
     if (picture.zusCounter) {
         if (!picture.pictureName2.isEmpty()) {
-            if (auto failed = writePictureFile(previewPicture_, StampedPictureName2, quality)) {
+            if (auto failed = writePictureFile(previewPicture_, secondStampedName_, quality)) {
                 error = *failed;
                 return false;
             }
         }
         ports_.status.setStatus(0,
-                                QStringLiteral("Bild wurde zus. nach ") + quoted(StampedPictureName2)
+                                QStringLiteral("Bild wurde zus. nach ") + quoted(secondStampedName_)
                                     + QStringLiteral(" gespeichert !"));
     }
     ports_.status.setStatus(

@@ -36,25 +36,19 @@ public:
 
     // One request; files are written only for the capture timer and the Save button.
     // The session decides whether a request runs at all and stops its timer first.
-    void CreatePicture(Sender sender);
+    void makePicture(Sender sender);
 
     // The mask regions loaded into the preview; the mask tool edits them there.
     const Region &previewRegion() const { return previewRegion_; }
     void setPreviewRegion(const Region &region) { previewRegion_ = region; }
 
-    // Names rebuilt by every saving request.
-    QString PictureSwapName;
-    QString StampedPictureName;
-    QString StampedPictureName2;
-
     // The fixed files in the station folder.
     QString captureRegionFile() const;
     QString maskRegionFile() const;
 
-    // Draws the text stamp onto the preview picture.
-    void Date_AdvGlowButtonClick();
-
 private:
+    // Draws the text stamp onto the preview picture.
+    void drawTextStamp();
     // The cropped frame, or a null picture and the reason.
     QImage grabAndCrop(QString &error);
     // Each returns false when the request has ended with a reported error.
@@ -70,7 +64,11 @@ private:
     QString programPath_;
     std::array<FrameSource *, 3> sources_{};
     QMetaObject::Connection requests_;
-    QImage previewPicture_; // Preview_ImageEnView
+    QImage previewPicture_; // what the preview view shows
+    // Names rebuilt by every saving request.
+    QString swapName_;
+    QString stampedName_;
+    QString secondStampedName_;
     Region previewRegion_;  // the mask regions, kept loaded between pictures
     SelectionFileCache captureRegionCache_;
     SelectionFileCache maskRegionCache_;

@@ -66,8 +66,8 @@ RecordingControl::RecordingControl(StationSettings &settings, StatusDisplay &sta
                                    QObject *parent)
     : QObject(parent), settings_(settings), status_(status), clock_(clock)
 {
-    VideoTime_Timer.setInterval(kClipTimerMs);
-    connect(&VideoTime_Timer, &QTimer::timeout, this, &RecordingControl::VideoTime_TimerTimer);
+    clipTimer_.setInterval(kClipTimerMs);
+    connect(&clipTimer_, &QTimer::timeout, this, &RecordingControl::clipTimerTick);
 
     // An encoder that cannot keep up loses frames; that is said once per file, not per frame.
     const auto reportDrops = [this](const QString &path) {
@@ -112,7 +112,7 @@ CompressorOptions RecordingControl::videoOptions() const
 
 void RecordingControl::setVideoLamp(LampColor color)
 {
-    led2_ = color;
+    videoLamp_ = color;
     status_.setLamp(Lamp::Video, color);
 }
 
@@ -122,18 +122,18 @@ void RecordingControl::reportRecordingError(const QString &text)
     status_.reportError(text);
 }
 
-std::optional<QString> RecordingControl::startCapture(const QString &capVideoFile, const QString &stampText)
+std::optional<QString> RecordingControl::startCapture(const QString &captureVideoFile, const QString &stampText)
 {
-    RecordSecondsLeft = 0;
-    ClipElapsed = 0;
+    recordSecondsLeft_ = 0;
+    clipElapsed_ = 0;
     applyClipLength();
-    FrameCounter = -1;
+    frameCounter_ = -1;
 
     deviceFont_ = stampFontFromSettings(settings_.text);
     deviceCharacterHeight_ = std::abs(screenStampCharacterHeight(deviceFont_.pointSize));
 
     if (settings_.capVideo) {
-        captureVideoFile_ = capVideoFile;
+        captureVideoFile_ = captureVideoFile;
         if (auto failed =
                 captureVideo_.create(captureVideoFile_, kCaptureVideoFramesPerSecond, videoCode(), videoOptions()))
             return createFailure(*failed);
@@ -143,9 +143,9 @@ std::optional<QString> RecordingControl::startCapture(const QString &capVideoFil
                                                               : insertStamp(settings_.picture.videoName, stampText);
         if (auto failed = openClip(name))
             return createFailure(*failed);
-        RecordingArmed = true;
-        FrameWriting = false;
-        VideoTime_Timer.start();
+        recordingArmed_ = true;
+        frameWriting_ = false;
+        clipTimer_.start();
     }
     return std::nullopt;
 }
@@ -158,9 +158,9 @@ std::optional<QString> RecordingControl::openClip(const QString &path)
 
 void RecordingControl::stopCapture()
 {
-    RecordingArmed = false;
-    FrameWriting = false;
-    VideoTime_Timer.stop();
+    recordingArmed_ = false;
+    frameWriting_ = false;
+    clipTimer_.stop();
     captureVideo_.close();
     sourceVideo_.close();
     setVideoLamp(LampColor::Grey);
@@ -197,112 +197,112 @@ std::optional<QString> RecordingControl::rollOverCaptureVideo(const QString &sta
 
 bool RecordingControl::motionTriggers() const
 {
-    return !settings_.interval.motion || settings_.interval.motionTolerance <= ChangePercent;
+    return !settings_.interval.motion || settings_.interval.motionTolerance <= changePercent_;
 }
 
 void RecordingControl::trigger()
 {
     if (!motionTriggers())
         return;
-    RecordSecondsLeft = settings_.video.minSeconds;
-    if (!VideoTime_Timer.isActive())
-        VideoTime_Timer.start();
+    recordSecondsLeft_ = settings_.video.minSeconds;
+    if (!clipTimer_.isActive())
+        clipTimer_.start();
 }
 
 void RecordingControl::deviceFrameArrived(QImage &frame)
 {
     measureDeviceMotion(frame);
-    AddRecordingFrame(frame);
+    recordDeviceFrame(frame);
 }
 
 void RecordingControl::measureDeviceMotion(const QImage &frame)
 {
-    ++FrameCounter;
-    if (FrameCounter % kDeviceMotionCadence == 0) {
+    ++frameCounter_;
+    if (frameCounter_ % kDeviceMotionCadence == 0) {
         if (settings_.interval.motion) {
             currentCopy_ = cropToRegion(frame, motionRegion_, regionBackground_);
-            ChangePercent = pictureChangePercent(currentCopy_, previousCopy_);
+            changePercent_ = pictureChangePercent(currentCopy_, previousCopy_);
             previousCopy_ = currentCopy_;
         } else {
             const QImage whole = frame.convertToFormat(QImage::Format_RGB888);
-            ChangePercent = pictureChangePercent(whole, currentCopy_);
+            changePercent_ = pictureChangePercent(whole, currentCopy_);
             currentCopy_ = whole;
         }
     }
-    emit changePercentShown(changePercentText(ChangePercent));
+    emit changePercentShown(changePercentText(changePercent_));
 }
 
-void RecordingControl::AddRecordingFrame(QImage &frame)
+void RecordingControl::recordDeviceFrame(QImage &frame)
 {
-    if (!settings_.video.avi || !RecordingArmed)
+    if (!settings_.video.avi || !recordingArmed_)
         return;
     // More than a second left: no new trigger yet.
-    if (RecordSecondsLeft > 1)
-        ChangePercent = 0;
+    if (recordSecondsLeft_ > 1)
+        changePercent_ = 0;
     else
         setVideoLamp(LampColor::Yellow);
     // A still picture is being made: the frame is not recorded.
-    if (!captureTimer_ || !captureTimer_->isActive())
+    if (!tickTimer_ || !tickTimer_->isActive())
         return;
     trigger();
-    if (RecordSecondsLeft <= 0 && settings_.video.clipMinutes != 0)
+    if (recordSecondsLeft_ <= 0 && settings_.video.clipMinutes != 0)
         return;
 
-    FrameWriting = true;
+    frameWriting_ = true;
     setVideoLamp(LampColor::Red);
     if (settings_.text.on) {
-        FrameTimeText = stampDateTimeText(clock_.now(), QLocale::system());
+        frameTimeText_ = stampDateTimeText(clock_.now(), QLocale::system());
         drawDeviceText(frame);
     }
     if (sourceVideo_.append(frame) == VideoRecorder::Handover::NotOpen) {
-        FrameWriting = false;
+        frameWriting_ = false;
         status_.setStatus(0, kSaveError);
         return;
     }
-    if (settings_.video.clipMinutes > 0 && ClipSeconds <= ClipElapsed)
-        StartClip();
-    FrameWriting = false;
+    if (settings_.video.clipMinutes > 0 && clipSeconds_ <= clipElapsed_)
+        startNextClip();
+    frameWriting_ = false;
 }
 
 void RecordingControl::drawDeviceText(QImage &frame) const
 {
     const int h = deviceCharacterHeight_;
     drawStampLines(frame, deviceFont_, h,
-                   stampLayout(settings_.text.text, FrameTimeText, frame.height(), h, settings_.text.atBottom,
+                   stampLayout(settings_.text.text, frameTimeText_, frame.height(), h, settings_.text.atBottom,
                                settings_.text.twoLines));
 }
 
-void RecordingControl::Motion_TimerTimer()
+void RecordingControl::webMotionTick()
 {
-    if (settings_.source != SourceKind::WebPage || !RecordingArmed || !grabWebFrame_)
+    if (settings_.source != SourceKind::WebPage || !recordingArmed_ || !grabWebFrame_)
         return;
     QImage frame = grabWebFrame_().convertToFormat(QImage::Format_RGB888);
     if (frame.isNull())
         return;
 
-    ++FrameCounter;
-    if (FrameCounter % kWebMotionCadence == 0) {
+    ++frameCounter_;
+    if (frameCounter_ % kWebMotionCadence == 0) {
         // Both ways compare the new frame with the one of the previous measurement.
         if (settings_.interval.motion) {
             currentCopy_ = frame;
-            ChangePercent = pictureChangePercent(currentCopy_, previousCopy_);
+            changePercent_ = pictureChangePercent(currentCopy_, previousCopy_);
             previousCopy_ = currentCopy_;
         } else {
-            ChangePercent = pictureChangePercent(frame, currentCopy_);
+            changePercent_ = pictureChangePercent(frame, currentCopy_);
             currentCopy_ = frame;
         }
     }
-    emit changePercentShown(changePercentText(ChangePercent));
-    if (RecordSecondsLeft >= 2)
-        ChangePercent = 0;
+    emit changePercentShown(changePercentText(changePercent_));
+    if (recordSecondsLeft_ >= 2)
+        changePercent_ = 0;
     trigger();
-    if (RecordSecondsLeft <= 0 && settings_.video.clipMinutes != 0)
+    if (recordSecondsLeft_ <= 0 && settings_.video.clipMinutes != 0)
         return;
 
     setVideoLamp(LampColor::Red);
-    if (settings_.video.clipMinutes > 0 && ClipSeconds <= ClipElapsed)
-        StartClip();
-    FrameTimeText = stampDateTimeText(clock_.now(), QLocale::system());
+    if (settings_.video.clipMinutes > 0 && clipSeconds_ <= clipElapsed_)
+        startNextClip();
+    frameTimeText_ = stampDateTimeText(clock_.now(), QLocale::system());
     if (settings_.video.dateTimeInVideo) {
         QPainter painter(&frame);
         QFont font(settings_.text.font);
@@ -310,32 +310,32 @@ void RecordingControl::Motion_TimerTimer()
         painter.setFont(font);
         painter.setPen(QColor::fromRgb(storedColorToRgb(settings_.text.color)));
         painter.drawText(QPoint(kWebTextPosition.x(), kWebTextPosition.y() + QFontMetrics(font).ascent()),
-                         FrameTimeText);
+                         frameTimeText_);
     }
     sourceVideo_.append(frame);
 }
 
-void RecordingControl::VideoTime_TimerTimer()
+void RecordingControl::clipTimerTick()
 {
-    if (settings_.video.clipMinutes == 0 || RecordSecondsLeft > 0) {
-        ClipElapsed += 1;
+    if (settings_.video.clipMinutes == 0 || recordSecondsLeft_ > 0) {
+        clipElapsed_ += 1;
         setVideoLamp(LampColor::Red);
-        --RecordSecondsLeft;
-        emit clipElapsedShown(QString::number(ClipElapsed) + QLatin1Char('s'));
+        --recordSecondsLeft_;
+        emit clipElapsedShown(QString::number(clipElapsed_) + QLatin1Char('s'));
     } else {
         setVideoLamp(LampColor::Green);
-        VideoTime_Timer.stop();
-        FrameCounter = -1;
+        clipTimer_.stop();
+        frameCounter_ = -1;
     }
-    if (RecordSecondsLeft < 0)
-        RecordSecondsLeft = 0;
-    emit recordSecondsLeftShown(QString::number(RecordSecondsLeft));
+    if (recordSecondsLeft_ < 0)
+        recordSecondsLeft_ = 0;
+    emit recordSecondsLeftShown(QString::number(recordSecondsLeft_));
 }
 
-void RecordingControl::StartClip()
+void RecordingControl::startNextClip()
 {
-    RecordingArmed = false;
-    VideoTime_Timer.stop();
+    recordingArmed_ = false;
+    clipTimer_.stop();
     sourceVideo_.close();
     const QString stamp = makeStampText(clock_.now(), QLocale::system());
     if (auto failed = openClip(insertStamp(settings_.picture.videoName, stamp))) {
@@ -343,14 +343,14 @@ void RecordingControl::StartClip()
         reportRecordingError(createFailure(*failed));
         return;
     }
-    ClipElapsed = 0;
-    FrameCounter = -1;
-    RecordSecondsLeft = settings_.video.minSeconds;
-    RecordingArmed = true;
-    VideoTime_Timer.start();
+    clipElapsed_ = 0;
+    frameCounter_ = -1;
+    recordSecondsLeft_ = settings_.video.minSeconds;
+    recordingArmed_ = true;
+    clipTimer_.start();
 }
 
-void RecordingControl::Video_AdvCheckBoxClick(bool on)
+void RecordingControl::switchSourceVideo(bool on)
 {
     settings_.video.avi = on;
     setVideoLamp(on ? LampColor::Green : LampColor::Grey);

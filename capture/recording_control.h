@@ -56,7 +56,7 @@ public:
     void setStationFolder(const QString &folder) { stationFolder_ = folder; }
     void setWebFrameGrabber(WebFrameGrabber grabber) { grabWebFrame_ = std::move(grabber); }
     // Device frames are recorded only while this timer runs, that is between ticks.
-    void watchCaptureTimer(const QTimer &captureTimer) { captureTimer_ = &captureTimer; }
+    void watchTickTimer(const QTimer &tickTimer) { tickTimer_ = &tickTimer; }
     // The motion region of the live view and the colour outside it.
     void setMotionRegion(const Region &region, QRgb background);
 
@@ -64,20 +64,22 @@ public:
     static void createStartupFile(const QString &path);
 
     // Capture start: resets the counters, takes the clip length and the text
-    // font, opens the capture video under `capVideoFile` when it is on and
+    // font, opens the capture video under `captureVideoFile` when it is on and
     // the first clip when source video is on (not for the desktop). Returns
     // the message of a file that could not be created.
-    std::optional<QString> startCapture(const QString &capVideoFile, const QString &stampText);
-    // Every stop: both files closed, the clip timer off, LED2 grey.
+    std::optional<QString> startCapture(const QString &captureVideoFile, const QString &stampText);
+    // Every stop: both files closed, the clip timer off, the video lamp grey.
     void stopCapture();
 
     // The capture tick clears it while the picture is made; its end sets it again.
-    bool RecordingArmed = false;
+    bool recordingArmed() const { return recordingArmed_; }
+    void setRecordingArmed(bool armed) { recordingArmed_ = armed; }
     // A device frame is being handed over; the tick waits while it is set.
-    bool FrameWriting = false;
+    bool frameWriting() const { return frameWriting_; }
+    void setFrameWriting(bool writing) { frameWriting_ = writing; }
     // Motion is measured on every 10th web tick and every 4th device frame from -1 on.
-    void resetFrameCounter() { FrameCounter = -1; }
-    void applyClipLength() { ClipSeconds = settings_.video.clipMinutes * 60; }
+    void resetFrameCounter() { frameCounter_ = -1; }
+    void applyClipLength() { clipSeconds_ = settings_.video.clipMinutes * 60; }
 
     // A saved picture as the next frame of the capture video.
     void appendCaptureVideoFrame(const QImage &picture);
@@ -89,32 +91,32 @@ public:
     // the text into `frame` when the text stamp is on (the live view shows it).
     void deviceFrameArrived(QImage &frame);
     void measureDeviceMotion(const QImage &frame);
-    void AddRecordingFrame(QImage &frame);
+    void recordDeviceFrame(QImage &frame);
 
-    // The web tick of Motion_Timer.
-    void Motion_TimerTimer();
+    // The web tick of webMotionTimer_.
+    void webMotionTick();
     // The clip timer's second.
-    void VideoTime_TimerTimer();
+    void clipTimerTick();
     // Closes the clip and opens the next one with a new stamp.
-    void StartClip();
+    void startNextClip();
 
     // "Video on" of either window.
-    void Video_AdvCheckBoxClick(bool on);
+    void switchSourceVideo(bool on);
 
-    double changePercent() const { return ChangePercent; }
-    int recordSecondsLeft() const { return RecordSecondsLeft; }
-    double clipElapsed() const { return ClipElapsed; }
-    int clipSeconds() const { return ClipSeconds; }
-    int frameCounter() const { return FrameCounter; }
-    LampColor videoLamp() const { return led2_; }
+    double changePercent() const { return changePercent_; }
+    int recordSecondsLeft() const { return recordSecondsLeft_; }
+    double clipElapsed() const { return clipElapsed_; }
+    int clipSeconds() const { return clipSeconds_; }
+    int frameCounter() const { return frameCounter_; }
+    LampColor videoLamp() const { return videoLamp_; }
     QString videoFile() const { return videoFile_; }
     QString captureVideoFile() const { return captureVideoFile_; }
-    const QTimer &clipTimer() const { return VideoTime_Timer; }
+    const QTimer &clipTimer() const { return clipTimer_; }
     // Waits until both writer threads have written every frame handed over.
     void waitUntilWritten();
 
 signals:
-    // The texts of Edit1 (change), Edit2 (clip seconds) and Edit3 (seconds left).
+    // The read-outs of the change, the clip's elapsed seconds and the seconds left to record.
     void changePercentShown(const QString &text);
     void clipElapsedShown(const QString &text);
     void recordSecondsLeftShown(const QString &text);
@@ -133,16 +135,18 @@ private:
     StatusDisplay &status_;
     const Clock &clock_;
     WebFrameGrabber grabWebFrame_;
-    const QTimer *captureTimer_ = nullptr;
+    const QTimer *tickTimer_ = nullptr;
     QString stationFolder_;
 
-    int RecordSecondsLeft = 0;
-    double ClipElapsed = 0;
-    int ClipSeconds = 300;
-    int FrameCounter = -1;
-    double ChangePercent = 0;
-    QString FrameTimeText;
-    LampColor led2_ = LampColor::Grey;
+    bool recordingArmed_ = false;
+    bool frameWriting_ = false;
+    int recordSecondsLeft_ = 0;
+    double clipElapsed_ = 0;
+    int clipSeconds_ = 300;
+    int frameCounter_ = -1;
+    double changePercent_ = 0;
+    QString frameTimeText_;
+    LampColor videoLamp_ = LampColor::Grey;
 
     // The comparison pictures, empty until the first measurement.
     QImage currentCopy_;
@@ -156,7 +160,7 @@ private:
 
     QString videoFile_;
     QString captureVideoFile_;
-    QTimer VideoTime_Timer;
+    QTimer clipTimer_;
     VideoRecorder sourceVideo_;  // the live view's writer
     VideoRecorder captureVideo_; // the preview's writer
 };

@@ -278,7 +278,7 @@ std::optional<QString> FtpClient::perform(Request request, const QString &remote
             QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
     });
     // Ticks, clicks and "Abort Upload" run during the transfer; busy_ holds every other use of the
-    // handle back, and the session's FtpBusy holds its tick.
+    // handle back, and the session's busy flag holds its tick.
     waitWhile([&] { return !done; });
     worker.join();
     busy_ = false;

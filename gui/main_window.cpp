@@ -290,7 +290,7 @@ void MainWindow::prepareSource()
         // The page loads while the capture toolbar stays disabled, so no capture can start; a close ends the wait.
         waitWhile([this] { return !Capture_AdvToolBar->isEnabled() && !closing_; });
         if (!closing_)
-            session_->Stop_AdvGlowButtonClick(Sender::MainWindow);
+            session_->stop(Sender::MainWindow);
         break;
     case SourceKind::Desktop:
         showView(Cap_ImageEnView, true);
@@ -304,7 +304,7 @@ void MainWindow::prepareSource()
         setStatus(2, QStringLiteral("Desktop Capture!"));
         Cap_ImageEnView->selectWholePicture();
         Capture_AdvToolBar->setEnabled(true);
-        session_->Stop_AdvGlowButtonClick(Sender::MainWindow);
+        session_->stop(Sender::MainWindow);
         break;
     }
 }
@@ -315,7 +315,7 @@ void MainWindow::commandLineStart()
     if (!minutes)
         return;
     if (settings_.source == SourceKind::VideoDevice)
-        session_->Stop_AdvGlowButtonClick(Sender::MainWindow);
+        session_->stop(Sender::MainWindow);
     if (*minutes > 0) {
         setStatus(0, QStringLiteral("Capture startet in %1 Min.").arg(*minutes));
         // Everything of the idle station runs meanwhile; a close ends the wait and the start.
@@ -324,7 +324,7 @@ void MainWindow::commandLineStart()
             return;
     }
     setCaptureButtonDown(true);
-    session_->Capture_AdvGlowButtonClick(Sender::MainWindow, true);
+    session_->captureButtonToggled(Sender::MainWindow, true);
 }
 
 void MainWindow::applySettingsToControls()
@@ -386,7 +386,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
         return;
     }
     closing_ = true;
-    session_->Stop_AdvGlowButtonClick(Sender::MainWindow);
+    session_->stop(Sender::MainWindow);
     saveToolbarLayoutFile();
     disconnectDevice();
     webSource_->stopLoading();

@@ -70,7 +70,7 @@ void MainWindow::Preview_AdvGlowButtonClick(Sender sender)
         showView(Preview_ImageEnView, false);
         const QSignalBlocker block(Preview_AdvGlowButton);
         Preview_AdvGlowButton->setChecked(false);
-        session_->Stop_AdvGlowButtonClick(sender);
+        session_->stop(sender);
         // The session is stopped: repaints and clicks only.
         processPendingMessages();
     } else {
@@ -90,7 +90,7 @@ void MainWindow::Preview_AdvGlowButtonClick(Sender sender)
 void MainWindow::Refresh_AdvGlowButtonClick(Sender sender)
 {
     webSource_->stopLoading();
-    session_->Stop_AdvGlowButtonClick(sender);
+    session_->stop(sender);
     webSource_->navigate(Addr_Edit->text());
     showView(Preview_ImageEnView, false);
     if (settings_.source == SourceKind::WebPage)
@@ -102,7 +102,7 @@ void MainWindow::Bold_AdvGlowButtonClick()
     // The model already holds every text control's state; a visible preview shows it at once.
     if (!Preview_ImageEnView->isVisible())
         return;
-    session_->Stop_AdvGlowButtonClick(Sender::MainWindow);
+    session_->stop(Sender::MainWindow);
     showView(Preview_ImageEnView, false);
     Preview_AdvGlowButtonClick(Sender::MainWindow);
     const QSignalBlocker block(Preview_AdvGlowButton);
@@ -175,13 +175,13 @@ void MainWindow::settingsDialogOk(bool sourceTouched)
 
 void MainWindow::FormKeyPress()
 {
-    session_->Stop_AdvGlowButtonClick(Sender::MainWindow);
+    session_->stop(Sender::MainWindow);
 }
 
 void MainWindow::Capturebeenden1Click()
 {
     showMainWindow();
-    session_->Stop_AdvGlowButtonClick(Sender::MainWindow);
+    session_->stop(Sender::MainWindow);
 }
 
 } // namespace vorlinex

@@ -21,7 +21,7 @@ void MainWindow::connectRecording()
     connect(&recording, &RecordingControl::clipElapsedShown, Edit2, &QLineEdit::setText);
     connect(&recording, &RecordingControl::recordSecondsLeftShown, Edit3, &QLineEdit::setText);
 
-    connect(Video_AdvCheckBox, &QCheckBox::toggled, &recording, &RecordingControl::Video_AdvCheckBoxClick);
+    connect(Video_AdvCheckBox, &QCheckBox::toggled, &recording, &RecordingControl::switchSourceVideo);
     // The switch and the threshold are one pair of settings; each control shows what the rules made of it.
     connect(Motion_CheckBox, &QCheckBox::toggled, this, &MainWindow::Motion_CheckBoxClick);
     connect(Motion_AdvSpinEdit, &QDoubleSpinBox::valueChanged, this, [this](double threshold) {

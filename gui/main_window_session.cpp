@@ -110,7 +110,7 @@ void MainWindow::prepareSourceForCapture(SourceKind source)
         applySelectedFormat();
         videoSource_->run();
         session_->recording().resetFrameCounter();
-        videoSource_->rate.AvgFrameRate = 12.0;
+        videoSource_->rate.averageRate = 12.0;
         break;
     case SourceKind::Desktop:
         webSource_->stopLoading();

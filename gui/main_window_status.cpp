@@ -39,7 +39,7 @@ void MainWindow::buildTray()
     connect(trayIcon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::DoubleClick) {
             showMainWindow();
-            session_->Stop_AdvGlowButtonClick(Sender::MainWindow);
+            session_->stop(Sender::MainWindow);
         } else if (reason == QSystemTrayIcon::Trigger) {
             trayMenu_->popup(QCursor::pos());
         }

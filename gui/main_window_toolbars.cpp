@@ -97,7 +97,7 @@ void MainWindow::buildCaptureToolBar()
     Capture_AdvGlowButton = makeButton(bar, QStringLiteral("Capture_AdvGlowButton"), QStringLiteral("Capture"),
                                        QStringLiteral("Capture starten / beenden"), true);
     connect(Capture_AdvGlowButton, &QToolButton::clicked, this,
-            [this](bool down) { session_->Capture_AdvGlowButtonClick(Sender::CaptureButton, down); });
+            [this](bool down) { session_->captureButtonToggled(Sender::CaptureButton, down); });
 
     CapIntervall_AdvSpinEdit = new QSpinBox(bar);
     CapIntervall_AdvSpinEdit->setObjectName(QStringLiteral("CapIntervall_AdvSpinEdit"));
@@ -118,7 +118,7 @@ void MainWindow::buildCaptureToolBar()
     Stop_AdvGlowButton = makeButton(bar, QStringLiteral("Stop_AdvGlowButton"), QStringLiteral("Stop"),
                                     QStringLiteral("Capture beenden"));
     connect(Stop_AdvGlowButton, &QToolButton::clicked, this,
-            [this] { session_->Stop_AdvGlowButtonClick(Sender::StopButton); });
+            [this] { session_->stop(Sender::StopButton); });
     Save_AdvGlowButton = makeButton(bar, QStringLiteral("Save_AdvGlowButton"), QStringLiteral("Speichern"),
                                     QStringLiteral("Bild jetzt mit Zeitstempel speichern"));
     connect(Save_AdvGlowButton, &QToolButton::clicked, this, [this] { Save_AdvGlowButtonClick(Sender::SaveButton); });
@@ -179,7 +179,7 @@ void MainWindow::buildCaptureToolBar()
     Tool_AdvGlowButton = makeButton(bar, QStringLiteral("Tool_AdvGlowButton"), QStringLiteral("Einstellungen"),
                                     QStringLiteral("Einstellungen öffnen\nAchtung Capture wird beendet !!!"));
     connect(Tool_AdvGlowButton, &QToolButton::clicked, this, [this] {
-        session_->Stop_AdvGlowButtonClick(Sender::MainWindow);
+        session_->stop(Sender::MainWindow);
         setStayOnTop(false);
         // The window leaves the top before the dialog comes up; the session is stopped, so no tick runs.
         processPendingMessages();

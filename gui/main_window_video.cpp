@@ -107,7 +107,7 @@ void MainWindow::prepareVideoSource()
     session_->recording().resetFrameCounter();
     Capture_AdvToolBar->setEnabled(true);
     loadRegionInto(Cap_ImageEnView, QStringLiteral("VorlixMotion.sel"));
-    session_->Stop_AdvGlowButtonClick(Sender::StopButton);
+    session_->stop(Sender::StopButton);
     showView(Cap_ImageEnView, true);
 }
 

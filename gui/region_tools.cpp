@@ -94,7 +94,7 @@ void MainWindow::showBrowserInLiveView()
 
 void MainWindow::Selection_AdvGlowButtonClick()
 {
-    session_->Stop_AdvGlowButtonClick(Sender::SelectionButton);
+    session_->stop(Sender::SelectionButton);
     // The session is stopped: repaints and clicks only; the button's state is read after the wait.
     processPendingMessages();
     const bool open = Selection_AdvGlowButton->isChecked();
@@ -134,7 +134,7 @@ void MainWindow::Selection_AdvGlowButtonClick()
 void MainWindow::Mask_AdvGlowButtonClick()
 {
     if (!Mask_AdvGlowButton->isChecked()) {
-        session_->Stop_AdvGlowButtonClick(Sender::MaskButton);
+        session_->stop(Sender::MaskButton);
         return;
     }
     showView(Preview_ImageEnView, false);
@@ -165,7 +165,7 @@ void MainWindow::Preview_ImageEnViewSelectionChange()
 
 void MainWindow::MotionSelection_AdvGlowButtonClick()
 {
-    session_->Stop_AdvGlowButtonClick(Sender::MotionSelectionButton);
+    session_->stop(Sender::MotionSelectionButton);
     if (settings_.source == SourceKind::WebPage)
         showBrowserInLiveView();
     else if (settings_.source == SourceKind::Desktop)
@@ -213,7 +213,7 @@ void MainWindow::Autofit_AdvGlowButtonClick()
         Cap_ImageEnView->setZoom100();
         Preview_ImageEnView->setZoom100();
     }
-    session_->Stop_AdvGlowButtonClick(Sender::AutofitButton);
+    session_->stop(Sender::AutofitButton);
 }
 
 void MainWindow::loadMotionRegionIntoLiveView()

@@ -583,7 +583,7 @@ void SettingsDialog::connectRules()
             settings_.video.codec = index;
     });
     connect(AdvGlassButton1, &QPushButton::clicked, this, &SettingsDialog::AdvGlassButton1Click);
-    connect(Video_AdvCheckBox, &QCheckBox::toggled, this, &SettingsDialog::Video_AdvCheckBoxClick);
+    connect(Video_AdvCheckBox, &QCheckBox::toggled, this, &SettingsDialog::switchSourceVideo);
     bindSpin(Videosize_AdvSpinEdit, settings_.video.clipMinutes);
     bindSpin(frame_AdvSpinEdit, settings_.video.frames);
     bind(DateTime_AdvOfficeCheckBox, settings_.video.dateTimeInVideo);
@@ -749,7 +749,7 @@ void SettingsDialog::SecMin_CheckBoxClick(bool checked)
     Intervall_AdvSpinEditChange();
 }
 
-void SettingsDialog::Video_AdvCheckBoxClick(bool checked)
+void SettingsDialog::switchSourceVideo(bool checked)
 {
     settings_.video.avi = checked;
     Videoname_AdvEdit->setEnabled(checked);

@@ -155,7 +155,7 @@ private:
     void Limit_AdvCheckBoxClick(bool checked);
     void Intervall_AdvSpinEditChange();
     void SecMin_CheckBoxClick(bool checked);
-    void Video_AdvCheckBoxClick(bool checked);
+    void switchSourceVideo(bool checked);
     void Motion_AdvSpinEditChange(double value);
     void Motion_AdvCheckBoxClick(bool checked);
 

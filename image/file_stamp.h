@@ -31,7 +31,7 @@ QString insertStamp(const QString &path, const QString &stamp);
 // from it only by the "X_" before its last part.
 QString pictureSwapName(const QString &pictureName);
 
-// The capture video's file name (`CapVideoFile`): the name, or
+// The capture video's file name (`captureVideoFile_`): the name, or
 // "c:\capvideotmp.avi" when it is empty; the stamp inserted as by
 // insertStamp; then the extension of the file-name part (from its last "."
 // on) replaced by ".avi", or ".avi" appended when the file-name part has none.

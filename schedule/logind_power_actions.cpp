@@ -21,8 +21,8 @@ void LogindPowerActions::powerOff()
 
 void LogindPowerActions::suspend()
 {
-    ask(QStringLiteral("CanHibernate"), HibernateAllowed);
-    ask(QStringLiteral("CanSuspend"), SuspendAllowed);
+    ask(QStringLiteral("CanHibernate"), hibernateAllowed_);
+    ask(QStringLiteral("CanSuspend"), suspendAllowed_);
     request(QStringLiteral("Suspend"));
 }
 

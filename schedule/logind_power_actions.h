@@ -32,8 +32,8 @@ public:
     // both count as allowed: the computer can do it, and whether this user
     // may is logind's decision at the request itself. "no" and "na" do not.
     // A failed query leaves the value as it was.
-    bool hibernateAllowed() const { return HibernateAllowed; }
-    bool suspendAllowed() const { return SuspendAllowed; }
+    bool hibernateAllowed() const { return hibernateAllowed_; }
+    bool suspendAllowed() const { return suspendAllowed_; }
 
 private:
     // The program has finished its own work when these run: a refusal is
@@ -45,8 +45,8 @@ private:
 
     QDBusConnection bus_;
     StationLog &log_;
-    bool HibernateAllowed = false;
-    bool SuspendAllowed = false;
+    bool hibernateAllowed_ = false;
+    bool suspendAllowed_ = false;
 };
 
 } // namespace vorlinex

@@ -4,11 +4,11 @@ namespace vorlinex {
 
 void carryOutPowerRequests(const PowerRequests &requests, PowerActions &actions)
 {
-    if (requests.RebootOnClose)
+    if (requests.rebootOnClose)
         actions.reboot();
-    if (requests.ShutdownOnClose)
+    if (requests.shutdownOnClose)
         actions.powerOff();
-    if (requests.StandbyOnClose)
+    if (requests.standbyOnClose)
         actions.suspend();
 }
 

@@ -6,9 +6,9 @@
 namespace vorlinex {
 
 struct PowerRequests {
-    bool RebootOnClose = false;
-    bool ShutdownOnClose = false;
-    bool StandbyOnClose = false;
+    bool rebootOnClose = false;
+    bool shutdownOnClose = false;
+    bool standbyOnClose = false;
 };
 
 // The operating system's side of the requests.

@@ -7,13 +7,13 @@ namespace vorlinex {
 std::optional<QString> FrameRateMeter::frame(const QString &frameTimeText)
 {
     std::optional<QString> shown;
-    if (FrameTimeText < frameTimeText) {
-        AvgFrameRate = (FramesThisSecond + AvgFrameRate) / 2 + 0.5;
-        shown = QLatin1Char(' ') + QString::number(AvgFrameRate, 'f', 0);
-        FramesThisSecond = 0;
+    if (lastFrameTimeText < frameTimeText) {
+        averageRate = (framesThisSecond + averageRate) / 2 + 0.5;
+        shown = QLatin1Char(' ') + QString::number(averageRate, 'f', 0);
+        framesThisSecond = 0;
     }
-    FrameTimeText = frameTimeText;
-    ++FramesThisSecond;
+    lastFrameTimeText = frameTimeText;
+    ++framesThisSecond;
     return shown;
 }
 

@@ -26,9 +26,9 @@ public:
     // Counts one frame; the new display text when the second has changed.
     std::optional<QString> frame(const QString &frameTimeText);
 
-    int FramesThisSecond = 15;
-    double AvgFrameRate = 15.0;
-    QString FrameTimeText;
+    int framesThisSecond = 15;
+    double averageRate = 15.0;
+    QString lastFrameTimeText;
 };
 
 class VideoDeviceSource final : public QObject, public FrameSource {

@@ -45,7 +45,7 @@ protected:
         settings.interval.hideWhileCapturing = false;
     }
 
-    void start() { session.Capture_AdvGlowButtonClick(Sender::CaptureButton, true); }
+    void start() { session.captureButtonToggled(Sender::CaptureButton, true); }
     void useWindow(QTime from, QTime to)
     {
         settings.interval.limit = true;
@@ -72,8 +72,8 @@ TEST_F(CaptureSessionTest, StartShowsTheFirstPictureWithoutSavingAndArmsTheTimer
     ASSERT_EQ(pictures, QList<Sender>{Sender::MainWindow});
     EXPECT_EQ(session.captureCount(), 1);
     EXPECT_FALSE(session.captureStopped());
-    EXPECT_TRUE(session.captureTimer().isActive());
-    EXPECT_EQ(session.captureTimer().interval(), 5000);
+    EXPECT_TRUE(session.tickTimer().isActive());
+    EXPECT_EQ(session.tickTimer().interval(), 5000);
     EXPECT_EQ(host.status[0], QStringLiteral("Capture aktiv !"));
     EXPECT_EQ(host.status[1], QStringLiteral("Capture-Count: 1"));
     EXPECT_EQ(host.lamps[Lamp::Capture], LampColor::Green);
@@ -81,10 +81,10 @@ TEST_F(CaptureSessionTest, StartShowsTheFirstPictureWithoutSavingAndArmsTheTimer
     EXPECT_EQ(host.trayTip, QStringLiteral("WebCam aktiv, Int.5sec."));
     EXPECT_TRUE(host.captureButtonDown);
 
-    session.Capture_TimerTimer(Sender::CaptureTimer);
+    session.tick(Sender::CaptureTimer);
     EXPECT_EQ(pictures.last(), Sender::CaptureTimer);
     EXPECT_EQ(session.captureCount(), 2);
-    EXPECT_TRUE(session.captureTimer().isActive());
+    EXPECT_TRUE(session.tickTimer().isActive());
 }
 
 TEST_F(CaptureSessionTest, OnlyTheVideoDeviceIsHeldStillWhileATickMakesItsPicture)
@@ -98,7 +98,7 @@ TEST_F(CaptureSessionTest, OnlyTheVideoDeviceIsHeldStillWhileATickMakesItsPictur
         const QStringList expected =
             source == SourceKind::VideoDevice ? QStringList{"pause", "picture", "run"} : QStringList{"picture"};
         EXPECT_EQ(host.calls, expected) << int(source);
-        session.Stop_AdvGlowButtonClick(Sender::StopButton);
+        session.stop(Sender::StopButton);
     }
 }
 
@@ -107,7 +107,7 @@ TEST_F(CaptureSessionTest, IntervalUnitSetsTheTimerPeriodAndTheTrayText)
     settings.interval.seconds = false;
     settings.interval.value = 7;
     start();
-    EXPECT_EQ(session.captureTimer().interval(), 7 * 60000);
+    EXPECT_EQ(session.tickTimer().interval(), 7 * 60000);
     EXPECT_EQ(host.trayTip, QStringLiteral("WebCam aktiv, Int.7min."));
 }
 
@@ -142,15 +142,15 @@ TEST_F(CaptureSessionTest, MissingNamesRefuseTheStartWithTheirMessages)
         // The box waits for a person: nothing of the start may run behind it.
         bool startedBehindTheBox = true;
         r.ports.duringMessage = [&] {
-            startedBehindTheBox = r.session.captureTimer().isActive() || !r.session.captureStopped() || r.ports.trayIcon
+            startedBehindTheBox = r.session.tickTimer().isActive() || !r.session.captureStopped() || r.ports.trayIcon
                 || r.ports.lamps[Lamp::Capture] == LampColor::Green;
         };
-        r.session.Capture_AdvGlowButtonClick(Sender::CaptureButton, true);
+        r.session.captureButtonToggled(Sender::CaptureButton, true);
         EXPECT_EQ(r.ports.messages, QStringList{c.message});
         EXPECT_FALSE(startedBehindTheBox);
         EXPECT_TRUE(r.pictures.isEmpty());
         EXPECT_TRUE(r.session.captureStopped());
-        EXPECT_FALSE(r.session.captureTimer().isActive());
+        EXPECT_FALSE(r.session.tickTimer().isActive());
         EXPECT_FALSE(r.ports.captureButtonDown);
     }
 }
@@ -164,18 +164,18 @@ TEST_F(CaptureSessionTest, StartOutsideTheWindowWaitsAndLimitTimerStartsItWhenIt
     EXPECT_TRUE(pictures.isEmpty());
     EXPECT_EQ(host.status[0], QStringLiteral("Zeitlimit prüfen, z.Zt. keine Ausgabe möglich !"));
     EXPECT_EQ(host.lamps[Lamp::Capture], LampColor::Yellow);
-    EXPECT_TRUE(session.limitTimer().isActive());
+    EXPECT_TRUE(session.timeWindowTimer().isActive());
     EXPECT_FALSE(host.captureButtonDown);
 
-    session.Limit_TimerTimer(); // still 06:59:59
+    session.checkTimeWindowOpened(); // still 06:59:59
     EXPECT_TRUE(pictures.isEmpty());
-    EXPECT_TRUE(session.limitTimer().isActive());
+    EXPECT_TRUE(session.timeWindowTimer().isActive());
 
     clock.setTime(QTime(7, 0, 0));
-    session.Limit_TimerTimer();
+    session.checkTimeWindowOpened();
     EXPECT_EQ(pictures, QList<Sender>{Sender::MainWindow});
-    EXPECT_FALSE(session.limitTimer().isActive());
-    EXPECT_TRUE(session.captureTimer().isActive());
+    EXPECT_FALSE(session.timeWindowTimer().isActive());
+    EXPECT_TRUE(session.tickTimer().isActive());
     EXPECT_EQ(host.status[0], QStringLiteral("Ausgabe von Bildern im Zeitlimit !"));
 }
 
@@ -186,16 +186,16 @@ TEST_F(CaptureSessionTest, TickAtTheWindowEndCapturesOneSecondLaterStopsForGood)
     start();
 
     clock.setTime(QTime(19, 0, 0));
-    session.Capture_TimerTimer(Sender::CaptureTimer);
+    session.tick(Sender::CaptureTimer);
     EXPECT_EQ(pictures.size(), 2);
-    EXPECT_TRUE(session.captureTimer().isActive());
+    EXPECT_TRUE(session.tickTimer().isActive());
 
     clock.setTime(QTime(19, 0, 1));
-    session.Capture_TimerTimer(Sender::CaptureTimer);
+    session.tick(Sender::CaptureTimer);
     EXPECT_EQ(pictures.size(), 2);
     EXPECT_TRUE(session.captureStopped());
-    EXPECT_FALSE(session.captureTimer().isActive());
-    EXPECT_FALSE(session.limitTimer().isActive());
+    EXPECT_FALSE(session.tickTimer().isActive());
+    EXPECT_FALSE(session.timeWindowTimer().isActive());
     EXPECT_EQ(host.status[0], QStringLiteral("Zur Zeit keine Ausgabe von Bildern, da nicht im Zeitlimit !"));
     EXPECT_FALSE(host.trayIcon) << "a tick from the timer stops fully";
     EXPECT_FALSE(host.calls.contains(QStringLiteral("close")));
@@ -240,13 +240,13 @@ TEST_F(CaptureSessionTest, WindowEndRequestsPowerActionAndUploadsTheLastPicture)
         test::TestClock clk{QDateTime(QDate(2026, 12, 16), QTime(18, 0, 0))};
         RecordedSession r(s, f, p, clk);
         r.ports.ftpReady = false;
-        r.session.Capture_AdvGlowButtonClick(Sender::CaptureButton, true);
+        r.session.captureButtonToggled(Sender::CaptureButton, true);
         clk.setTime(QTime(20, 0, 0));
-        r.session.Capture_TimerTimer(Sender::CaptureTimer);
+        r.session.tick(Sender::CaptureTimer);
 
-        EXPECT_EQ(p.ShutdownOnClose, c.expectShutdown);
-        EXPECT_EQ(p.StandbyOnClose, c.expectStandby);
-        EXPECT_FALSE(p.RebootOnClose);
+        EXPECT_EQ(p.shutdownOnClose, c.expectShutdown);
+        EXPECT_EQ(p.standbyOnClose, c.expectStandby);
+        EXPECT_FALSE(p.rebootOnClose);
         EXPECT_EQ(r.ports.calls.contains(QStringLiteral("close")), c.expectShutdown || c.expectStandby);
         EXPECT_EQ(r.ports.uploadCount, c.expectUploads);
     }
@@ -260,15 +260,15 @@ TEST_F(CaptureSessionTest, QuickStopKeepsTrayServerAndFtpFullStopEndsThem)
     ASSERT_TRUE(host.trayIcon);
     host.calls.clear();
 
-    session.Stop_AdvGlowButtonClick(Sender::MainWindow);
+    session.stop(Sender::MainWindow);
     EXPECT_TRUE(session.captureStopped());
-    EXPECT_FALSE(session.captureTimer().isActive());
+    EXPECT_FALSE(session.tickTimer().isActive());
     EXPECT_EQ(host.lamps[Lamp::Capture], LampColor::Grey);
     EXPECT_TRUE(host.trayIcon);
     EXPECT_TRUE(host.httpRunning);
     EXPECT_FALSE(host.calls.contains(QStringLiteral("disconnectFtp")));
 
-    session.Stop_AdvGlowButtonClick(Sender::StopButton);
+    session.stop(Sender::StopButton);
     EXPECT_FALSE(host.trayIcon);
     EXPECT_FALSE(host.httpRunning);
     EXPECT_TRUE(host.calls.contains(QStringLiteral("disconnectFtp")));
@@ -290,9 +290,9 @@ TEST_F(CaptureSessionTest, StartBeginsWithAFullStopSoARunningServerGoesOffUnless
 TEST_F(CaptureSessionTest, StopDuringThePictureEndsTheTickWithoutRearming)
 {
     start();
-    recorded.duringPicture = [this](Sender) { session.Stop_AdvGlowButtonClick(Sender::MainWindow); };
-    session.Capture_TimerTimer(Sender::CaptureTimer);
-    EXPECT_FALSE(session.captureTimer().isActive());
+    recorded.duringPicture = [this](Sender) { session.stop(Sender::MainWindow); };
+    session.tick(Sender::CaptureTimer);
+    EXPECT_FALSE(session.tickTimer().isActive());
     EXPECT_EQ(host.status[0], kStopped);
     EXPECT_EQ(host.uploadCount, 0);
 }
@@ -304,10 +304,10 @@ TEST_F(CaptureSessionTest, AutomaticUploadRunsAfterEveryPictureWhenTheCheckAllow
     EXPECT_EQ(host.uploadCount, 1) << "the first tick uploads the files as they are on disk";
     EXPECT_EQ(host.status[1], QStringLiteral("FTP-Count: 1"));
     EXPECT_EQ(host.lamps[Lamp::Ftp], LampColor::Green);
-    EXPECT_FALSE(session.ftpBusy());
+    EXPECT_FALSE(session.uploadBusy());
 
     host.ftpReady = false;
-    session.Capture_TimerTimer(Sender::CaptureTimer);
+    session.tick(Sender::CaptureTimer);
     EXPECT_EQ(host.uploadCount, 1);
     EXPECT_EQ(host.status[1], QStringLiteral("Capture-Count: 2"));
 }
@@ -317,7 +317,7 @@ TEST_F(CaptureSessionTest, HideWhileCapturingHidesAtStartAndAfterEveryTick)
     settings.interval.hideWhileCapturing = true;
     start();
     EXPECT_EQ(host.calls.count(QStringLiteral("hide")), 2);
-    session.Capture_TimerTimer(Sender::CaptureTimer);
+    session.tick(Sender::CaptureTimer);
     EXPECT_EQ(host.calls.count(QStringLiteral("hide")), 3);
 }
 
@@ -327,17 +327,17 @@ TEST_F(CaptureSessionTest, CaptureVideoRollsOverAfter600Pictures)
     settings.capVideo = true;
     settings.picture.capVideoName = dir.filePath(QStringLiteral("capvideo.avi"));
     start();
-    const QString first = session.capVideoFile();
+    const QString first = session.captureVideoFile();
     EXPECT_TRUE(first.endsWith(QStringLiteral(".avi")));
     EXPECT_TRUE(QFile::exists(first)) << "opened at the start";
     while (session.captureCount() < 600)
-        session.Capture_TimerTimer(Sender::CaptureTimer);
-    EXPECT_EQ(session.capVideoFile(), first) << "picture 600 still goes into the first video";
+        session.tick(Sender::CaptureTimer);
+    EXPECT_EQ(session.captureVideoFile(), first) << "picture 600 still goes into the first video";
     clock.setTime(QTime(12, 30, 0));
-    session.Capture_TimerTimer(Sender::CaptureTimer);
+    session.tick(Sender::CaptureTimer);
     EXPECT_EQ(session.captureCount(), 0);
-    EXPECT_NE(session.capVideoFile(), first) << "the next video carries a new stamp";
-    EXPECT_TRUE(QFile::exists(session.capVideoFile())) << "and is opened at once";
+    EXPECT_NE(session.captureVideoFile(), first) << "the next video carries a new stamp";
+    EXPECT_TRUE(QFile::exists(session.captureVideoFile())) << "and is opened at once";
 }
 
 TEST_F(CaptureSessionTest, AVideoThatCannotBeCreatedEndsTheStartAndAStopClosesTheOther)
@@ -354,9 +354,9 @@ TEST_F(CaptureSessionTest, AVideoThatCannotBeCreatedEndsTheStartAndAStopClosesTh
         << qPrintable(host.messages[0]);
     EXPECT_TRUE(pictures.isEmpty()) << "the start ended before its first tick";
     EXPECT_FALSE(session.recordingArmed());
-    EXPECT_TRUE(QFile::exists(session.capVideoFile())) << "the capture video opened before";
+    EXPECT_TRUE(QFile::exists(session.captureVideoFile())) << "the capture video opened before";
 
-    session.Stop_AdvGlowButtonClick(Sender::StopButton);
+    session.stop(Sender::StopButton);
     EXPECT_EQ(host.lamps[Lamp::Video], LampColor::Grey);
     EXPECT_FALSE(session.recording().clipTimer().isActive());
 }
@@ -368,15 +368,15 @@ TEST_F(CaptureSessionTest, PeriodicRestartIsArmedByEveryStartAndOffAfterEverySto
     start();
     EXPECT_TRUE(session.rebootTimer().isActive());
     EXPECT_EQ(session.rebootTimer().interval(), 10800000);
-    session.Stop_AdvGlowButtonClick(Sender::MainWindow);
+    session.stop(Sender::MainWindow);
     EXPECT_FALSE(session.rebootTimer().isActive());
 
     start();
-    session.Reboot_TimerTimer();
+    session.periodicReboot();
     EXPECT_TRUE(session.captureStopped());
     EXPECT_FALSE(host.trayIcon) << "the restart stops fully";
     EXPECT_EQ(host.status[0], QStringLiteral("Stop und Reboot !"));
-    EXPECT_TRUE(power.RebootOnClose);
+    EXPECT_TRUE(power.rebootOnClose);
     EXPECT_TRUE(host.calls.contains(QStringLiteral("close")));
 }
 
@@ -385,8 +385,8 @@ TEST_F(CaptureSessionTest, TickWaitsForAnUploadInProgress)
     start();
     session.setUploadRunning(true);
     QTimer::singleShot(100, [this] { session.setUploadRunning(false); });
-    session.Capture_TimerTimer(Sender::CaptureTimer);
-    EXPECT_FALSE(session.ftpBusy());
+    session.tick(Sender::CaptureTimer);
+    EXPECT_FALSE(session.uploadBusy());
     EXPECT_EQ(pictures.size(), 2);
 }
 

@@ -50,11 +50,11 @@ struct RecordingView {
 struct SessionState final : FtpSessionLink {
     std::int32_t captureCount() const override { return count; }
     QString stampText() const override { return stamp; }
-    void setUploadRunning(bool running) override { ftpBusy = running; }
+    void setUploadRunning(bool running) override { uploadBusy = running; }
 
     std::int32_t count = 3;
     QString stamp = QStringLiteral("16122026_095800");
-    bool ftpBusy = false;
+    bool uploadBusy = false;
 };
 
 class FtpUploadTest : public ::testing::Test {
@@ -112,7 +112,7 @@ TEST_F(FtpUploadTest, FirstUploadGoesThroughTheTemporaryNameAndLogsTheMissingOld
     EXPECT_EQ(view.panel2, QStringList{QStringLiteral("FTP delete error ! 3")});
     EXPECT_EQ(view.buttonCaption, QStringLiteral("Upload"));
     EXPECT_TRUE(view.buttonEnabled);
-    EXPECT_FALSE(session.ftpBusy) << "the foreground variant clears FtpBusy at its end";
+    EXPECT_FALSE(session.uploadBusy) << "the foreground variant clears the busy flag at its end";
 }
 
 TEST_F(FtpUploadTest, TwoJobsShareOneConnectionAndFileTwoGoesDirectly)
@@ -234,9 +234,9 @@ TEST_F(FtpUploadTest, EmptyPasswordFieldOnlyShowsTheBox)
     settings.password.clear();
     for (const bool thread : {false, true}) {
         settings.thread = thread;
-        session.ftpBusy = true;
+        session.uploadBusy = true;
         job.Connect_ButtonClick();
-        EXPECT_TRUE(session.ftpBusy) << "left as the caller set it";
+        EXPECT_TRUE(session.uploadBusy) << "left as the caller set it";
     }
     EXPECT_EQ(view.boxes, QStringList(2, QStringLiteral("Password Error!|It`s Emty !")));
     EXPECT_TRUE(server.commands().isEmpty());

@@ -35,7 +35,7 @@ TEST(LogindPowerActions, AllRequestsReachLogindInOrderWithoutAsking)
     CapturedLog captured;
     LogindPowerActions actions(bus.connect(), captured.log);
 
-    carryOutPowerRequests({.RebootOnClose = true, .ShutdownOnClose = true, .StandbyOnClose = true}, actions);
+    carryOutPowerRequests({.rebootOnClose = true, .shutdownOnClose = true, .standbyOnClose = true}, actions);
 
     const QStringList expected{QStringLiteral("Reboot false"), QStringLiteral("PowerOff false"),
                                QStringLiteral("CanHibernate"), QStringLiteral("CanSuspend"),
@@ -98,7 +98,7 @@ TEST(LogindPowerActions, WithoutLogindEveryRequestEndsAtOnceAndIsLogged)
 
         QElapsedTimer elapsed;
         elapsed.start();
-        carryOutPowerRequests({.RebootOnClose = true, .ShutdownOnClose = true, .StandbyOnClose = true}, *actions);
+        carryOutPowerRequests({.rebootOnClose = true, .shutdownOnClose = true, .standbyOnClose = true}, *actions);
 
         // An absent peer is known at once; only a silent one needs the timeout.
         EXPECT_LT(elapsed.elapsed(), LogindPowerActions::kCallTimeoutMs);

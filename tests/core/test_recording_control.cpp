@@ -53,9 +53,9 @@ protected:
         settings.video.frames = 5;
         settings.video.clipMinutes = 0;
         settings.video.minSeconds = 3;
-        recording.watchCaptureTimer(captureTimer);
+        recording.watchTickTimer(tickTimer);
         recording.setStationFolder(dir.path() + QLatin1Char('/'));
-        captureTimer.start(60000);
+        tickTimer.start(60000);
         QObject::connect(&recording, &RecordingControl::changePercentShown,
                          [this](const QString &text) { edit1 = text; });
         QObject::connect(&recording, &RecordingControl::clipElapsedShown,
@@ -81,7 +81,7 @@ protected:
     StationSettings settings;
     test::RecordingPorts host;
     test::TestClock clock{QDateTime(QDate(2026, 12, 16), QTime(12, 0, 0))};
-    QTimer captureTimer;
+    QTimer tickTimer;
     RecordingControl recording{settings, host, clock};
     QString edit1, edit2, edit3;
 };
@@ -174,11 +174,11 @@ TEST_F(RecordingControlTest, MotionTriggersRecordForTheMinimumLengthAndWaitForTh
 
     // Three counted seconds, then the clip timer pauses.
     for (int second = 1; second <= 3; ++second) {
-        recording.VideoTime_TimerTimer();
+        recording.clipTimerTick();
         EXPECT_EQ(edit2, QString::number(second) + QLatin1Char('s'));
         EXPECT_EQ(edit3, QString::number(3 - second));
     }
-    recording.VideoTime_TimerTimer();
+    recording.clipTimerTick();
     EXPECT_EQ(recording.videoLamp(), LampColor::Green);
     EXPECT_FALSE(recording.clipTimer().isActive());
     EXPECT_EQ(recording.frameCounter(), -1);
@@ -208,7 +208,7 @@ TEST_F(RecordingControlTest, ThresholdEqualToTheChangeTriggersAndBelowItDoesNot)
     for (const Case &c : cases) {
         // A control of its own each time: its first measurement compares with nothing.
         RecordingControl fresh{settings, host, clock};
-        fresh.watchCaptureTimer(captureTimer);
+        fresh.watchTickTimer(tickTimer);
         settings.video.clipMinutes = 5;
         settings.interval.motion = true;
         // Neither the first measurement (100 % against nothing) nor the frames
@@ -238,8 +238,8 @@ TEST_F(RecordingControlTest, MoreThanASecondLeftBlocksNewTriggers)
     start();
     frame(0);
     ASSERT_EQ(recording.recordSecondsLeft(), 5);
-    recording.VideoTime_TimerTimer();
-    recording.VideoTime_TimerTimer();
+    recording.clipTimerTick();
+    recording.clipTimerTick();
     for (int i = 0; i < 4; ++i)
         frame(i % 2 ? 255 : 0); // strong motion at the measured frame
     EXPECT_EQ(recording.recordSecondsLeft(), 3) << "no trigger while more than a second is left";
@@ -258,9 +258,9 @@ TEST_F(RecordingControlTest, DeviceMotionIsMeasuredInsideTheMotionRegionOnly)
     start();
     frame(0); // the first measurement: 100 % against nothing, a trigger
     frame(0); // more than a second left: the kept change is set to 0
-    recording.VideoTime_TimerTimer();
-    recording.VideoTime_TimerTimer();
-    recording.VideoTime_TimerTimer();
+    recording.clipTimerTick();
+    recording.clipTimerTick();
+    recording.clipTimerTick();
     ASSERT_EQ(recording.recordSecondsLeft(), 0);
 
     QImage outside = greyFrame(0);
@@ -284,14 +284,14 @@ TEST_F(RecordingControlTest, DeviceMotionIsMeasuredInsideTheMotionRegionOnly)
 TEST_F(RecordingControlTest, NoFrameIsWrittenWhileAPictureIsMadeOrRecordingIsDisarmed)
 {
     start();
-    captureTimer.stop(); // a tick is running
+    tickTimer.stop(); // a tick is running
     frame(10);
-    recording.RecordingArmed = false;
-    captureTimer.start();
+    recording.setRecordingArmed(false);
+    tickTimer.start();
     frame(20);
-    recording.RecordingArmed = true;
+    recording.setRecordingArmed(true);
     frame(30);
-    EXPECT_FALSE(recording.FrameWriting);
+    EXPECT_FALSE(recording.frameWriting());
     finish();
     const std::vector<QImage> frames = decodeAvi(settings.picture.videoName);
     ASSERT_EQ(frames.size(), 1u);
@@ -306,7 +306,7 @@ TEST_F(RecordingControlTest, AClipIsClosedByTheFirstFrameAfterItsCountedSeconds)
     const QString first = recording.videoFile();
     frame(10);
     for (int second = 0; second < 60; ++second)
-        recording.VideoTime_TimerTimer();
+        recording.clipTimerTick();
     EXPECT_EQ(recording.clipElapsed(), 60.0);
     EXPECT_EQ(recording.videoFile(), first);
 
@@ -317,7 +317,7 @@ TEST_F(RecordingControlTest, AClipIsClosedByTheFirstFrameAfterItsCountedSeconds)
     EXPECT_NE(second, first);
     EXPECT_EQ(recording.clipElapsed(), 0.0);
     EXPECT_EQ(recording.recordSecondsLeft(), settings.video.minSeconds);
-    EXPECT_TRUE(recording.RecordingArmed);
+    EXPECT_TRUE(recording.recordingArmed());
     frame(30);
     finish();
     EXPECT_EQ(frameCount(first), 2);
@@ -393,7 +393,7 @@ TEST_F(RecordingControlTest, WebTicksRecordGrabsWithDateAndTimeAtTheirTopLeft)
         });
         start();
         for (int i = 0; i < 3; ++i)
-            recording.Motion_TimerTimer();
+            recording.webMotionTick();
         finish();
         EXPECT_EQ(grabs, 3);
         const std::vector<QImage> frames = decodeAvi(settings.picture.videoName);
@@ -418,24 +418,24 @@ TEST_F(RecordingControlTest, WebTicksMeasureEveryTenthTickAndOnlyForTheWebSource
     int value = 0;
     recording.setWebFrameGrabber([&value] { return greyFrame(value); });
     start();
-    recording.Motion_TimerTimer(); // tick 0: measured against nothing
+    recording.webMotionTick(); // tick 0: measured against nothing
     EXPECT_EQ(edit1, QStringLiteral("100,0%"));
     value = 255;
     for (int tick = 1; tick < 10; ++tick)
-        recording.Motion_TimerTimer();
+        recording.webMotionTick();
     EXPECT_EQ(edit1, QStringLiteral("100,0%")) << "kept until the next measurement";
     settings.interval.motionTolerance = 50;
-    recording.Motion_TimerTimer(); // tick 10: black against white
+    recording.webMotionTick(); // tick 10: black against white
     EXPECT_EQ(edit1, QStringLiteral("100,0%"));
     EXPECT_EQ(recording.recordSecondsLeft(), 3);
 
-    recording.RecordingArmed = false;
+    recording.setRecordingArmed(false);
     edit1.clear();
-    recording.Motion_TimerTimer();
+    recording.webMotionTick();
     EXPECT_TRUE(edit1.isEmpty()) << "no grab while disarmed";
-    recording.RecordingArmed = true;
+    recording.setRecordingArmed(true);
     settings.source = SourceKind::VideoDevice;
-    recording.Motion_TimerTimer();
+    recording.webMotionTick();
     EXPECT_TRUE(edit1.isEmpty()) << "the device source has no web ticks";
     finish();
     EXPECT_EQ(frameCount(recording.videoFile()), 1);
@@ -528,7 +528,7 @@ TEST_F(RecordingControlTest, DesktopSourceRecordsNoSourceVideo)
 {
     settings.source = SourceKind::Desktop;
     start();
-    EXPECT_FALSE(recording.RecordingArmed);
+    EXPECT_FALSE(recording.recordingArmed());
     EXPECT_FALSE(recording.clipTimer().isActive());
     frame(10);
     finish();
@@ -550,22 +550,22 @@ TEST_F(RecordingControlTest, FilesThatCannotBeCreatedAreReported)
     settings.picture.videoName = dir.filePath(QStringLiteral("missing/clip.avi"));
     frame(5);
     for (int second = 0; second < 60; ++second)
-        recording.VideoTime_TimerTimer();
+        recording.clipTimerTick();
     frame(10);
     EXPECT_EQ(host.status[0], QStringLiteral("Error bei SaveToAVI !"));
     ASSERT_EQ(host.errors.size(), 1);
     EXPECT_TRUE(host.errors[0].startsWith(QStringLiteral("unable to create AVI file")));
-    EXPECT_FALSE(recording.RecordingArmed);
-    EXPECT_FALSE(recording.FrameWriting);
+    EXPECT_FALSE(recording.recordingArmed());
+    EXPECT_FALSE(recording.frameWriting());
     finish();
 }
 
 TEST_F(RecordingControlTest, VideoSwitchSetsTheLamp)
 {
-    recording.Video_AdvCheckBoxClick(false);
+    recording.switchSourceVideo(false);
     EXPECT_FALSE(settings.video.avi);
     EXPECT_EQ(host.lamps[Lamp::Video], LampColor::Grey);
-    recording.Video_AdvCheckBoxClick(true);
+    recording.switchSourceVideo(true);
     EXPECT_TRUE(settings.video.avi);
     EXPECT_EQ(host.lamps[Lamp::Video], LampColor::Green);
 }

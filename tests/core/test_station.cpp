@@ -50,7 +50,7 @@ TEST(Station, OneShotRestartIsTakenOnceAndCarriedOutAtTheClose)
     ASSERT_EQ(station.readSettings(), std::nullopt);
     EXPECT_TRUE(station.takeRebootOncePending());
     EXPECT_FALSE(station.takeRebootOncePending()) << "the request is cleared when taken";
-    station.powerRequests().StandbyOnClose = true;
+    station.powerRequests().standbyOnClose = true;
 
     EXPECT_EQ(station.close(), std::nullopt);
     EXPECT_EQ(power.calls, QStringList({"reboot", "suspend"}));
@@ -69,7 +69,7 @@ TEST(Station, AFailedWriteAtTheCloseLeavesEverythingElseUndone)
     test::RecordingPowerActions power;
     SystemClock clock;
     Station station(folder.programPath(), {}, power, clock);
-    station.powerRequests().ShutdownOnClose = true;
+    station.powerRequests().shutdownOnClose = true;
 
     EXPECT_EQ(station.close(),
               QStringLiteral("In %1 kann nicht geschrieben werden").arg(folder.file(QStringLiteral("vorlinex.ini"))));

@@ -468,7 +468,7 @@ TEST(FrameRateMeter, a_smaller_time_text_skips_that_second)
     // Day-first dates: the new month's first second sorts lower and is not shown.
     EXPECT_FALSE(meter.frame(QStringLiteral("01.01.2027 00:00:00")));
     EXPECT_FALSE(meter.frame(QStringLiteral("01.01.2027 00:00:00")));
-    EXPECT_EQ(meter.FramesThisSecond, 3);
+    EXPECT_EQ(meter.framesThisSecond, 3);
     EXPECT_TRUE(meter.frame(QStringLiteral("01.01.2027 00:00:01")));
 }
 

@@ -35,7 +35,7 @@ protected:
     }
 
     bool prepared() const { return window->preparationDone() || closed(); }
-    bool closed() const { return !window->isVisible() && window->powerRequests().RebootOnClose; }
+    bool closed() const { return !window->isVisible() && window->powerRequests().rebootOnClose; }
 
     TempStation station;
     RecordingPowerActions power;

@@ -62,7 +62,7 @@ TEST_F(StationWindowTest, CapturesTheServedPageFirstTickShowsLaterTicksSave)
 
     EXPECT_EQ(window->statusText(2), QStringLiteral("IP/WEB-Cam Capture!"));
     EXPECT_EQ(window->settings().cameraAddress, page.url());
-    EXPECT_TRUE(window->session().captureTimer().isActive());
+    EXPECT_TRUE(window->session().tickTimer().isActive());
     EXPECT_EQ(window->session().captureCount(), 1);
     EXPECT_FALSE(QFileInfo::exists(picture)) << "the first tick shows a picture and saves none";
 
@@ -79,14 +79,14 @@ TEST_F(StationWindowTest, CapturesTheServedPageFirstTickShowsLaterTicksSave)
     // Esc stops quickly: no stop text, the timer off.
     QTest::keyClick(window, Qt::Key_Escape);
     EXPECT_TRUE(window->session().captureStopped());
-    EXPECT_FALSE(window->session().captureTimer().isActive());
+    EXPECT_FALSE(window->session().tickTimer().isActive());
     EXPECT_FALSE(window->findChild<QToolButton *>(QStringLiteral("Capture_AdvGlowButton"))->isChecked());
     EXPECT_NE(window->statusText(0), QStringLiteral("Capture gestoppt, z.Zt. keine Ausgabe von Bildern !"));
 
     button("Stop_AdvGlowButton")->click();
     EXPECT_EQ(window->statusText(0), QStringLiteral("Capture gestoppt, z.Zt. keine Ausgabe von Bildern !"));
     EXPECT_EQ(window->lampColor(Lamp::Capture), LampColor::Grey);
-    EXPECT_FALSE(window->session().captureTimer().isActive());
+    EXPECT_FALSE(window->session().tickTimer().isActive());
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
 }
 
@@ -201,7 +201,7 @@ TEST_F(StationWindowTest, CommandLineStartWaitsTheGivenMinutes)
         EXPECT_FALSE(startedEarly);
         EXPECT_EQ(station.session().captureCount(), 1);
         EXPECT_FALSE(station.session().captureStopped());
-        station.session().Stop_AdvGlowButtonClick(Sender::StopButton);
+        station.session().stop(Sender::StopButton);
     }
 }
 
@@ -280,7 +280,7 @@ TEST_F(StationWindowTest, AFailingWriteIsReportedKeepsTheLastPictureAndTheSessio
     EXPECT_TRUE(window->errorBoxText().contains(QStringLiteral("shot.bmp")));
     EXPECT_TRUE(goesOn) << "the session keeps capturing after a failed write";
     EXPECT_EQ(station.read(QStringLiteral("shot.bmp")), good) << "the last good picture is untouched";
-    EXPECT_TRUE(window->session().captureTimer().isActive()
+    EXPECT_TRUE(window->session().tickTimer().isActive()
                 || window->statusText(0).startsWith(QStringLiteral("Bild")));
 
     const QDateTime failedAt = QFileInfo(picture).lastModified();

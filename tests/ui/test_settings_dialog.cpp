@@ -273,18 +273,18 @@ TEST_F(SettingsDialogInStationTest, UnitSwitchChangesThePeriodAndTheMainWindowsF
 {
     auto *mainInterval = window.findChild<QSpinBox *>(QStringLiteral("CapIntervall_AdvSpinEdit"));
     ASSERT_NE(mainInterval, nullptr);
-    EXPECT_EQ(window.session().captureTimer().interval(), 300000);
+    EXPECT_EQ(window.session().tickTimer().interval(), 300000);
     EXPECT_EQ(mainInterval->toolTip(), QStringLiteral("capture Intervall\rin Minuten"));
     ASSERT_TRUE(withDialogOpen([&] {
         QTest::mouseClick(dialog->SecMin_CheckBox, Qt::LeftButton);
-        EXPECT_EQ(window.session().captureTimer().interval(), 5000);
+        EXPECT_EQ(window.session().tickTimer().interval(), 5000);
         EXPECT_EQ(mainInterval->value(), 5);
         EXPECT_EQ(mainInterval->toolTip(), QStringLiteral("capture Intervall\rin Sekunden"));
         QTest::mouseClick(dialog->SecMin_CheckBox, Qt::LeftButton);
-        EXPECT_EQ(window.session().captureTimer().interval(), 300000);
+        EXPECT_EQ(window.session().tickTimer().interval(), 300000);
     }));
     mainInterval->setValue(7);
-    EXPECT_EQ(window.session().captureTimer().interval(), 7 * 60000);
+    EXPECT_EQ(window.session().tickTimer().interval(), 7 * 60000);
     ASSERT_TRUE(withDialogOpen(
         [&] { EXPECT_EQ(dialog->Intervall_AdvSpinEdit->value(), 7) << "both fields show one interval"; }));
 }
