@@ -161,9 +161,70 @@ TEST_F(PackageTest, DebianAndTheDesktopsAcceptItsFiles)
     QFile component(metainfo);
     ASSERT_TRUE(component.open(QIODevice::ReadOnly));
     const QByteArray xml = component.readAll();
-    EXPECT_TRUE(xml.contains("<screenshot type=\"default\">"));
     EXPECT_TRUE(xml.contains("<launchable type=\"desktop-id\">" + kAppId.toUtf8() + ".desktop</launchable>"));
     EXPECT_TRUE(xml.contains("<release version=\"" VORLINEX_VERSION "\"")) << "the newest release is this one";
+}
+
+// The project has no web site: neither a control field nor a file of the
+// package may point to one, only to the standards the files follow.
+TEST_F(PackageTest, PointsToNoWebAddressOfItsOwn)
+{
+    EXPECT_EQ(field(QStringLiteral("Homepage")), QString());
+    const QStringList standards{
+        QStringLiteral("https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"),
+        QStringLiteral("https://www.gnu.org/licenses/"),
+    };
+    const QRegularExpression address(QStringLiteral("[a-z]+://[^\\s<>\"')]+"));
+    const QStringList files{
+        QStringLiteral("/usr/share/applications/%1.desktop").arg(kAppId),
+        QStringLiteral("/usr/share/metainfo/%1.metainfo.xml").arg(kAppId),
+        QStringLiteral("/usr/share/doc/vorlinex/copyright"),
+        QStringLiteral("/usr/share/doc/vorlinex/changelog.gz"),
+        QStringLiteral("/usr/share/man/man1/vorlinex.1.gz"),
+        QStringLiteral("/usr/lib/systemd/user/vorlinex.service"),
+    };
+    for (const QString &file : files) {
+        const ToolRun text = run(QStringLiteral("gzip"), {QStringLiteral("-dcf"), installed(file)});
+        ASSERT_EQ(text.exitCode, 0) << file.toStdString();
+        ASSERT_FALSE(text.out.isEmpty()) << file.toStdString();
+        for (auto found = address.globalMatch(QString::fromUtf8(text.out)); found.hasNext();) {
+            const QString url = found.next().captured();
+            EXPECT_TRUE(standards.contains(url)) << url.toStdString() << " in " << file.toStdString();
+        }
+    }
+}
+
+// One licence everywhere: the copyright file Debian shows, the metadata the
+// software centres show, and the full text beside the sources.
+TEST_F(PackageTest, CopyrightMetadataAndSourcesNameOneLicence)
+{
+    QFile copyright(installed(QStringLiteral("/usr/share/doc/vorlinex/copyright")));
+    ASSERT_TRUE(copyright.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(copyright.readAll());
+    EXPECT_TRUE(
+        text.startsWith(QLatin1String("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n")))
+        << "machine-readable: " << text.toStdString();
+    EXPECT_TRUE(text.contains(QLatin1String("\n\nFiles: *\nCopyright: "))) << text.toStdString();
+    // The Files paragraph names the licence and a stand-alone paragraph holds its notice.
+    QStringList licences;
+    auto lines =
+        QRegularExpression(QStringLiteral("^License: (.*)$"), QRegularExpression::MultilineOption).globalMatch(text);
+    while (lines.hasNext())
+        licences << lines.next().captured(1);
+    EXPECT_EQ(licences, QStringList({QStringLiteral("GPL-3.0+"), QStringLiteral("GPL-3.0+")}));
+    EXPECT_TRUE(
+        text.contains(QLatin1String("either version 3 of the License, or\n (at your option) any later version.")));
+    EXPECT_TRUE(text.contains(QLatin1String("\"/usr/share/common-licenses/GPL-3\"")));
+
+    QFile metainfo(installed(QStringLiteral("/usr/share/metainfo/%1.metainfo.xml").arg(kAppId)));
+    ASSERT_TRUE(metainfo.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(metainfo.readAll().contains("<project_license>GPL-3.0-or-later</project_license>"));
+
+    QFile sources(QStringLiteral(VORLINEX_LICENSE_FILE));
+    QFile common(QStringLiteral("/usr/share/common-licenses/GPL-3"));
+    ASSERT_TRUE(sources.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(common.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(sources.readAll() == common.readAll()) << "LICENSE holds the text the notice points to";
 }
 
 // The unpacked program on a station folder, without a display.
