@@ -138,7 +138,7 @@ void FtpWindow::buildControls()
     // Leaving a field closes the connection, so that the next job uses the new values.
     for (QLineEdit *edit :
          {FTPServer_AdvEdit, Username_AdvEdit, AdvFileNameEdit1, AdvFileNameEdit2, CurrentDir_AdvEdit})
-        connect(edit, &QLineEdit::editingFinished, &job_, &FtpUploadJob::FTPServer_AdvEditExit);
+        connect(edit, &QLineEdit::editingFinished, &job_, &FtpUploadJob::closeConnection);
     connect(Password_AdvEdit, &QLineEdit::editingFinished, this, &FtpWindow::Password_AdvEditExit);
 
     Thread_AdvCheckBox =
@@ -163,7 +163,7 @@ void FtpWindow::buildControls()
         this, QStringLiteral("Upload_AdvOfficeCheckBox"), QStringLiteral("autom. Upload"),
         QStringLiteral("Nach jedem aufgenommenen Bild automatisch per FTP hochladen."), settings_.autoUpload);
     for (QCheckBox *box : {FTP_Ok_AdvCheckBox, Thread_AdvCheckBox})
-        connect(box, &QCheckBox::clicked, &job_, &FtpUploadJob::FTP_Ok_AdvCheckBoxClick);
+        connect(box, &QCheckBox::clicked, &job_, &FtpUploadJob::restartReadinessCheck);
 
     auto *checks = new QGridLayout;
     const QList<QCheckBox *> boxes{Upload_AdvOfficeCheckBox, LastPicUpload_AdvOfficeCheckBox,
@@ -233,16 +233,16 @@ void FtpWindow::showErrorList()
 
 void FtpWindow::FormClose()
 {
-    job_.FTPServer_AdvEditExit();
+    job_.closeConnection();
     job_.saveErrorList();
-    job_.FtpPassword = settings_.password;
+    job_.setPassword(settings_.password);
     if (!settings_.keepPassword) {
         settings_.password.clear();
         Password_AdvEdit->clear();
     }
     if (auto failed = store_.write())
         emit settingsWriteFailed(*failed);
-    job_.FtpPassword = settings_.password;
+    job_.setPassword(settings_.password);
 }
 
 void FtpWindow::Connect_ButtonClick()
@@ -250,13 +250,13 @@ void FtpWindow::Connect_ButtonClick()
     if (job_.jobRunning())
         job_.abortUpload();
     else
-        job_.Connect_ButtonClick();
+        job_.upload();
 }
 
 void FtpWindow::Password_AdvEditExit()
 {
-    job_.FTPServer_AdvEditExit();
-    job_.FtpPassword = settings_.password;
+    job_.closeConnection();
+    job_.setPassword(settings_.password);
 }
 
 void FtpWindow::AdvGlassButton2Click()

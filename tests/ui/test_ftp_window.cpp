@@ -83,8 +83,8 @@ TEST_F(FtpWindowTest, ClosingLogsOffBeforeTheSettingsAreWritten)
     FtpWindow *window = openWindow();
     type(window->FTPServer_AdvEdit, server.address());
     type(window->Password_AdvEdit, QStringLiteral("geheim"));
-    job().Connect_ButtonClick(); // both file fields empty: connects and stays
-    ASSERT_TRUE(job().IdFTP1.Connected());
+    job().upload(); // both file fields empty: connects and stays
+    ASSERT_TRUE(job().isConnected());
 
     std::optional<bool> writtenAtQuit;
     QTimer watch;
@@ -104,16 +104,16 @@ TEST_F(FtpWindowTest, PasswordOffEmptiesThePasswordEverywhereOnClose)
 {
     FtpWindow *window = openWindow();
     type(window->Password_AdvEdit, QStringLiteral("geheim"));
-    EXPECT_EQ(job().FtpPassword, QStringLiteral("geheim")) << "taken when the field is left";
+    EXPECT_EQ(job().password(), QStringLiteral("geheim")) << "taken when the field is left";
     window->AdvGlassButton1->click();
 
     EXPECT_TRUE(window->Password_AdvEdit->text().isEmpty());
-    EXPECT_TRUE(job().FtpPassword.isEmpty());
+    EXPECT_TRUE(job().password().isEmpty());
     EXPECT_TRUE(storedSettings().password.isEmpty());
 
     // With nobody at the closed window (an upload after a picture), the message is handed on, not shown in a box.
     QSignalSpy unattended(window, &FtpWindow::unattendedMessage);
-    job().Connect_ButtonClick();
+    job().upload();
     EXPECT_TRUE(boxes.isEmpty());
     ASSERT_EQ(unattended.count(), 1);
     EXPECT_EQ(unattended.at(0).at(0).toString(), QStringLiteral("It`s Emty !"));
@@ -133,13 +133,13 @@ TEST_F(FtpWindowTest, PasswordOnSurvivesCloseAndRestartInAFileForItsOwnerOnly)
         window->PW_AdvCheckBox->click();
         type(window->Password_AdvEdit, QStringLiteral("geheim"));
         window->AdvGlassButton1->click();
-        EXPECT_EQ(job().FtpPassword, QStringLiteral("geheim"));
+        EXPECT_EQ(job().password(), QStringLiteral("geheim"));
     }
     EXPECT_EQ(QFile::permissions(ini()) & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
               QFileDevice::Permissions{});
     FtpWindow *restarted = openWindow();
     EXPECT_EQ(restarted->Password_AdvEdit->text(), QStringLiteral("geheim"));
-    EXPECT_EQ(job().FtpPassword, QStringLiteral("geheim"));
+    EXPECT_EQ(job().password(), QStringLiteral("geheim"));
 }
 
 TEST_F(FtpWindowTest, PasswordFromTheEnvironmentIsUsedButNeverWritten)
@@ -164,7 +164,7 @@ TEST_F(FtpWindowTest, PasswordFromTheEnvironmentIsUsedButNeverWritten)
         FtpWindow *window = openWindow();
         EXPECT_EQ(window->Password_AdvEdit->text(), QStringLiteral("vom Dienst"));
         EXPECT_EQ(window->Password_AdvEdit->echoMode(), QLineEdit::Password);
-        EXPECT_EQ(job().FtpPassword, QStringLiteral("vom Dienst"));
+        EXPECT_EQ(job().password(), QStringLiteral("vom Dienst"));
         window->AdvGlassButton1->click();
         EXPECT_EQ(storedSettings().password, QStringLiteral("alt"));
         qunsetenv("VORLINEX_FTP_PASSWORD");

@@ -51,7 +51,7 @@ TEST(FtpWindowSecretStoreTest, KeptPasswordGoesToTheStoreAndLeavesItWhenNoLonger
     Station again(station.programPath(), {}, power, clock);
     FtpWindow restarted(again.ftpSettings(), again.ftpStore(), again.ftpJob());
     EXPECT_EQ(restarted.Password_AdvEdit->text(), QStringLiteral("geheim"));
-    EXPECT_EQ(again.ftpJob().FtpPassword, QStringLiteral("geheim"));
+    EXPECT_EQ(again.ftpJob().password(), QStringLiteral("geheim"));
 
     restarted.PW_AdvCheckBox->click();
     restarted.AdvGlassButton1->click();
