@@ -50,7 +50,7 @@ public:
     void switchHttpServer(bool on) override
     {
         if (on != control_.isActive())
-            control_.acActivateExecute();
+            control_.toggleActive();
     }
 
 private:

@@ -131,7 +131,7 @@ void HttpServerWindow::buildControls()
     Password_AdvEdit->setEchoMode(QLineEdit::Password);
     Host_AdvEdit = labelledEdit(form, QStringLiteral("Host_AdvEdit"), QStringLiteral("Host"), this);
     Host_AdvEdit->setReadOnly(true);
-    Host_AdvEdit->setText(LocalComputerName());
+    Host_AdvEdit->setText(localComputerName());
     layout->addLayout(form);
 
     lbLog = new QListWidget(this);
@@ -193,7 +193,7 @@ void HttpServerWindow::loadSettings()
 
 void HttpServerWindow::acActivateExecute()
 {
-    control_.acActivateExecute();
+    control_.toggleActive();
 }
 
 void HttpServerWindow::enableFieldsForState()

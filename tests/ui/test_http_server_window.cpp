@@ -127,7 +127,7 @@ TEST_F(HttpWindowTest, FieldsAreLockedWhileTheServerRunsAndTheLampFollows)
     ASSERT_TRUE(waitUntil([this] { return host.lamps[Lamp::Http] == LampColor::Green; }, 5000));
 
     // Switched off from outside, as a full stop of the session does: the window follows.
-    server.acActivateExecute();
+    server.toggleActive();
     EXPECT_FALSE(active->isChecked());
     EXPECT_TRUE(window->windowTitle().startsWith(QLatin1String("HTTP-Server inactive IP:")));
     for (const char *name : fields)
