@@ -31,8 +31,8 @@ private:
 class Station::FtpUploads final : public Uploads {
 public:
     FtpUploads(FtpUploadJob &job, const FtpSettings &settings) : job_(job), settings_(settings) {}
-    bool readyForUpload() override { return job_.FtpOK_TimerTimer(); }
-    void upload() override { job_.Connect_ButtonClick(); }
+    bool readyForUpload() override { return job_.checkReadiness(); }
+    void upload() override { job_.upload(); }
     QString firstUploadName() const override { return settings_.fileName1; }
     void disconnect() override { job_.disconnectAndSaveErrors(); }
     void stopReadinessCheck() override { job_.stopReadinessCheck(); }
@@ -50,7 +50,7 @@ public:
     void switchHttpServer(bool on) override
     {
         if (on != control_.isActive())
-            control_.acActivateExecute();
+            control_.toggleActive();
     }
 
 private:
@@ -65,7 +65,7 @@ Station::Station(QString programPath, QStringList arguments, PowerActions &power
     settings_.http.root = programPath_;
     ftpReadError_ = ftpStore_.read();
     ftpJob_ = std::make_unique<FtpUploadJob>(ftpSettings_, *sessionLink_, programPath_);
-    ftpJob_->FtpPassword = ftpSettings_.password;
+    ftpJob_->setPassword(ftpSettings_.password);
     if (ftpSettings_.errorLoad)
         ftpJob_->loadErrorList();
     uploads_ = std::make_unique<FtpUploads>(*ftpJob_, ftpSettings_);

@@ -69,7 +69,7 @@ double jobMilliseconds(FtpUploadJob &job, int runs)
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < runs; ++i)
-        job.FTP_Execute();
+        job.uploadInForeground();
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
@@ -98,12 +98,12 @@ int main(int argc, char **argv)
     settings.fileName1 = picture;
     NoSession session;
     FtpUploadJob job(settings, session, work.path() + u'/');
-    job.FtpPassword = QString::fromLatin1(FtpTestServer::kPassword);
+    job.setPassword(QString::fromLatin1(FtpTestServer::kPassword));
 
     // The machine is shared: each side's best of a few rounds.
     constexpr int kJobs = 100;
     constexpr int kRounds = 3;
-    job.FTP_Execute(); // the first job finds no old picture and opens the connection
+    job.uploadInForeground(); // the first job finds no old picture and opens the connection
     double ours = jobMilliseconds(job, kJobs);
     double curls = curlMilliseconds(server, picture, QStringLiteral("Vorlix.jpg"), kJobs);
     for (int round = 1; round < kRounds; ++round) {

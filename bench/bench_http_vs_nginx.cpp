@@ -262,7 +262,7 @@ int main(int argc, char **argv)
     settings.port = QStringLiteral("0");
     HttpServerControl station(settings, work.path() + QLatin1Char('/'), clock);
     station.setEchoRequest([](const QString &, std::chrono::milliseconds) { return QStringLiteral("0.0.0.0"); });
-    station.acActivateExecute();
+    station.toggleActive();
     if (!station.isActive()) {
         std::fprintf(stderr, "bench_http_vs_nginx: the station's server did not start\n");
         return 1;
@@ -329,6 +329,6 @@ int main(int argc, char **argv)
     std::printf("http_replace_socket_errors: %lld\n", replaced.socketErrors);
     std::printf("http_replace_bodies_decoded: %lld\n", sampler.checked.load());
     std::printf("http_replace_bodies_bad: %lld\n", sampler.bad.load());
-    station.acActivateExecute();
+    station.toggleActive();
     return 0;
 }

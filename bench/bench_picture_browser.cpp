@@ -110,7 +110,7 @@ FirstScreen firstScreen(const QString &folder)
     QElapsedTimer timer;
     timer.start();
     setting = folder;
-    window.FormActivate();
+    window.reloadFolder();
     const double blockedMs = timer.nsecsElapsed() / 1e6;
     const bool drawn = waitFor([&] {
         const auto [first, last] = window.rowsInView();
@@ -121,7 +121,7 @@ FirstScreen firstScreen(const QString &folder)
                 return false;
         return true;
     });
-    window.ImageEnMView1->viewport()->repaint();
+    window.controls().thumbnailList->viewport()->repaint();
     const double ms = timer.nsecsElapsed() / 1e6;
     return {drawn ? ms : -1, blockedMs};
 }

@@ -119,7 +119,7 @@ void FtpClient::setLogin(const FtpLogin &login)
     login_ = login;
 }
 
-bool FtpClient::Connected()
+bool FtpClient::isConnected()
 {
     if (busy_)
         return true;
@@ -206,7 +206,7 @@ std::optional<QString> FtpClient::perform(Request request, const QString &remote
     waitUntilIdle();
     // libcurl would quietly open a new connection; a closed one stays closed
     // until the next job connects.
-    if (request != Request::Folder && !Connected())
+    if (request != Request::Folder && !isConnected())
         return QStringLiteral("Keine Verbindung zum FTP-Server");
     if (hasLineBreak(remoteName) || std::any_of(quote.begin(), quote.end(), hasLineBreak))
         return QStringLiteral("Ungültiger Dateiname");
@@ -278,7 +278,7 @@ std::optional<QString> FtpClient::perform(Request request, const QString &remote
             QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
     });
     // Ticks, clicks and "Abort Upload" run during the transfer; busy_ holds every other use of the
-    // handle back, and the session's busy flag holds its tick.
+    // handle back, and the session's upload flag holds its tick.
     waitWhile([&] { return !done; });
     worker.join();
     busy_ = false;

@@ -41,9 +41,9 @@ public:
 
     // The kept control connection is open and the server has not closed it.
     // A connection found closed by the server is dropped here.
-    bool Connected();
+    bool isConnected();
     // A data transfer (an upload) is running.
-    bool Transferring() const { return transferring_; }
+    bool isTransferring() const { return transferring_; }
 
     // Each step returns std::nullopt on success, else the reason.
     // Connects, logs in and changes into folder (binary type, passive or

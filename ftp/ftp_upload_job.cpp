@@ -24,29 +24,25 @@ const QString kAbortUpload = QStringLiteral("Abort Upload");
 
 FtpUploadJob::FtpUploadJob(FtpSettings &settings, FtpSessionLink &session, const QString &programPath, QObject *parent)
     : QObject(parent), settings_(settings), session_(session),
-      errorLogPath_(programPath + QStringLiteral("FTP_Error.log")), internetOnline_(InternetOnline),
-      thread_(std::make_unique<TMyOwnThread>(*this))
+      errorLogPath_(programPath + QStringLiteral("FTP_Error.log")), internetOnline_(internetOnline)
 {
-    FtpOK_Timer.setInterval(kReadinessFirstMs);
-    connect(&FtpOK_Timer, &QTimer::timeout, this, &FtpUploadJob::FtpOK_TimerTimer);
+    readinessTimer_.setInterval(kReadinessFirstMs);
+    connect(&readinessTimer_, &QTimer::timeout, this, &FtpUploadJob::checkReadiness);
 }
 
 FtpUploadJob::~FtpUploadJob() = default;
 
 FtpLogin FtpUploadJob::loginValues() const
 {
-    return FtpLogin{settings_.server, settings_.user, FtpPassword, settings_.passive};
+    return FtpLogin{settings_.server, settings_.user, password_, settings_.passive};
 }
 
-void FtpUploadJob::Connect_ButtonClick()
+void FtpUploadJob::upload()
 {
-    if (settings_.thread)
-        thread_->Execute();
-    else
-        FTP_Execute();
+    runJob(settings_.thread ? Variant::Thread : Variant::Foreground);
 }
 
-void FtpUploadJob::FTP_Execute()
+void FtpUploadJob::uploadInForeground()
 {
     runJob(Variant::Foreground);
 }
@@ -64,26 +60,26 @@ void FtpUploadJob::runJob(Variant variant)
     emit uploadButtonChanged(kUpload, false);
 
     if (!foreground)
-        IdFTP1.setLogin(loginValues());
+        client_.setLogin(loginValues());
     std::optional<QString> connectionError;
-    if (!IdFTP1.Connected()) {
+    if (!client_.isConnected()) {
         if (foreground) {
-            IdFTP1.setLogin(loginValues());
+            client_.setLogin(loginValues());
         } else if (!settings_.directory.startsWith(QLatin1Char('/'))) {
             settings_.directory.prepend(QLatin1Char('/'));
             emit remoteDirectoryChanged();
         }
-        connectionError = IdFTP1.connectTo(settings_.directory);
+        connectionError = client_.connectTo(settings_.directory);
     }
 
-    if (IdFTP1.Connected()) {
+    if (client_.isConnected()) {
         // While the files go, the button stops them.
         emit uploadButtonChanged(kAbortUpload, true);
         transferFiles();
-        if (settings_.autoQuit && IdFTP1.Connected()) {
-            if (IdFTP1.Transferring())
-                IdFTP1.abortTransfer();
-            IdFTP1.quit();
+        if (settings_.autoQuit && client_.isConnected()) {
+            if (client_.isTransferring())
+                client_.abortTransfer();
+            client_.quit();
         }
     }
 
@@ -100,38 +96,38 @@ void FtpUploadJob::runJob(Variant variant)
 void FtpUploadJob::transferFiles()
 {
     if (!settings_.fileName1.isEmpty()) {
-        RemoteName1 = QFileInfo(settings_.fileName1).fileName();
-        const QString temporaryName = QLatin1Char('X') + RemoteName1;
-        FtpStep = QStringLiteral("copy");
-        std::optional<QString> failure = IdFTP1.upload(settings_.fileName1, temporaryName);
+        const QString remoteName = QFileInfo(settings_.fileName1).fileName();
+        const QString temporaryName = QLatin1Char('X') + remoteName;
+        QString step = QStringLiteral("copy");
+        std::optional<QString> failure = client_.upload(settings_.fileName1, temporaryName);
         if (!failure) {
-            FtpStep = QStringLiteral("delete");
-            if (const std::optional<QString> deleteFailure = IdFTP1.deleteFile(RemoteName1))
-                logStepError(*deleteFailure);
-            FtpStep = QStringLiteral("rename");
-            failure = IdFTP1.rename(temporaryName, RemoteName1);
+            step = QStringLiteral("delete");
+            if (const std::optional<QString> deleteFailure = client_.deleteFile(remoteName))
+                logStepError(step, *deleteFailure);
+            step = QStringLiteral("rename");
+            failure = client_.rename(temporaryName, remoteName);
         }
         // Without the new copy in place the old picture stays (or is
         // missing after a failed rename) until a later job succeeds.
         if (failure) {
-            logStepError(*failure);
-            FTPServer_AdvEditExit();
+            logStepError(step, *failure);
+            closeConnection();
         }
     }
-    if (!settings_.fileName2.isEmpty() && IdFTP1.Connected()) {
+    if (!settings_.fileName2.isEmpty() && client_.isConnected()) {
         // The second file goes directly; its failures are of no concern.
         const std::optional<QString> ignored =
-            IdFTP1.upload(settings_.fileName2, QFileInfo(settings_.fileName2).fileName());
+            client_.upload(settings_.fileName2, QFileInfo(settings_.fileName2).fileName());
         Q_UNUSED(ignored);
     }
 }
 
-void FtpUploadJob::logStepError(const QString &reason)
+void FtpUploadJob::logStepError(const QString &step, const QString &reason)
 {
     const QString count = QString::number(session_.captureCount());
-    emit statusChanged(QStringLiteral("FTP ") + FtpStep + QStringLiteral(" error ! ") + count);
-    const QString line = QStringLiteral("FTP ") + FtpStep + QStringLiteral(" error ") + session_.stampText() + u' '
-        + count + QStringLiteral(" !");
+    emit statusChanged(QStringLiteral("FTP ") + step + QStringLiteral(" error ! ") + count);
+    const QString line = QStringLiteral("FTP ") + step + QStringLiteral(" error ") + session_.stampText() + u' ' + count
+        + QStringLiteral(" !");
     stationLog().error(line + QStringLiteral(" (") + reason + u')');
     addErrorLine(line);
 }
@@ -145,46 +141,46 @@ void FtpUploadJob::logConnectionError(Variant variant, const QString &reason)
         QStringLiteral("FTP connection error ") + session_.stampText() + u' ' + count + QStringLiteral(" !");
     stationLog().error(line + QStringLiteral(" (") + reason + u')');
     addErrorLine(line);
-    FTPServer_AdvEditExit();
+    closeConnection();
 }
 
-void FtpUploadJob::FTPServer_AdvEditExit()
+void FtpUploadJob::closeConnection()
 {
-    if (IdFTP1.Transferring())
-        IdFTP1.abortTransfer();
-    IdFTP1.waitUntilIdle();
-    if (IdFTP1.Connected())
-        IdFTP1.quit();
+    if (client_.isTransferring())
+        client_.abortTransfer();
+    client_.waitUntilIdle();
+    if (client_.isConnected())
+        client_.quit();
 }
 
 void FtpUploadJob::disconnectAndSaveErrors()
 {
-    if (!IdFTP1.Connected())
+    if (!client_.isConnected())
         return;
-    FTPServer_AdvEditExit();
+    closeConnection();
     saveErrorList();
 }
 
-bool FtpUploadJob::FtpOK_TimerTimer()
+bool FtpUploadJob::checkReadiness()
 {
-    FtpReady = settings_.internetCheck ? internetOnline_() : true;
+    bool ready = settings_.internetCheck ? internetOnline_() : true;
     if (windowOpen_)
-        FtpReady = false;
-    FtpOK_Timer.setInterval(kReadinessRetryMs);
-    if (FtpReady) {
-        FtpOK_Timer.stop();
+        ready = false;
+    readinessTimer_.setInterval(kReadinessRetryMs);
+    if (ready) {
+        readinessTimer_.stop();
         emit lampChanged(settings_.internetCheck ? LampColor::Green : LampColor::Yellow);
     }
     // The lamp is painted; the check keeps no state a click could change halfway.
     processPendingMessages();
-    return FtpReady;
+    return ready;
 }
 
-void FtpUploadJob::FTP_Ok_AdvCheckBoxClick()
+void FtpUploadJob::restartReadinessCheck()
 {
     emit lampChanged(LampColor::Grey);
-    FtpOK_Timer.setInterval(kReadinessAfterClickMs);
-    FtpOK_Timer.start();
+    readinessTimer_.setInterval(kReadinessAfterClickMs);
+    readinessTimer_.start();
 }
 
 void FtpUploadJob::addErrorLine(const QString &line)

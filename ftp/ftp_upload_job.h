@@ -30,8 +30,6 @@ public:
     virtual void setUploadRunning(bool running) = 0;
 };
 
-class TMyOwnThread;
-
 class FtpUploadJob final : public QObject {
     Q_OBJECT
 public:
@@ -41,28 +39,36 @@ public:
 
     // The upload request: runs the variant that "als Thread" chooses and
     // returns when the job is over. Failures are reported, never returned.
-    void Connect_ButtonClick();
-    // The foreground variant.
-    void FTP_Execute();
+    void upload();
+    // The foreground variant, whatever "als Thread" says.
+    void uploadInForeground();
     // Stops a running transfer (the "Abort Upload" button).
-    void abortUpload() { IdFTP1.abortTransfer(); }
+    void abortUpload() { client_.abortTransfer(); }
     bool jobRunning() const { return jobRunning_; }
 
-    // The disconnect routine: abort a running transfer, log off, close.
-    void FTPServer_AdvEditExit();
+    // The password the job logs in with: the field's, taken when the field
+    // is left or the FTP window closes.
+    void setPassword(const QString &password) { password_ = password; }
+    const QString &password() const { return password_; }
+
+    // The kept control connection is open (one the server closed is dropped).
+    bool isConnected() { return client_.isConnected(); }
+    bool isTransferring() const { return client_.isTransferring(); }
+    // Aborts a running transfer, logs off and closes the connection.
+    void closeConnection();
     // A full capture stop: when connected, disconnect and save the error list.
     void disconnectAndSaveErrors();
 
     // The readiness check: may an automatic upload start now? Never while
     // the FTP window is open. The check repeats on its own timer until it
     // first succeeds.
-    bool FtpOK_TimerTimer();
+    bool checkReadiness();
     void setWindowOpen(bool open) { windowOpen_ = open; }
-    void startReadinessCheck() { FtpOK_Timer.start(); }
-    void stopReadinessCheck() { FtpOK_Timer.stop(); }
-    const QTimer &readinessTimer() const { return FtpOK_Timer; }
+    void startReadinessCheck() { readinessTimer_.start(); }
+    void stopReadinessCheck() { readinessTimer_.stop(); }
+    const QTimer &readinessTimer() const { return readinessTimer_; }
     // "Check Internet" or "als Thread" clicked: a fresh check in 3 seconds.
-    void FTP_Ok_AdvCheckBoxClick();
+    void restartReadinessCheck();
     // How the readiness check learns whether the computer is online.
     void setInternetOnline(std::function<bool()> online) { internetOnline_ = std::move(online); }
 
@@ -76,16 +82,10 @@ public:
     void saveErrorList();
     QString errorLogPath() const { return errorLogPath_; }
 
-    FtpClient IdFTP1;
-    QString FtpPassword;
-    QString FtpStep;
-    QString RemoteName1;
-    bool FtpReady = false;
-
 signals:
     void errorListChanged();
     // What the job shows around it: the main window's status panel 2 and
-    // lamp LED3, a modal box with one OK button, the FTP window's upload
+    // FTP lamp, a modal box with one OK button, the FTP window's upload
     // button, and the remote folder after the thread variant put a leading
     // "/" in front of it.
     void statusChanged(const QString &text);
@@ -95,36 +95,29 @@ signals:
     void remoteDirectoryChanged();
 
 private:
-    friend class TMyOwnThread;
+    // Both run to their end before the caller goes on. The thread variant
+    // sets the login anew for every job, puts a leading "/" in front of the
+    // remote folder, leaves the session's tick alone and reports a failed
+    // connection without the capture count.
     enum class Variant { Foreground, Thread };
 
     void runJob(Variant variant);
     void transferFiles();
-    void logStepError(const QString &reason);
+    void logStepError(const QString &step, const QString &reason);
     void logConnectionError(Variant variant, const QString &reason);
     void addErrorLine(const QString &line);
     FtpLogin loginValues() const;
 
     FtpSettings &settings_;
     FtpSessionLink &session_;
-    QTimer FtpOK_Timer;
+    FtpClient client_;
+    QString password_;
+    QTimer readinessTimer_;
     bool windowOpen_ = false;
     QString errorLogPath_;
     QStringList errorList_;
     std::function<bool()> internetOnline_;
-    std::unique_ptr<TMyOwnThread> thread_;
     bool jobRunning_ = false;
-};
-
-// The holder of the thread variant. Its job runs like the foreground one,
-// awaited by the caller; it differs in the points the variants table names.
-class TMyOwnThread {
-public:
-    explicit TMyOwnThread(FtpUploadJob &job) : job_(job) {}
-    void Execute() { job_.runJob(FtpUploadJob::Variant::Thread); }
-
-private:
-    FtpUploadJob &job_;
 };
 
 } // namespace vorlinex

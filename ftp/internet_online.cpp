@@ -70,7 +70,7 @@ QSet<QString> upNonLoopbackInterfaces()
     return names;
 }
 
-bool InternetOnline()
+bool internetOnline()
 {
     if (const std::optional<bool> verdict = networkManagerOnline(QDBusConnection::systemBus()))
         return *verdict;

@@ -15,7 +15,7 @@ class QDBusConnection;
 
 namespace vorlinex {
 
-bool InternetOnline();
+bool internetOnline();
 
 // NetworkManager's verdict on the given bus: true for full connectivity,
 // false for any other state, nothing when NetworkManager is not there.

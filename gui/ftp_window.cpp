@@ -20,28 +20,24 @@ namespace vorlinex {
 
 namespace {
 
-QLineEdit *makeEdit(QWidget *parent, const QString &name, const QString &hint = {})
+QLineEdit *makeEdit(QWidget *parent, const QString &hint = {})
 {
     auto *edit = new QLineEdit(parent);
-    edit->setObjectName(name);
     edit->setToolTip(hint);
     return edit;
 }
 
-QCheckBox *makeCheckBox(QWidget *parent, const QString &name, const QString &caption, const QString &hint,
-                        bool &setting)
+QCheckBox *makeCheckBox(QWidget *parent, const QString &caption, const QString &hint, bool &setting)
 {
     auto *box = new QCheckBox(caption, parent);
-    box->setObjectName(name);
     box->setToolTip(hint);
     QObject::connect(box, &QCheckBox::toggled, parent, [&setting](bool on) { setting = on; });
     return box;
 }
 
-QPushButton *makeButton(QWidget *parent, const QString &name, const QString &caption, const QString &hint)
+QPushButton *makeButton(QWidget *parent, const QString &caption, const QString &hint)
 {
     auto *button = new QPushButton(caption, parent);
-    button->setObjectName(name);
     button->setToolTip(hint);
     button->setAutoDefault(false);
     return button;
@@ -78,13 +74,13 @@ FtpWindow::FtpWindow(FtpSettings &settings, FtpSettingsStore &store, FtpUploadJo
             emit unattendedMessage(text, caption);
     });
     connect(&job_, &FtpUploadJob::uploadButtonChanged, this, [this](const QString &caption, bool enabled) {
-        Connect_Button->setText(caption);
-        Connect_Button->setEnabled(enabled);
+        ui_.uploadButton->setText(caption);
+        ui_.uploadButton->setEnabled(enabled);
     });
     connect(&job_, &FtpUploadJob::remoteDirectoryChanged, this,
-            [this] { CurrentDir_AdvEdit->setText(settings_.directory); });
+            [this] { ui_.remoteFolderEdit->setText(settings_.directory); });
     // However the window is left (OK, close box, Esc), the close steps run.
-    connect(this, &QDialog::finished, this, &FtpWindow::FormClose);
+    connect(this, &QDialog::finished, this, &FtpWindow::runCloseSteps);
 }
 
 FtpWindow::~FtpWindow() = default;
@@ -92,23 +88,20 @@ FtpWindow::~FtpWindow() = default;
 void FtpWindow::buildControls()
 {
     auto *form = new QFormLayout;
-    FTPServer_AdvEdit =
-        makeEdit(this, QStringLiteral("FTPServer_AdvEdit"),
-                 QStringLiteral("Host, IP-Adresse oder URL; ein anderer Port als 21 mit \"Host:Port\""));
-    Username_AdvEdit = makeEdit(this, QStringLiteral("Username_AdvEdit"));
-    Password_AdvEdit = makeEdit(this, QStringLiteral("Password_AdvEdit"));
-    Password_AdvEdit->setEchoMode(QLineEdit::Password);
-    CurrentDir_AdvEdit = makeEdit(this, QStringLiteral("CurrentDir_AdvEdit"));
-    AdvFileNameEdit1 =
-        makeEdit(this, QStringLiteral("AdvFileNameEdit1"), QStringLiteral("festlegen des Dateinamens für den Upload"));
-    AdvFileNameEdit2 = makeEdit(this, QStringLiteral("AdvFileNameEdit2"),
-                                QStringLiteral("festlegen eines 2ten Dateinamens für den Upload"));
-    form->addRow(QStringLiteral("Host,IP oder URL"), FTPServer_AdvEdit);
-    form->addRow(QStringLiteral("Username"), Username_AdvEdit);
-    form->addRow(QStringLiteral("Password"), Password_AdvEdit);
-    form->addRow(QStringLiteral("remote Directory"), CurrentDir_AdvEdit);
-    for (auto [edit, label] : {std::pair{AdvFileNameEdit1, QStringLiteral("Dateiname1")},
-                               std::pair{AdvFileNameEdit2, QStringLiteral("Dateiname2")}}) {
+    ui_.serverEdit =
+        makeEdit(this, QStringLiteral("Host, IP-Adresse oder URL; ein anderer Port als 21 mit \"Host:Port\""));
+    ui_.userEdit = makeEdit(this);
+    ui_.passwordEdit = makeEdit(this);
+    ui_.passwordEdit->setEchoMode(QLineEdit::Password);
+    ui_.remoteFolderEdit = makeEdit(this);
+    ui_.firstUploadNameEdit = makeEdit(this, QStringLiteral("festlegen des Dateinamens für den Upload"));
+    ui_.secondUploadNameEdit = makeEdit(this, QStringLiteral("festlegen eines 2ten Dateinamens für den Upload"));
+    form->addRow(QStringLiteral("Host,IP oder URL"), ui_.serverEdit);
+    form->addRow(QStringLiteral("Username"), ui_.userEdit);
+    form->addRow(QStringLiteral("Password"), ui_.passwordEdit);
+    form->addRow(QStringLiteral("remote Directory"), ui_.remoteFolderEdit);
+    for (auto [edit, label] : {std::pair{ui_.firstUploadNameEdit, QStringLiteral("Dateiname1")},
+                               std::pair{ui_.secondUploadNameEdit, QStringLiteral("Dateiname2")}}) {
         auto *row = new QHBoxLayout;
         row->addWidget(edit);
         auto *browse = new QToolButton(this);
@@ -129,98 +122,94 @@ void FtpWindow::buildControls()
         form->addRow(label, row);
     }
 
-    connect(FTPServer_AdvEdit, &QLineEdit::textEdited, this, [this](const QString &t) { settings_.server = t; });
-    connect(Username_AdvEdit, &QLineEdit::textEdited, this, [this](const QString &t) { settings_.user = t; });
-    connect(Password_AdvEdit, &QLineEdit::textEdited, this, [this](const QString &t) { settings_.password = t; });
-    connect(CurrentDir_AdvEdit, &QLineEdit::textEdited, this, [this](const QString &t) { settings_.directory = t; });
-    connect(AdvFileNameEdit1, &QLineEdit::textEdited, this, [this](const QString &t) { settings_.fileName1 = t; });
-    connect(AdvFileNameEdit2, &QLineEdit::textEdited, this, [this](const QString &t) { settings_.fileName2 = t; });
+    connect(ui_.serverEdit, &QLineEdit::textEdited, this, [this](const QString &t) { settings_.server = t; });
+    connect(ui_.userEdit, &QLineEdit::textEdited, this, [this](const QString &t) { settings_.user = t; });
+    connect(ui_.passwordEdit, &QLineEdit::textEdited, this, [this](const QString &t) { settings_.password = t; });
+    connect(ui_.remoteFolderEdit, &QLineEdit::textEdited, this, [this](const QString &t) { settings_.directory = t; });
+    connect(ui_.firstUploadNameEdit, &QLineEdit::textEdited, this,
+            [this](const QString &t) { settings_.fileName1 = t; });
+    connect(ui_.secondUploadNameEdit, &QLineEdit::textEdited, this,
+            [this](const QString &t) { settings_.fileName2 = t; });
     // Leaving a field closes the connection, so that the next job uses the new values.
     for (QLineEdit *edit :
-         {FTPServer_AdvEdit, Username_AdvEdit, AdvFileNameEdit1, AdvFileNameEdit2, CurrentDir_AdvEdit})
-        connect(edit, &QLineEdit::editingFinished, &job_, &FtpUploadJob::FTPServer_AdvEditExit);
-    connect(Password_AdvEdit, &QLineEdit::editingFinished, this, &FtpWindow::Password_AdvEditExit);
+         {ui_.serverEdit, ui_.userEdit, ui_.firstUploadNameEdit, ui_.secondUploadNameEdit, ui_.remoteFolderEdit})
+        connect(edit, &QLineEdit::editingFinished, &job_, &FtpUploadJob::closeConnection);
+    connect(ui_.passwordEdit, &QLineEdit::editingFinished, this, &FtpWindow::onPasswordEditFinished);
 
-    Thread_AdvCheckBox =
-        makeCheckBox(this, QStringLiteral("Thread_AdvCheckBox"), QStringLiteral("als Thread"), {}, settings_.thread);
-    FTP_Ok_AdvCheckBox = makeCheckBox(
-        this, QStringLiteral("FTP_Ok_AdvCheckBox"), QStringLiteral("Check Internet"),
+    ui_.runAsThreadCheck = makeCheckBox(this, QStringLiteral("als Thread"), {}, settings_.thread);
+    ui_.checkInternetCheck = makeCheckBox(
+        this, QStringLiteral("Check Internet"),
         QStringLiteral("Prüfung ob Internetverbindung \nvorhanden ist, Anzeige mit LED !"), settings_.internetCheck);
-    PW_AdvCheckBox =
-        makeCheckBox(this, QStringLiteral("PW_AdvCheckBox"), QStringLiteral("Password On"),
-                     QStringLiteral("Password speichern,\nwichtig bei Autostart."), settings_.keepPassword);
-    AutoQuit_AdvCheckBox = makeCheckBox(this, QStringLiteral("AutoQuit_AdvCheckBox"), QStringLiteral("auto Quit"),
-                                        QStringLiteral("Nach jedem FTP-Transfer wieder abmelden."), settings_.autoQuit);
-    FTP_Passiv_AdvCheckBox = makeCheckBox(this, QStringLiteral("FTP_Passiv_AdvCheckBox"), QStringLiteral("passiv Mode"),
-                                          QStringLiteral("FTP im passiv Mode ausführen"), settings_.passive);
-    ErrorLoad_AdvCheckBox =
-        makeCheckBox(this, QStringLiteral("ErrorLoad_AdvCheckBox"), QStringLiteral("Last Error load"),
+    ui_.keepPasswordCheck =
+        makeCheckBox(this, QStringLiteral("Password On"), QStringLiteral("Password speichern,\nwichtig bei Autostart."),
+                     settings_.keepPassword);
+    ui_.autoQuitCheck = makeCheckBox(this, QStringLiteral("auto Quit"),
+                                     QStringLiteral("Nach jedem FTP-Transfer wieder abmelden."), settings_.autoQuit);
+    ui_.passiveModeCheck = makeCheckBox(this, QStringLiteral("passiv Mode"),
+                                        QStringLiteral("FTP im passiv Mode ausführen"), settings_.passive);
+    ui_.loadErrorListCheck =
+        makeCheckBox(this, QStringLiteral("Last Error load"),
                      QStringLiteral("Letzte Error Liste bei Programmstart laden."), settings_.errorLoad);
-    LastPicUpload_AdvOfficeCheckBox =
-        makeCheckBox(this, QStringLiteral("LastPicUpload_AdvOfficeCheckBox"), QStringLiteral("Upload last Pic."),
+    ui_.uploadLastPictureCheck =
+        makeCheckBox(this, QStringLiteral("Upload last Pic."),
                      QStringLiteral("Upload bei letztes Bild Upload ausführen."), settings_.lastPicUpload);
-    Upload_AdvOfficeCheckBox = makeCheckBox(
-        this, QStringLiteral("Upload_AdvOfficeCheckBox"), QStringLiteral("autom. Upload"),
-        QStringLiteral("Nach jedem aufgenommenen Bild automatisch per FTP hochladen."), settings_.autoUpload);
-    for (QCheckBox *box : {FTP_Ok_AdvCheckBox, Thread_AdvCheckBox})
-        connect(box, &QCheckBox::clicked, &job_, &FtpUploadJob::FTP_Ok_AdvCheckBoxClick);
+    ui_.autoUploadCheck = makeCheckBox(this, QStringLiteral("autom. Upload"),
+                                       QStringLiteral("Nach jedem aufgenommenen Bild automatisch per FTP hochladen."),
+                                       settings_.autoUpload);
+    for (QCheckBox *box : {ui_.checkInternetCheck, ui_.runAsThreadCheck})
+        connect(box, &QCheckBox::clicked, &job_, &FtpUploadJob::restartReadinessCheck);
 
     auto *checks = new QGridLayout;
-    const QList<QCheckBox *> boxes{Upload_AdvOfficeCheckBox, LastPicUpload_AdvOfficeCheckBox,
-                                   FTP_Passiv_AdvCheckBox,   AutoQuit_AdvCheckBox,
-                                   Thread_AdvCheckBox,       FTP_Ok_AdvCheckBox,
-                                   PW_AdvCheckBox,           ErrorLoad_AdvCheckBox};
+    const QList<QCheckBox *> boxes{ui_.autoUploadCheck,   ui_.uploadLastPictureCheck, ui_.passiveModeCheck,
+                                   ui_.autoQuitCheck,     ui_.runAsThreadCheck,       ui_.checkInternetCheck,
+                                   ui_.keepPasswordCheck, ui_.loadErrorListCheck};
     for (int i = 0; i < boxes.size(); ++i)
         checks->addWidget(boxes[i], i / 2, i % 2);
 
-    Error_Memo = new QPlainTextEdit(this);
-    Error_Memo->setObjectName(QStringLiteral("Error_Memo"));
-    Error_Memo->setToolTip(QStringLiteral("FTP-Error Liste"));
-    Error_Memo->setReadOnly(true);
-    Error_Memo->setLineWrapMode(QPlainTextEdit::NoWrap);
-    Error_Memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Error_Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    ui_.errorListView = new QPlainTextEdit(this);
+    ui_.errorListView->setToolTip(QStringLiteral("FTP-Error Liste"));
+    ui_.errorListView->setReadOnly(true);
+    ui_.errorListView->setLineWrapMode(QPlainTextEdit::NoWrap);
+    ui_.errorListView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    ui_.errorListView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
-    Connect_Button = makeButton(this, QStringLiteral("Connect_Button"), QStringLiteral("Upload"),
-                                QStringLiteral("Upload jetzt einmal durchführen"));
-    AdvGlassButton2 = makeButton(this, QStringLiteral("AdvGlassButton2"), QStringLiteral("Clear"),
-                                 QStringLiteral("Error Logs löschen"));
-    AdvGlassButton1 = makeButton(this, QStringLiteral("AdvGlassButton1"), QStringLiteral("OK"),
-                                 QStringLiteral("Einstellungen übernehmen"));
-    connect(Connect_Button, &QPushButton::clicked, this, &FtpWindow::Connect_ButtonClick);
-    connect(AdvGlassButton2, &QPushButton::clicked, this, &FtpWindow::AdvGlassButton2Click);
-    connect(AdvGlassButton1, &QPushButton::clicked, this, &QDialog::accept);
+    ui_.uploadButton = makeButton(this, QStringLiteral("Upload"), QStringLiteral("Upload jetzt einmal durchführen"));
+    ui_.clearButton = makeButton(this, QStringLiteral("Clear"), QStringLiteral("Error Logs löschen"));
+    ui_.okButton = makeButton(this, QStringLiteral("OK"), QStringLiteral("Einstellungen übernehmen"));
+    connect(ui_.uploadButton, &QPushButton::clicked, this, &FtpWindow::onUploadButtonClicked);
+    connect(ui_.clearButton, &QPushButton::clicked, this, &FtpWindow::onClearButtonClicked);
+    connect(ui_.okButton, &QPushButton::clicked, this, &QDialog::accept);
 
     auto *buttons = new QHBoxLayout;
-    buttons->addWidget(Connect_Button);
+    buttons->addWidget(ui_.uploadButton);
     buttons->addStretch();
-    buttons->addWidget(AdvGlassButton2);
-    buttons->addWidget(AdvGlassButton1);
+    buttons->addWidget(ui_.clearButton);
+    buttons->addWidget(ui_.okButton);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(checks);
-    layout->addWidget(Error_Memo, 1);
+    layout->addWidget(ui_.errorListView, 1);
     layout->addLayout(buttons);
 }
 
 void FtpWindow::showSettings()
 {
-    FTPServer_AdvEdit->setText(settings_.server);
-    Username_AdvEdit->setText(settings_.user);
-    Password_AdvEdit->setText(settings_.password);
-    CurrentDir_AdvEdit->setText(settings_.directory);
-    AdvFileNameEdit1->setText(settings_.fileName1);
-    AdvFileNameEdit2->setText(settings_.fileName2);
+    ui_.serverEdit->setText(settings_.server);
+    ui_.userEdit->setText(settings_.user);
+    ui_.passwordEdit->setText(settings_.password);
+    ui_.remoteFolderEdit->setText(settings_.directory);
+    ui_.firstUploadNameEdit->setText(settings_.fileName1);
+    ui_.secondUploadNameEdit->setText(settings_.fileName2);
     const std::pair<QCheckBox *, bool> checks[] = {
-        {Thread_AdvCheckBox, settings_.thread},
-        {FTP_Ok_AdvCheckBox, settings_.internetCheck},
-        {PW_AdvCheckBox, settings_.keepPassword},
-        {AutoQuit_AdvCheckBox, settings_.autoQuit},
-        {FTP_Passiv_AdvCheckBox, settings_.passive},
-        {ErrorLoad_AdvCheckBox, settings_.errorLoad},
-        {LastPicUpload_AdvOfficeCheckBox, settings_.lastPicUpload},
-        {Upload_AdvOfficeCheckBox, settings_.autoUpload},
+        {ui_.runAsThreadCheck, settings_.thread},
+        {ui_.checkInternetCheck, settings_.internetCheck},
+        {ui_.keepPasswordCheck, settings_.keepPassword},
+        {ui_.autoQuitCheck, settings_.autoQuit},
+        {ui_.passiveModeCheck, settings_.passive},
+        {ui_.loadErrorListCheck, settings_.errorLoad},
+        {ui_.uploadLastPictureCheck, settings_.lastPicUpload},
+        {ui_.autoUploadCheck, settings_.autoUpload},
     };
     for (auto [box, on] : checks)
         box->setChecked(on);
@@ -228,38 +217,38 @@ void FtpWindow::showSettings()
 
 void FtpWindow::showErrorList()
 {
-    Error_Memo->setPlainText(job_.errorList().join(u'\n'));
+    ui_.errorListView->setPlainText(job_.errorList().join(u'\n'));
 }
 
-void FtpWindow::FormClose()
+void FtpWindow::runCloseSteps()
 {
-    job_.FTPServer_AdvEditExit();
+    job_.closeConnection();
     job_.saveErrorList();
-    job_.FtpPassword = settings_.password;
+    job_.setPassword(settings_.password);
     if (!settings_.keepPassword) {
         settings_.password.clear();
-        Password_AdvEdit->clear();
+        ui_.passwordEdit->clear();
     }
     if (auto failed = store_.write())
         emit settingsWriteFailed(*failed);
-    job_.FtpPassword = settings_.password;
+    job_.setPassword(settings_.password);
 }
 
-void FtpWindow::Connect_ButtonClick()
+void FtpWindow::onUploadButtonClicked()
 {
     if (job_.jobRunning())
         job_.abortUpload();
     else
-        job_.Connect_ButtonClick();
+        job_.upload();
 }
 
-void FtpWindow::Password_AdvEditExit()
+void FtpWindow::onPasswordEditFinished()
 {
-    job_.FTPServer_AdvEditExit();
-    job_.FtpPassword = settings_.password;
+    job_.closeConnection();
+    job_.setPassword(settings_.password);
 }
 
-void FtpWindow::AdvGlassButton2Click()
+void FtpWindow::onClearButtonClicked()
 {
     if (question_(QStringLiteral("FTP-Error Liste jetzt löschen ?")))
         job_.clearErrorList();
@@ -286,7 +275,7 @@ void FtpWindow::fillFirstUploadName(const QString &pictureName)
         return;
     settings_.fileName1 = pictureName;
     filledInName_ = pictureName;
-    AdvFileNameEdit1->setText(pictureName);
+    ui_.firstUploadNameEdit->setText(pictureName);
 }
 
 } // namespace vorlinex

@@ -35,24 +35,28 @@ public:
     void setQuestion(Question question) { question_ = std::move(question); }
     void setMessageBox(MessageBox box) { messageBox_ = std::move(box); }
 
-    QLineEdit *FTPServer_AdvEdit = nullptr;
-    QLineEdit *Username_AdvEdit = nullptr;
-    QLineEdit *Password_AdvEdit = nullptr;
-    QLineEdit *CurrentDir_AdvEdit = nullptr;
-    QLineEdit *AdvFileNameEdit1 = nullptr;
-    QLineEdit *AdvFileNameEdit2 = nullptr;
-    QPushButton *Connect_Button = nullptr;
-    QCheckBox *Thread_AdvCheckBox = nullptr;
-    QCheckBox *FTP_Ok_AdvCheckBox = nullptr;
-    QCheckBox *PW_AdvCheckBox = nullptr;
-    QCheckBox *AutoQuit_AdvCheckBox = nullptr;
-    QCheckBox *FTP_Passiv_AdvCheckBox = nullptr;
-    QCheckBox *ErrorLoad_AdvCheckBox = nullptr;
-    QCheckBox *LastPicUpload_AdvOfficeCheckBox = nullptr;
-    QCheckBox *Upload_AdvOfficeCheckBox = nullptr;
-    QPlainTextEdit *Error_Memo = nullptr;
-    QPushButton *AdvGlassButton2 = nullptr;
-    QPushButton *AdvGlassButton1 = nullptr;
+    struct Controls {
+        QLineEdit *serverEdit = nullptr;
+        QLineEdit *userEdit = nullptr;
+        QLineEdit *passwordEdit = nullptr;
+        QLineEdit *remoteFolderEdit = nullptr;
+        QLineEdit *firstUploadNameEdit = nullptr;
+        QLineEdit *secondUploadNameEdit = nullptr;
+        QCheckBox *autoUploadCheck = nullptr;
+        QCheckBox *uploadLastPictureCheck = nullptr;
+        QCheckBox *passiveModeCheck = nullptr;
+        QCheckBox *autoQuitCheck = nullptr;
+        QCheckBox *runAsThreadCheck = nullptr;
+        QCheckBox *checkInternetCheck = nullptr;
+        QCheckBox *keepPasswordCheck = nullptr;
+        QCheckBox *loadErrorListCheck = nullptr;
+        QPlainTextEdit *errorListView = nullptr;
+        // "Upload", "Abort Upload" while a job runs.
+        QPushButton *uploadButton = nullptr;
+        QPushButton *clearButton = nullptr;
+        QPushButton *okButton = nullptr;
+    };
+    const Controls &controls() const { return ui_; }
 
 signals:
     void settingsWriteFailed(const QString &message);
@@ -68,15 +72,18 @@ protected:
 private:
     void buildControls();
     void showSettings();
-    void FormClose();
-    void Connect_ButtonClick();
-    void Password_AdvEditExit();
-    void AdvGlassButton2Click();
+    // However the window is left: log off, save the error list, drop a
+    // password that is not kept, write the "FTP" section.
+    void runCloseSteps();
+    void onUploadButtonClicked();
+    void onPasswordEditFinished();
+    void onClearButtonClicked();
     void showErrorList();
 
     FtpSettings &settings_;
     FtpSettingsStore &store_;
     FtpUploadJob &job_;
+    Controls ui_;
     Question question_;
     MessageBox messageBox_;
     QString filledInName_;

@@ -23,18 +23,16 @@ namespace vorlinex {
 
 namespace {
 
-QLineEdit *labelledEdit(QFormLayout *form, const QString &name, const QString &label, QWidget *parent)
+QLineEdit *labelledEdit(QFormLayout *form, const QString &label, QWidget *parent)
 {
     auto *edit = new QLineEdit(parent);
-    edit->setObjectName(name);
     form->addRow(label, edit);
     return edit;
 }
 
-QCheckBox *checkBox(const QString &name, const QString &caption, const QString &hint, QWidget *parent)
+QCheckBox *checkBox(const QString &caption, const QString &hint, QWidget *parent)
 {
     auto *box = new QCheckBox(caption, parent);
-    box->setObjectName(name);
     box->setToolTip(hint);
     return box;
 }
@@ -47,7 +45,7 @@ HttpServerWindow::HttpServerWindow(HttpSettings &settings, HttpServerControl &co
 {
     setObjectName(QStringLiteral("HTTPServer_Form"));
     setWindowIcon(stationIcon());
-    // FormCreate: the root defaults to the program's folder until the settings file says otherwise.
+    // The root is the program's folder until the settings file says otherwise.
     if (settings_.root.isEmpty())
         settings_.root = programPath_;
     buildControls();
@@ -60,22 +58,22 @@ HttpServerWindow::HttpServerWindow(HttpSettings &settings, HttpServerControl &co
     connect(c, &HttpServerControl::activeChanged, this, [this] { enableFieldsForState(); });
     // A batch of changes at a time: one scroll per batch, however many lines it brought.
     connect(c, &HttpServerControl::logChanged, this, [this](qsizetype removedFirst, const QStringList &appended) {
-        if (removedFirst >= lbLog->count())
-            lbLog->clear();
+        if (removedFirst >= ui_.logList->count())
+            ui_.logList->clear();
         else
             for (qsizetype i = 0; i < removedFirst; ++i)
-                delete lbLog->takeItem(0);
-        lbLog->addItems(appended);
-        lbLog->setCurrentRow(lbLog->count() - 1);
+                delete ui_.logList->takeItem(0);
+        ui_.logList->addItems(appended);
+        ui_.logList->setCurrentRow(ui_.logList->count() - 1);
     });
     connect(c, &HttpServerControl::sessionListChanged, this, [this] {
-        const QListWidgetItem *current = lbSessionList->currentItem();
+        const QListWidgetItem *current = ui_.sessionList->currentItem();
         const QString selected = current ? current->text() : QString();
-        lbSessionList->clear();
-        lbSessionList->addItems(control_.sessionIds());
+        ui_.sessionList->clear();
+        ui_.sessionList->addItems(control_.sessionIds());
         if (!selected.isEmpty())
-            for (QListWidgetItem *item : lbSessionList->findItems(selected, Qt::MatchExactly))
-                lbSessionList->setCurrentItem(item);
+            for (QListWidgetItem *item : ui_.sessionList->findItems(selected, Qt::MatchExactly))
+                ui_.sessionList->setCurrentItem(item);
     });
 }
 
@@ -85,132 +83,123 @@ void HttpServerWindow::buildControls()
 {
     auto *layout = new QVBoxLayout(this);
 
-    cbActive = checkBox(QStringLiteral("cbActive"), QStringLiteral("&Activate"),
-                        QStringLiteral("Http-Server sofort aktivieren"), this);
-    Activate_CheckBox = checkBox(QStringLiteral("Activate_CheckBox"), QStringLiteral("Activate &by Start"),
-                                 QStringLiteral("Http-Server beim CaptureStart aktivieren"), this);
-    cbAuthentication = checkBox(QStringLiteral("cbAuthentication"), QStringLiteral("Require authentication"),
-                                QStringLiteral("Zugriff nur mit Benutzername und Passwort"), this);
-    cbManageSessions = checkBox(QStringLiteral("cbManageSessions"), QStringLiteral("Manage user sessions"),
-                                QStringLiteral("Anzeige der Zugriffe mit Zeit und Dauer im unteren Fenster"), this);
-    cbEnableLog = checkBox(QStringLiteral("cbEnableLog"), QStringLiteral("Visible logs"),
-                           QStringLiteral("Anzeige der Zugriffe im unteren Fenster"), this);
+    ui_.activeCheck = checkBox(QStringLiteral("&Activate"), QStringLiteral("Http-Server sofort aktivieren"), this);
+    ui_.activateAtStartCheck = checkBox(QStringLiteral("Activate &by Start"),
+                                        QStringLiteral("Http-Server beim CaptureStart aktivieren"), this);
+    ui_.authenticationCheck = checkBox(QStringLiteral("Require authentication"),
+                                       QStringLiteral("Zugriff nur mit Benutzername und Passwort"), this);
+    ui_.manageSessionsCheck =
+        checkBox(QStringLiteral("Manage user sessions"),
+                 QStringLiteral("Anzeige der Zugriffe mit Zeit und Dauer im unteren Fenster"), this);
+    ui_.enableLogCheck =
+        checkBox(QStringLiteral("Visible logs"), QStringLiteral("Anzeige der Zugriffe im unteren Fenster"), this);
     auto *switches = new QGridLayout;
-    switches->addWidget(cbActive, 0, 0);
-    switches->addWidget(Activate_CheckBox, 0, 1);
-    switches->addWidget(cbAuthentication, 1, 0);
-    switches->addWidget(cbManageSessions, 1, 1);
-    switches->addWidget(cbEnableLog, 2, 0);
+    switches->addWidget(ui_.activeCheck, 0, 0);
+    switches->addWidget(ui_.activateAtStartCheck, 0, 1);
+    switches->addWidget(ui_.authenticationCheck, 1, 0);
+    switches->addWidget(ui_.manageSessionsCheck, 1, 1);
+    switches->addWidget(ui_.enableLogCheck, 2, 0);
     layout->addLayout(switches);
 
     auto *form = new QFormLayout;
-    edPort = labelledEdit(form, QStringLiteral("edPort"), QStringLiteral("Port"), this);
-    // edPortKeyPress: digits only.
-    edPort->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edPort));
+    ui_.portEdit = labelledEdit(form, QStringLiteral("Port"), this);
+    // Digits only.
+    ui_.portEdit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), ui_.portEdit));
 
     auto *rootRow = new QHBoxLayout;
-    edRoot_Directory = new QLineEdit(this);
-    edRoot_Directory->setObjectName(QStringLiteral("edRoot_Directory"));
-    rootBrowseButton_ = new QToolButton(this);
-    rootBrowseButton_->setText(QStringLiteral("…"));
-    rootRow->addWidget(edRoot_Directory);
-    rootRow->addWidget(rootBrowseButton_);
+    ui_.rootFolderEdit = new QLineEdit(this);
+    ui_.rootBrowseButton = new QToolButton(this);
+    ui_.rootBrowseButton->setText(QStringLiteral("…"));
+    rootRow->addWidget(ui_.rootFolderEdit);
+    rootRow->addWidget(ui_.rootBrowseButton);
     form->addRow(QStringLiteral("Root"), rootRow);
 
     auto *indexRow = new QHBoxLayout;
-    Index_AdvFileNameEdit = new QLineEdit(this);
-    Index_AdvFileNameEdit->setObjectName(QStringLiteral("Index_AdvFileNameEdit"));
-    auto *indexBrowse = new QToolButton(this);
-    indexBrowse->setText(QStringLiteral("…"));
-    indexRow->addWidget(Index_AdvFileNameEdit);
-    indexRow->addWidget(indexBrowse);
+    ui_.indexEdit = new QLineEdit(this);
+    auto *indexBrowseButton = new QToolButton(this);
+    indexBrowseButton->setText(QStringLiteral("…"));
+    indexRow->addWidget(ui_.indexEdit);
+    indexRow->addWidget(indexBrowseButton);
     form->addRow(QStringLiteral("Index"), indexRow);
 
-    Username_AdvEdit = labelledEdit(form, QStringLiteral("Username_AdvEdit"), QStringLiteral("Username"), this);
-    Password_AdvEdit = labelledEdit(form, QStringLiteral("Password_AdvEdit"), QStringLiteral("Password"), this);
-    Password_AdvEdit->setEchoMode(QLineEdit::Password);
-    Host_AdvEdit = labelledEdit(form, QStringLiteral("Host_AdvEdit"), QStringLiteral("Host"), this);
-    Host_AdvEdit->setReadOnly(true);
-    Host_AdvEdit->setText(LocalComputerName());
+    ui_.userEdit = labelledEdit(form, QStringLiteral("Username"), this);
+    ui_.passwordEdit = labelledEdit(form, QStringLiteral("Password"), this);
+    ui_.passwordEdit->setEchoMode(QLineEdit::Password);
+    ui_.hostEdit = labelledEdit(form, QStringLiteral("Host"), this);
+    ui_.hostEdit->setReadOnly(true);
+    ui_.hostEdit->setText(localComputerName());
     layout->addLayout(form);
 
-    lbLog = new QListWidget(this);
-    lbLog->setObjectName(QStringLiteral("lbLog"));
-    lbLog->setToolTip(QStringLiteral("Doppelklick auf Eintrag,\nspeichert Daten in Log-File."));
-    lbSessionList = new QListWidget(this);
-    lbSessionList->setObjectName(QStringLiteral("lbSessionList"));
+    ui_.logList = new QListWidget(this);
+    ui_.logList->setToolTip(QStringLiteral("Doppelklick auf Eintrag,\nspeichert Daten in Log-File."));
+    ui_.sessionList = new QListWidget(this);
     // Thousands of sessions are laid out without measuring each one.
-    lbLog->setUniformItemSizes(true);
-    lbSessionList->setUniformItemSizes(true);
+    ui_.logList->setUniformItemSizes(true);
+    ui_.sessionList->setUniformItemSizes(true);
     auto *lists = new QHBoxLayout;
-    lists->addWidget(lbLog, 3);
-    lists->addWidget(lbSessionList, 1);
+    lists->addWidget(ui_.logList, 3);
+    lists->addWidget(ui_.sessionList, 1);
     layout->addLayout(lists, 1);
 
-    AdvGlowButton1 = new QPushButton(QStringLiteral("OK"), this);
-    AdvGlowButton1->setObjectName(QStringLiteral("AdvGlowButton1"));
-    AdvGlowButton1->setToolTip(QStringLiteral("Einstellungen übernehmen und\nFenster schließen."));
-    AdvGlowButton1->setAutoDefault(false);
-    layout->addWidget(AdvGlowButton1, 0, Qt::AlignRight);
+    ui_.okButton = new QPushButton(QStringLiteral("OK"), this);
+    ui_.okButton->setToolTip(QStringLiteral("Einstellungen übernehmen und\nFenster schließen."));
+    ui_.okButton->setAutoDefault(false);
+    layout->addWidget(ui_.okButton, 0, Qt::AlignRight);
 
-    connect(cbActive, &QCheckBox::clicked, this, &HttpServerWindow::acActivateExecute);
-    connect(Activate_CheckBox, &QCheckBox::toggled, this, [this](bool on) { settings_.activateByStart = on; });
-    connect(cbAuthentication, &QCheckBox::toggled, this, [this](bool on) { settings_.authentication = on; });
-    connect(cbEnableLog, &QCheckBox::toggled, this, [this](bool on) { settings_.enableLog = on; });
-    connect(cbManageSessions, &QCheckBox::toggled, this, [this](bool on) { control_.setManageSessions(on); });
-    connect(edPort, &QLineEdit::textChanged, this, [this](const QString &text) { settings_.port = text; });
-    connect(edPort, &QLineEdit::editingFinished, this, &HttpServerWindow::edPortExit);
-    connect(edRoot_Directory, &QLineEdit::textChanged, this, &HttpServerWindow::edRoot_DirectoryChange);
-    connect(rootBrowseButton_, &QToolButton::clicked, this, &HttpServerWindow::pickRootFolder);
-    connect(Index_AdvFileNameEdit, &QLineEdit::textChanged, this, &HttpServerWindow::Index_AdvFileNameEditChange);
-    connect(indexBrowse, &QToolButton::clicked, this, &HttpServerWindow::pickIndexFile);
-    connect(Username_AdvEdit, &QLineEdit::textChanged, this,
-            [this](const QString &text) { control_.setUserName(text); });
-    connect(Password_AdvEdit, &QLineEdit::textChanged, this,
+    connect(ui_.activeCheck, &QCheckBox::clicked, &control_, &HttpServerControl::toggleActive);
+    connect(ui_.activateAtStartCheck, &QCheckBox::toggled, this, [this](bool on) { settings_.activateByStart = on; });
+    connect(ui_.authenticationCheck, &QCheckBox::toggled, this, [this](bool on) { settings_.authentication = on; });
+    connect(ui_.enableLogCheck, &QCheckBox::toggled, this, [this](bool on) { settings_.enableLog = on; });
+    connect(ui_.manageSessionsCheck, &QCheckBox::toggled, this, [this](bool on) { control_.setManageSessions(on); });
+    connect(ui_.portEdit, &QLineEdit::textChanged, this, [this](const QString &text) { settings_.port = text; });
+    connect(ui_.portEdit, &QLineEdit::editingFinished, this, &HttpServerWindow::onPortEditFinished);
+    connect(ui_.rootFolderEdit, &QLineEdit::textChanged, this, &HttpServerWindow::onRootFolderChanged);
+    connect(ui_.rootBrowseButton, &QToolButton::clicked, this, &HttpServerWindow::pickRootFolder);
+    connect(ui_.indexEdit, &QLineEdit::textChanged, this, &HttpServerWindow::onIndexChanged);
+    connect(indexBrowseButton, &QToolButton::clicked, this, &HttpServerWindow::pickIndexFile);
+    connect(ui_.userEdit, &QLineEdit::textChanged, this, [this](const QString &text) { control_.setUserName(text); });
+    connect(ui_.passwordEdit, &QLineEdit::textChanged, this,
             [this](const QString &text) { control_.setPassword(text); });
-    connect(lbLog, &QListWidget::itemDoubleClicked, this, &HttpServerWindow::lbLogDblClick);
-    connect(lbSessionList, &QListWidget::itemDoubleClicked, this, &HttpServerWindow::lbSessionListDblClick);
-    connect(AdvGlowButton1, &QPushButton::clicked, this, &HttpServerWindow::AdvGlowButton1Click);
+    connect(ui_.logList, &QListWidget::itemDoubleClicked, this, &HttpServerWindow::onLogDoubleClicked);
+    connect(ui_.sessionList, &QListWidget::itemDoubleClicked, this, &HttpServerWindow::onSessionDoubleClicked);
+    connect(ui_.okButton, &QPushButton::clicked, this, &HttpServerWindow::onOkButtonClicked);
 }
 
 void HttpServerWindow::loadSettings()
 {
     const HttpSettings values = settings_; // the edits below write back into settings_
-    Activate_CheckBox->setChecked(values.activateByStart);
-    cbAuthentication->setChecked(values.authentication);
-    cbEnableLog->setChecked(values.enableLog);
-    cbManageSessions->setChecked(control_.manageSessions());
-    edPort->setText(values.port);
-    edRoot_Directory->setText(values.root);
-    if (Index_AdvFileNameEdit->text() != control_.index())
-        Index_AdvFileNameEdit->setText(control_.index());
-    Username_AdvEdit->setText(values.userName);
-    if (Password_AdvEdit->text() != control_.password())
-        Password_AdvEdit->setText(control_.password());
-    cbActive->setChecked(control_.isActive());
+    ui_.activateAtStartCheck->setChecked(values.activateByStart);
+    ui_.authenticationCheck->setChecked(values.authentication);
+    ui_.enableLogCheck->setChecked(values.enableLog);
+    ui_.manageSessionsCheck->setChecked(control_.manageSessions());
+    ui_.portEdit->setText(values.port);
+    ui_.rootFolderEdit->setText(values.root);
+    if (ui_.indexEdit->text() != control_.index())
+        ui_.indexEdit->setText(control_.index());
+    ui_.userEdit->setText(values.userName);
+    if (ui_.passwordEdit->text() != control_.password())
+        ui_.passwordEdit->setText(control_.password());
+    ui_.activeCheck->setChecked(control_.isActive());
     enableFieldsForState();
-}
-
-void HttpServerWindow::acActivateExecute()
-{
-    control_.acActivateExecute();
 }
 
 void HttpServerWindow::enableFieldsForState()
 {
     const bool off = !control_.isActive();
-    cbActive->setChecked(!off);
-    for (QWidget *field : {static_cast<QWidget *>(edPort), static_cast<QWidget *>(edRoot_Directory),
-                           static_cast<QWidget *>(rootBrowseButton_), static_cast<QWidget *>(cbAuthentication),
-                           static_cast<QWidget *>(cbEnableLog), static_cast<QWidget *>(cbManageSessions)})
+    ui_.activeCheck->setChecked(!off);
+    for (QWidget *field :
+         {static_cast<QWidget *>(ui_.portEdit), static_cast<QWidget *>(ui_.rootFolderEdit),
+          static_cast<QWidget *>(ui_.rootBrowseButton), static_cast<QWidget *>(ui_.authenticationCheck),
+          static_cast<QWidget *>(ui_.enableLogCheck), static_cast<QWidget *>(ui_.manageSessionsCheck)})
         field->setEnabled(off);
 }
 
 void HttpServerWindow::closeEvent(QCloseEvent *event)
 {
-    if (cbActive->isChecked()) {
+    if (ui_.activeCheck->isChecked()) {
         try {
-            acActivateExecute();
+            control_.toggleActive();
         } catch (const std::exception &) {
             // Closing the window must always work; the server is off or failed anyway.
         }
@@ -224,13 +213,13 @@ void HttpServerWindow::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
 }
 
-void HttpServerWindow::AdvGlowButton1Click()
+void HttpServerWindow::onOkButtonClicked()
 {
     emit settingsOkPressed();
     hide();
 }
 
-void HttpServerWindow::lbLogDblClick()
+void HttpServerWindow::onLogDoubleClicked()
 {
     status_.showMessage(QStringLiteral("Logfile wird in ") + programPath_
                         + QStringLiteral("HttpLogs.txt gespeichert !"));
@@ -238,37 +227,37 @@ void HttpServerWindow::lbLogDblClick()
         status_.reportError(*error);
 }
 
-void HttpServerWindow::lbSessionListDblClick()
+void HttpServerWindow::onSessionDoubleClicked()
 {
-    if (const QListWidgetItem *item = lbSessionList->currentItem())
+    if (const QListWidgetItem *item = ui_.sessionList->currentItem())
         control_.endSession(item->text());
 }
 
-void HttpServerWindow::edPortExit()
+void HttpServerWindow::onPortEditFinished()
 {
-    if (edPort->text().trimmed().isEmpty())
-        edPort->setText(QStringLiteral("80"));
+    if (ui_.portEdit->text().trimmed().isEmpty())
+        ui_.portEdit->setText(QStringLiteral("80"));
 }
 
-void HttpServerWindow::Index_AdvFileNameEditChange()
+void HttpServerWindow::onIndexChanged()
 {
-    if (IndexChanging)
+    if (indexChanging_)
         return;
-    IndexChanging = true;
-    const QString text = Index_AdvFileNameEdit->text();
+    indexChanging_ = true;
+    const QString text = ui_.indexEdit->text();
     const qsizetype slash = text.lastIndexOf(QLatin1Char('/'));
     if (slash >= 0) {
-        edRoot_Directory->setText(text.left(slash + 1));
-        Index_AdvFileNameEdit->setText(text.mid(slash + 1));
+        ui_.rootFolderEdit->setText(text.left(slash + 1));
+        ui_.indexEdit->setText(text.mid(slash + 1));
     }
-    control_.setIndex(Index_AdvFileNameEdit->text());
-    IndexChanging = false;
+    control_.setIndex(ui_.indexEdit->text());
+    indexChanging_ = false;
 }
 
-void HttpServerWindow::edRoot_DirectoryChange()
+void HttpServerWindow::onRootFolderChanged()
 {
-    settings_.root = edRoot_Directory->text();
-    if (!IndexChanging)
+    settings_.root = ui_.rootFolderEdit->text();
+    if (!indexChanging_)
         indexDialogFolder_ = settings_.root;
 }
 
@@ -279,15 +268,15 @@ void HttpServerWindow::pickIndexFile()
     dialog.setFileMode(QFileDialog::ExistingFile);
     // The server and a running session go on; the index is taken only after the dialog.
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-        Index_AdvFileNameEdit->setText(dialog.selectedFiles().constFirst());
+        ui_.indexEdit->setText(dialog.selectedFiles().constFirst());
 }
 
 void HttpServerWindow::pickRootFolder()
 {
     // The root can change only while the server is off (its field is locked otherwise); ticks go on.
-    const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Root"), edRoot_Directory->text());
+    const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Root"), ui_.rootFolderEdit->text());
     if (!folder.isEmpty())
-        edRoot_Directory->setText(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
+        ui_.rootFolderEdit->setText(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
 }
 
 } // namespace vorlinex

@@ -30,25 +30,45 @@ public:
     // Shows the values of the settings, after the settings file was read.
     void loadSettings();
 
+    struct Controls {
+        QCheckBox *activeCheck = nullptr;
+        QCheckBox *activateAtStartCheck = nullptr;
+        QCheckBox *authenticationCheck = nullptr;
+        QCheckBox *manageSessionsCheck = nullptr;
+        QCheckBox *enableLogCheck = nullptr;
+        QLineEdit *portEdit = nullptr;
+        QLineEdit *rootFolderEdit = nullptr;
+        QToolButton *rootBrowseButton = nullptr;
+        QLineEdit *indexEdit = nullptr;
+        QLineEdit *userEdit = nullptr;
+        QLineEdit *passwordEdit = nullptr;
+        QLineEdit *hostEdit = nullptr;
+        // The request log; a double click writes it to "HttpLogs.txt".
+        QListWidget *logList = nullptr;
+        // The open sessions' ids; a double click ends one.
+        QListWidget *sessionList = nullptr;
+        QPushButton *okButton = nullptr;
+    };
+    const Controls &controls() const { return ui_; }
+
 signals:
     // The OK button: the main window writes its block of the settings file.
     void settingsOkPressed();
 
 protected:
-    // FormCloseQuery: closing the window switches a running server off.
+    // Closing the window switches a running server off.
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
     void buildControls();
-    void acActivateExecute();
     void enableFieldsForState();
-    void AdvGlowButton1Click();
-    void lbLogDblClick();
-    void lbSessionListDblClick();
-    void edPortExit();
-    void Index_AdvFileNameEditChange();
-    void edRoot_DirectoryChange();
+    void onOkButtonClicked();
+    void onLogDoubleClicked();
+    void onSessionDoubleClicked();
+    void onPortEditFinished();
+    void onIndexChanged();
+    void onRootFolderChanged();
     void pickIndexFile();
     void pickRootFolder();
 
@@ -56,25 +76,11 @@ private:
     HttpServerControl &control_;
     const QString programPath_;
     StatusDisplay &status_;
+    Controls ui_;
 
-    bool IndexChanging = false;
+    // Set while a path typed into the index field is split into root and name.
+    bool indexChanging_ = false;
     QString indexDialogFolder_;
-
-    QCheckBox *cbActive = nullptr;
-    QCheckBox *Activate_CheckBox = nullptr;
-    QCheckBox *cbAuthentication = nullptr;
-    QCheckBox *cbManageSessions = nullptr;
-    QCheckBox *cbEnableLog = nullptr;
-    QLineEdit *edPort = nullptr;
-    QLineEdit *edRoot_Directory = nullptr;
-    QToolButton *rootBrowseButton_ = nullptr;
-    QLineEdit *Index_AdvFileNameEdit = nullptr;
-    QLineEdit *Username_AdvEdit = nullptr;
-    QLineEdit *Password_AdvEdit = nullptr;
-    QLineEdit *Host_AdvEdit = nullptr;
-    QListWidget *lbLog = nullptr;
-    QListWidget *lbSessionList = nullptr;
-    QPushButton *AdvGlowButton1 = nullptr;
 };
 
 } // namespace vorlinex

@@ -103,41 +103,40 @@ PictureBrowser::~PictureBrowser() = default;
 void PictureBrowser::buildControls()
 {
     auto *menuBar = new QMenuBar(this);
-    File1 = menuBar->addMenu(QStringLiteral("&File"));
-    File1->setObjectName(QStringLiteral("File1"));
-    Verzeichnis1 = File1->addAction(QStringLiteral("&Verzeichnis"), this, &PictureBrowser::Verzeichnis1Click);
-    Print1 = File1->addAction(QStringLiteral("&Print..."), this, &PictureBrowser::Print1Click);
-    Lschen1 = File1->addAction(QStringLiteral("&Löschen"), this, &PictureBrowser::Lschen1Click);
-    File1->addSeparator();
-    Exit1 = File1->addAction(QStringLiteral("&Exit"), this, &PictureBrowser::Exit1Click);
+    ui_.fileMenu = menuBar->addMenu(QStringLiteral("&File"));
+    ui_.chooseFolderAction =
+        ui_.fileMenu->addAction(QStringLiteral("&Verzeichnis"), this, &PictureBrowser::chooseFolder);
+    ui_.printAction = ui_.fileMenu->addAction(QStringLiteral("&Print..."), this, &PictureBrowser::printAll);
+    ui_.deleteAction = ui_.fileMenu->addAction(QStringLiteral("&Löschen"), this, &PictureBrowser::deleteSelected);
+    ui_.fileMenu->addSeparator();
+    ui_.exitAction = ui_.fileMenu->addAction(QStringLiteral("&Exit"), this, &QWidget::close);
 
-    ImageEnMView1 = new QListView(this);
-    ImageEnMView1->setObjectName(QStringLiteral("ImageEnMView1"));
-    ImageEnMView1->setModel(model_);
-    ImageEnMView1->setItemDelegate(new ThumbnailDelegate(ImageEnMView1));
+    ui_.thumbnailList = new QListView(this);
+    ui_.thumbnailList->setModel(model_);
+    ui_.thumbnailList->setItemDelegate(new ThumbnailDelegate(ui_.thumbnailList));
     // Every row has the same size: the list lays out any number of pictures at once.
-    ImageEnMView1->setUniformItemSizes(true);
-    ImageEnMView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    ImageEnMView1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    ImageEnMView1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    ImageEnMView1->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    ImageEnMView1->setFrameShape(QFrame::NoFrame);
+    ui_.thumbnailList->setUniformItemSizes(true);
+    ui_.thumbnailList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ui_.thumbnailList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    ui_.thumbnailList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ui_.thumbnailList->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    ui_.thumbnailList->setFrameShape(QFrame::NoFrame);
     const int cellWidth = PictureFolderModel::kThumbnailSize.width() + 4 * kCellMargin;
-    ImageEnMView1->setFixedWidth(cellWidth + ImageEnMView1->verticalScrollBar()->sizeHint().width());
+    ui_.thumbnailList->setFixedWidth(cellWidth + ui_.thumbnailList->verticalScrollBar()->sizeHint().width());
 
-    ImageEnVect1 = new ZoomView(QStringLiteral("ImageEnVect1"), this);
+    ui_.zoomView = new ZoomView(this);
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
     layout->setMenuBar(menuBar);
-    layout->addWidget(ImageEnMView1);
-    layout->addWidget(ImageEnVect1, 1);
+    layout->addWidget(ui_.thumbnailList);
+    layout->addWidget(ui_.zoomView, 1);
 
-    connect(ImageEnMView1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+    connect(ui_.thumbnailList->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) {
                 if (current.isValid())
-                    ImageEnMView1ImageSelect(current.row());
+                    showPicture(current.row());
             });
     // Which rows are in view is known once the list has laid them out.
     auto *viewTimer = new QTimer(this);
@@ -145,8 +144,8 @@ void PictureBrowser::buildControls()
     viewTimer->setInterval(0);
     connect(viewTimer, &QTimer::timeout, this, &PictureBrowser::decodeRowsInView);
     const auto later = [viewTimer] { viewTimer->start(); };
-    connect(ImageEnMView1->verticalScrollBar(), &QScrollBar::valueChanged, viewTimer, later);
-    connect(ImageEnMView1->verticalScrollBar(), &QScrollBar::rangeChanged, viewTimer, later);
+    connect(ui_.thumbnailList->verticalScrollBar(), &QScrollBar::valueChanged, viewTimer, later);
+    connect(ui_.thumbnailList->verticalScrollBar(), &QScrollBar::rangeChanged, viewTimer, later);
     connect(model_, &QAbstractItemModel::modelReset, viewTimer, later);
 }
 
@@ -166,27 +165,27 @@ void PictureBrowser::showEvent(QShowEvent *event)
 bool PictureBrowser::event(QEvent *event)
 {
     if (event->type() == QEvent::WindowActivate)
-        FormActivate();
+        reloadFolder();
     return QDialog::event(event);
 }
 
-void PictureBrowser::FormActivate()
+void PictureBrowser::reloadFolder()
 {
     model_->load(folder_);
-    ImageEnVect1->clear();
+    ui_.zoomView->clear();
     if (model_->rowCount() == 0)
         return;
     const QModelIndex first = model_->index(0);
-    ImageEnMView1->selectionModel()->setCurrentIndex(first, QItemSelectionModel::ClearAndSelect);
+    ui_.thumbnailList->selectionModel()->setCurrentIndex(first, QItemSelectionModel::ClearAndSelect);
 }
 
 std::pair<int, int> PictureBrowser::rowsInView() const
 {
-    const QWidget *viewport = ImageEnMView1->viewport();
-    const QModelIndex top = ImageEnMView1->indexAt(QPoint(1, 1));
+    const QWidget *viewport = ui_.thumbnailList->viewport();
+    const QModelIndex top = ui_.thumbnailList->indexAt(QPoint(1, 1));
     if (!top.isValid())
         return {0, -1};
-    const QModelIndex bottom = ImageEnMView1->indexAt(QPoint(1, viewport->height() - 2));
+    const QModelIndex bottom = ui_.thumbnailList->indexAt(QPoint(1, viewport->height() - 2));
     return {top.row(), bottom.isValid() ? bottom.row() : model_->rowCount() - 1};
 }
 
@@ -196,33 +195,33 @@ void PictureBrowser::decodeRowsInView()
     model_->prioritize(first, last);
 }
 
-void PictureBrowser::ImageEnMView1ImageSelect(int row)
+void PictureBrowser::showPicture(int row)
 {
     const QString path = model_->path(row);
     if (path.isEmpty())
         return;
     setWindowTitle(kCaption + QStringLiteral(" -> ") + path);
     if (model_->state(row) == PictureFolderModel::Thumbnail::Failed) {
-        ImageEnVect1->setMessage(model_->error(row));
+        ui_.zoomView->setMessage(model_->error(row));
         return;
     }
     QString error;
     if (const auto picture = readWholePicture(path, &error))
-        ImageEnVect1->setPicture(*picture);
+        ui_.zoomView->setPicture(*picture);
     else
-        ImageEnVect1->setMessage(error);
+        ui_.zoomView->setMessage(error);
 }
 
-void PictureBrowser::Verzeichnis1Click()
+void PictureBrowser::chooseFolder()
 {
     const QString chosen = folderDialog_(folder_);
     if (chosen.isEmpty())
         return;
     folder_ = chosen;
-    FormActivate();
+    reloadFolder();
 }
 
-void PictureBrowser::Print1Click()
+void PictureBrowser::printAll()
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(windowTitle());
@@ -251,29 +250,24 @@ void PictureBrowser::printPictures(QPrinter *printer)
     }
 }
 
-void PictureBrowser::Lschen1Click()
+void PictureBrowser::deleteSelected()
 {
     if (!question_(QStringLiteral("Alle selektierten Bilder löschen ?")))
         return;
     QList<int> rows;
-    for (const QModelIndex &index : ImageEnMView1->selectionModel()->selectedRows()) {
+    for (const QModelIndex &index : ui_.thumbnailList->selectionModel()->selectedRows()) {
         rows << index.row();
         // One that is in use or write-protected stays on the disk; its entry still goes.
         QFile::remove(model_->path(index.row()));
     }
     model_->removeEntries(rows);
-    const QModelIndex current = ImageEnMView1->currentIndex();
+    const QModelIndex current = ui_.thumbnailList->currentIndex();
     if (!current.isValid()) {
-        ImageEnVect1->clear();
+        ui_.zoomView->clear();
         return;
     }
-    ImageEnMView1->selectionModel()->select(current, QItemSelectionModel::ClearAndSelect);
-    ImageEnMView1ImageSelect(current.row());
-}
-
-void PictureBrowser::Exit1Click()
-{
-    close();
+    ui_.thumbnailList->selectionModel()->select(current, QItemSelectionModel::ClearAndSelect);
+    showPicture(current.row());
 }
 
 } // namespace vorlinex

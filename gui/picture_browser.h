@@ -37,24 +37,24 @@ public:
     void setFolderDialog(FolderDialog dialog) { folderDialog_ = std::move(dialog); }
     void setPrintPreview(PrintPreview preview) { printPreview_ = std::move(preview); }
 
-    void FormActivate();
-    void ImageEnMView1ImageSelect(int row);
-    void Verzeichnis1Click();
-    void Print1Click();
-    void Lschen1Click();
-    void Exit1Click();
+    // Reads the folder again and shows its newest picture; every activation
+    // of the window does this.
+    void reloadFolder();
 
     PictureFolderModel &model() { return *model_; }
     // The rows the list shows now (last < first when none).
     std::pair<int, int> rowsInView() const;
 
-    QMenu *File1 = nullptr;
-    QAction *Verzeichnis1 = nullptr;
-    QAction *Print1 = nullptr;
-    QAction *Lschen1 = nullptr;
-    QAction *Exit1 = nullptr;
-    QListView *ImageEnMView1 = nullptr;
-    ZoomView *ImageEnVect1 = nullptr;
+    struct Controls {
+        QMenu *fileMenu = nullptr;
+        QAction *chooseFolderAction = nullptr;
+        QAction *printAction = nullptr;
+        QAction *deleteAction = nullptr;
+        QAction *exitAction = nullptr;
+        QListView *thumbnailList = nullptr;
+        ZoomView *zoomView = nullptr;
+    };
+    const Controls &controls() const { return ui_; }
 
 protected:
     bool event(QEvent *event) override;
@@ -62,10 +62,15 @@ protected:
 
 private:
     void buildControls();
+    void showPicture(int row);
+    void chooseFolder();
+    void printAll();
+    void deleteSelected();
     void decodeRowsInView();
     void printPictures(QPrinter *printer);
 
     QString &folder_;
+    Controls ui_;
     PictureFolderModel *model_ = nullptr;
     Question question_;
     FolderDialog folderDialog_;

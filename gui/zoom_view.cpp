@@ -17,9 +17,8 @@ constexpr double kMaxZoom = 32.0;
 
 } // namespace
 
-ZoomView::ZoomView(const QString &name, QWidget *parent) : QGraphicsView(parent)
+ZoomView::ZoomView(QWidget *parent) : QGraphicsView(parent)
 {
-    setObjectName(name);
     setToolTip(QStringLiteral("Zoom li.MB=vergrössern, re.MB=verkleinern"));
     setScene(new QGraphicsScene(this));
     setBackgroundBrush(palette().window());

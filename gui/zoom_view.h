@@ -16,7 +16,7 @@ namespace vorlinex {
 class ZoomView final : public QGraphicsView {
     Q_OBJECT
 public:
-    explicit ZoomView(const QString &name, QWidget *parent = nullptr);
+    explicit ZoomView(QWidget *parent = nullptr);
 
     void setPicture(const QImage &picture);
     void setMessage(const QString &text);

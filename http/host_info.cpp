@@ -27,7 +27,7 @@ bool isUsableIPv4(const ifaddrs &entry)
 
 } // namespace
 
-QString LocalComputerName()
+QString localComputerName()
 {
     // One more than the longest name the system hands out, so the name always ends in a NUL.
     std::array<char, 256> name{};
@@ -36,7 +36,7 @@ QString LocalComputerName()
     return QString::fromLocal8Bit(name.data());
 }
 
-QString LocalIPList()
+QString localAddressListText()
 {
     ifaddrs *raw = nullptr;
     if (getifaddrs(&raw) != 0)

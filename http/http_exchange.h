@@ -109,15 +109,15 @@ inline constexpr const char *kSessionCookieName = "IDHTTPSESSIONID";
 class HttpServerEvents {
 public:
     virtual ~HttpServerEvents() = default;
-    virtual void HTTPServerConnect() = 0;
-    virtual void HTTPServerDisconnect() = 0;
+    virtual void connectionOpened() = 0;
+    virtual void connectionClosed() = 0;
     // "GET", "POST" and "HEAD".
-    virtual void HTTPServerCommandGet(HttpRequest &request, HttpReply &reply) = 0;
+    virtual void answerRequest(HttpRequest &request, HttpReply &reply) = 0;
     // Any other method: nothing is sent, the connection closes.
-    virtual void HTTPServerCommandOther(const HttpRequest &request) = 0;
-    virtual void HTTPServerStatus(const QString &message) = 0;
-    virtual void HTTPServerSessionStart(HttpSession &session) = 0;
-    virtual void HTTPServerSessionEnd(HttpSession &session) = 0;
+    virtual void otherMethodReceived(const HttpRequest &request) = 0;
+    virtual void statusReported(const QString &message) = 0;
+    virtual void sessionStarted(HttpSession &session) = 0;
+    virtual void sessionEnded(HttpSession &session) = 0;
 };
 
 } // namespace vorlinex

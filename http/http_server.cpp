@@ -373,7 +373,7 @@ QString HttpServer::Impl::Connection::peerText() const
 void HttpServer::Impl::Connection::start(std::list<std::shared_ptr<Connection>>::iterator entry)
 {
     entry_ = entry;
-    server_.events.HTTPServerConnect();
+    server_.events.connectionOpened();
     error_code ec;
     socket_.non_blocking(true, ec);
     parser_.emplace();
@@ -417,7 +417,7 @@ void HttpServer::Impl::Connection::onRead(const error_code &ec, bool headerOnly)
     if (finished_)
         return;
     if (timedOut_) {
-        server_.events.HTTPServerStatus(QStringLiteral("Read time-out, closing the connection of %1.").arg(peerText()));
+        server_.events.statusReported(QStringLiteral("Read time-out, closing the connection of %1.").arg(peerText()));
         finish();
         return;
     }
@@ -427,7 +427,7 @@ void HttpServer::Impl::Connection::onRead(const error_code &ec, bool headerOnly)
         return;
     }
     if (ec) {
-        server_.events.HTTPServerStatus(
+        server_.events.statusReported(
             QStringLiteral("Bad request from %1: %2").arg(peerText(), QString::fromStdString(ec.message())));
         sendError(ec == http::error::header_limit ? 431 : ec == http::error::body_limit ? 413 : 400);
         return;
@@ -441,7 +441,7 @@ void HttpServer::Impl::Connection::onRead(const error_code &ec, bool headerOnly)
     try {
         answer();
     } catch (const std::exception &e) {
-        server_.events.HTTPServerStatus(QStringLiteral("Connection failed: %1").arg(QString::fromLocal8Bit(e.what())));
+        server_.events.statusReported(QStringLiteral("Connection failed: %1").arg(QString::fromLocal8Bit(e.what())));
         finish();
     }
 }
@@ -454,14 +454,14 @@ void HttpServer::Impl::Connection::answer()
     request.peerPort = peerPort_;
     if (request.method != QLatin1String("GET") && request.method != QLatin1String("POST")
         && request.method != QLatin1String("HEAD")) {
-        server_.events.HTTPServerCommandOther(request);
+        server_.events.otherMethodReceived(request);
         finish();
         return;
     }
     HttpReply reply;
     server_.attachSession(request, reply, sessionCookies(message));
     try {
-        server_.events.HTTPServerCommandGet(request, reply);
+        server_.events.answerRequest(request, reply);
     } catch (const std::exception &e) {
         reply = HttpReply{};
         reply.status = 500;
@@ -555,7 +555,7 @@ void HttpServer::Impl::Connection::finish()
     socket_.close(ignored);
     out_.reset();
     server_.addressCounts.release(peerAddress_.to_uint());
-    server_.events.HTTPServerDisconnect();
+    server_.events.connectionClosed();
     // Last: the list may hold the only reference to this connection.
     worker_.connections.erase(entry_);
 }

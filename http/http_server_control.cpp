@@ -28,7 +28,7 @@ HttpServerControl::HttpServerControl(HttpSettings &settings, QString programPath
       server_(handler_, limits, std::move(sessionTiming)), echo_(sendEchoRequest), password_(configuredHttpPassword())
 {
     handler_.setCredentials(settings_.userName, password_);
-    caption_ = QStringLiteral("HTTP-Server inactive IP:") + LocalIPList();
+    caption_ = QStringLiteral("HTTP-Server inactive IP:") + localAddressListText();
     flushTimer_.setSingleShot(true);
     connect(&flushTimer_, &QTimer::timeout, this, &HttpServerControl::scheduleFlush);
 }
@@ -51,9 +51,9 @@ void HttpServerControl::setPassword(const QString &password)
     handler_.setCredentials(settings_.userName, password_);
 }
 
-void HttpServerControl::AddLogLine(const QString &line)
+void HttpServerControl::addLogLine(const QString &line)
 {
-    if (LogEnabled)
+    if (logEnabled_)
         enqueue({Change::Kind::Line, line});
 }
 
@@ -63,9 +63,9 @@ void HttpServerControl::logDirectly(const QString &line)
     enqueue({Change::Kind::DirectLine, line});
 }
 
-void HttpServerControl::ToggleSessionEntry(const QString &sessionId, bool started)
+void HttpServerControl::updateSessionList(const QString &sessionId, bool started)
 {
-    if (LogEnabled)
+    if (logEnabled_)
         enqueue({started ? Change::Kind::SessionStarted : Change::Kind::SessionEnded, sessionId});
 }
 
@@ -78,7 +78,7 @@ void HttpServerControl::enqueue(Change change)
 {
     bool first = false;
     {
-        std::lock_guard guard(LogLock);
+        std::lock_guard guard(pendingMutex_);
         pending_.push_back(std::move(change));
         first = !std::exchange(flushRequested_, true);
     }
@@ -108,7 +108,7 @@ void HttpServerControl::flush()
 {
     std::vector<Change> changes;
     {
-        std::lock_guard guard(LogLock);
+        std::lock_guard guard(pendingMutex_);
         changes.swap(pending_);
         flushRequested_ = false;
     }
@@ -187,31 +187,31 @@ bool HttpServerControl::endSession(const QString &sessionId)
     return server_.endSession(sessionId);
 }
 
-void HttpServerControl::ICMPReply(const QString &address)
+void HttpServerControl::addEchoReply(const QString &address)
 {
-    lstreplies_.append(address);
+    echoReplies_.append(address);
 }
 
 void HttpServerControl::sendEcho()
 {
-    const QString host = LocalIPList();
+    const QString host = localAddressListText();
     try {
         // With several addresses the first one answers for the station.
         const QString first = host.split(QStringLiteral("\r\n")).constFirst();
         if (first.isEmpty())
             throw std::runtime_error("no local address");
-        ICMPReply(echo_(first, kEchoTimeout));
+        addEchoReply(echo_(first, kEchoTimeout));
     } catch (const std::exception &) {
         logDirectly(QStringLiteral("Host not reachable !"));
-        lstreplies_.append(QStringLiteral("Ping Error on ") + host);
+        echoReplies_.append(QStringLiteral("Ping Error on ") + host);
     }
 }
 
-void HttpServerControl::acActivateExecute()
+void HttpServerControl::toggleActive()
 {
     active_ = !active_;
-    caption_ =
-        QLatin1String(active_ ? "HTTP-Server active" : "HTTP-Server inactive") + QStringLiteral(" IP:") + LocalIPList();
+    caption_ = QLatin1String(active_ ? "HTTP-Server active" : "HTTP-Server inactive") + QStringLiteral(" IP:")
+        + localAddressListText();
     emit captionChanged(caption_);
 
     enqueue({Change::Kind::ClearSessions, {}});
@@ -219,7 +219,7 @@ void HttpServerControl::acActivateExecute()
     sendEcho();
 
     if (!server_.listening() && !QFileInfo(settings_.root).isDir()) {
-        AddLogLine(QStringLiteral("Web root folder (%1) not found.").arg(settings_.root));
+        addLogLine(QStringLiteral("Web root folder (%1) not found.").arg(settings_.root));
         active_ = false;
     } else if (active_) {
         switchOn();
@@ -235,7 +235,7 @@ void HttpServerControl::switchOn()
     quint16 port = settings_.port.trimmed().toUShort(&isNumber);
     if (!isNumber)
         port = 80;
-    LogEnabled = settings_.enableLog;
+    logEnabled_ = settings_.enableLog;
     server_.setSessionsEnabled(manageSessions_);
     HttpRunSettings run;
     run.root = QFileInfo(settings_.root).absoluteFilePath();
@@ -249,14 +249,14 @@ void HttpServerControl::switchOn()
     try {
         server_.listen(port);
         setHttpLamp(LampColor::Green);
-        AddLogLine(QStringLiteral("Listening for HTTP connections on %1:%2.").arg(kListenAddress).arg(server_.port()));
+        addLogLine(QStringLiteral("Listening for HTTP connections on %1:%2.").arg(kListenAddress).arg(server_.port()));
         if (settings_.authentication && password_.isEmpty()) {
-            AddLogLine(kPasswordMissing);
+            addLogLine(kPasswordMissing);
             stationLog().warning(kPasswordMissing);
         }
     } catch (const ListenError &e) {
         active_ = false;
-        AddLogLine(QStringLiteral("Exception %1 in Activate. Error is:\"%2\".")
+        addLogLine(QStringLiteral("Exception %1 in Activate. Error is:\"%2\".")
                        .arg(QLatin1String(ListenError::kind), QString::fromStdString(e.what())));
     }
 }
@@ -265,7 +265,7 @@ void HttpServerControl::switchOff()
 {
     server_.stop();
     setHttpLamp(LampColor::Grey);
-    AddLogLine(QStringLiteral("Stop listening."));
+    addLogLine(QStringLiteral("Stop listening."));
 }
 
 std::optional<QString> HttpServerControl::writeLogFile() const

@@ -57,8 +57,9 @@ public:
 
     void setEchoRequest(EchoRequest echo) { echo_ = std::move(echo); }
 
-    // Toggles the server (acActivate), with every step of the switch.
-    void acActivateExecute();
+    // Switches the server on when it is off and off when it is on, with
+    // every step of the switch.
+    void toggleActive();
     bool isActive() const { return active_; }
     bool listening() const { return server_.listening(); }
     // The port listened on (the configured one, or the system's pick for "0").
@@ -68,15 +69,15 @@ public:
     // The request log and the session list as the window shows them.
     const QStringList &logLines() const { return logLines_; }
     QStringList sessionIds() const;
-    // lstreplies: the addresses learned from echo requests.
-    const QStringList &echoReplies() const { return lstreplies_; }
+    // The addresses learned from echo requests.
+    const QStringList &echoReplies() const { return echoReplies_; }
 
     // From the window's own thread too: queued behind the lines of the server.
-    void AddLogLine(const QString &line) override;
+    void addLogLine(const QString &line) override;
     // Adds the id of a started session, removes that of an ended one. An id
     // is never added back at its end (the switch empties the list before
     // the sessions end).
-    void ToggleSessionEntry(const QString &sessionId, bool started) override;
+    void updateSessionList(const QString &sessionId, bool started) override;
     // Ends the session (the window's double-click); false when it is gone.
     bool endSession(const QString &sessionId);
 
@@ -106,14 +107,14 @@ private:
     };
 
     void setHttpLamp(LampColor color) override;
-    bool logging() const override { return LogEnabled; }
+    bool logging() const override { return logEnabled_; }
     void enqueue(Change change);
     // On this object's thread: applies the queued changes now, or later
     // when the last batches came too recently.
     void scheduleFlush();
     void flush();
     void logDirectly(const QString &line);
-    void ICMPReply(const QString &address);
+    void addEchoReply(const QString &address);
     void sendEcho();
     void switchOn();
     void switchOff();
@@ -130,13 +131,13 @@ private:
 
     bool active_ = false;
     QString caption_;
-    std::atomic<bool> LogEnabled{false};
+    std::atomic<bool> logEnabled_{false};
     // Serialises the changes of the log, the session list and the lamp into
     // pending_, so that they reach this object's thread in the order they
     // were made.
-    std::mutex LogLock;
-    std::vector<Change> pending_; // under LogLock
-    bool flushRequested_ = false; // under LogLock
+    std::mutex pendingMutex_;
+    std::vector<Change> pending_; // under pendingMutex_
+    bool flushRequested_ = false; // under pendingMutex_
     QTimer flushTimer_;
     double flushTokens_ = kFlushBurst;
     std::chrono::steady_clock::time_point tokensAt_ = std::chrono::steady_clock::now();
@@ -147,7 +148,7 @@ private:
     QHash<QString, quint64> sessionPlaces_;
     quint64 nextSessionPlace_ = 0;
     LampColor shownLamp_ = LampColor::Grey;
-    QStringList lstreplies_;
+    QStringList echoReplies_;
 };
 
 } // namespace vorlinex

@@ -57,7 +57,7 @@ MimeTable buildTable()
 
 } // namespace
 
-QByteArray MimeTypeOf(const QString &fileName)
+QByteArray mimeTypeOf(const QString &fileName)
 {
     static const MimeTable table = buildTable();
     const qsizetype slash = fileName.lastIndexOf(QLatin1Char('/'));

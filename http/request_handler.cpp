@@ -56,6 +56,25 @@ QString printable(QString text)
     return text;
 }
 
+void replyAuthenticationFailed(HttpReply &reply)
+{
+    reply.status = 401;
+    reply.contentType = QByteArrayLiteral("text/html");
+    reply.body = kErrorPageStart
+        + "Authentication failed</h1>\rCheck the password:<br><ul><li>Search for "
+          "<b>AuthUsername</b> in <b>Main</b>!</ul></body></html>";
+    reply.realm = QStringLiteral("Http Server Vorlinex");
+}
+
+void replyAccessDenied(HttpReply &reply)
+{
+    reply.status = 403;
+    reply.contentType = QByteArrayLiteral("text/html");
+    reply.body = kErrorPageStart
+        + "Access denied</h1>\rYou do not have sufficient priviligies to access this "
+          "document.</body></html>";
+}
+
 } // namespace
 
 RequestHandler::RequestHandler(HttpEventSink &sink, const Clock &clock) : sink_(sink), clock_(clock)
@@ -93,28 +112,28 @@ bool RequestHandler::credentialsMatch(const QString &userName, const QString &pa
 // The lamp is red while a client is connected: with several connections
 // open at once it turns green when the last of them ends, and it does not
 // flicker once per connection under load.
-void RequestHandler::HTTPServerConnect()
+void RequestHandler::connectionOpened()
 {
     std::lock_guard guard(connectionsMutex_);
     if (openConnections_++ == 0)
         sink_.setHttpLamp(LampColor::Red);
 }
 
-void RequestHandler::HTTPServerDisconnect()
+void RequestHandler::connectionClosed()
 {
     std::lock_guard guard(connectionsMutex_);
     if (--openConnections_ == 0)
         sink_.setHttpLamp(LampColor::Green);
 }
 
-void RequestHandler::HTTPServerCommandOther(const HttpRequest &request)
+void RequestHandler::otherMethodReceived(const HttpRequest &request)
 {
-    sink_.AddLogLine(QStringLiteral("Command other: ") + printable(request.method));
+    sink_.addLogLine(QStringLiteral("Command other: ") + printable(request.method));
 }
 
-void RequestHandler::HTTPServerStatus(const QString &message)
+void RequestHandler::statusReported(const QString &message)
 {
-    sink_.AddLogLine(QStringLiteral("Status: ") + message);
+    sink_.addLogLine(QStringLiteral("Status: ") + message);
 }
 
 QString RequestHandler::dateTimeText(const QDateTime &at) const
@@ -123,23 +142,23 @@ QString RequestHandler::dateTimeText(const QDateTime &at) const
     return shortDateText(at.date(), locale) + QLatin1Char(' ') + timeOfDayText(at.time(), locale);
 }
 
-void RequestHandler::HTTPServerSessionStart(HttpSession &session)
+void RequestHandler::sessionStarted(HttpSession &session)
 {
     const QDateTime now = clock_.now();
     {
         std::lock_guard guard(session.lock());
         session.setValue(QStringLiteral("StartTime"), dateTimeText(now));
     }
-    sink_.AddLogLine(
+    sink_.addLogLine(
         QStringLiteral("Starting session %1 at %2").arg(session.id(), timeOfDayText(now.time(), QLocale::system())));
-    sink_.ToggleSessionEntry(session.id(), true);
+    sink_.updateSessionList(session.id(), true);
 }
 
-void RequestHandler::HTTPServerSessionEnd(HttpSession &session)
+void RequestHandler::sessionEnded(HttpSession &session)
 {
     const QDateTime now = clock_.now();
     const QLocale locale = QLocale::system();
-    sink_.AddLogLine(QStringLiteral("Ending session %1 at %2").arg(session.id(), timeOfDayText(now.time(), locale)));
+    sink_.addLogLine(QStringLiteral("Ending session %1 at %2").arg(session.id(), timeOfDayText(now.time(), locale)));
     QString startText;
     {
         std::lock_guard guard(session.lock());
@@ -152,30 +171,11 @@ void RequestHandler::HTTPServerSessionEnd(HttpSession &session)
         date = date.addYears(100);
     const std::optional<QTime> time = space > 0 ? parseTimeOfDay(startText.mid(space + 1), locale) : std::nullopt;
     if (date.isValid() && time)
-        sink_.AddLogLine(QStringLiteral("Session duration was: %1 seconds").arg(QDateTime(date, *time).secsTo(now)));
-    sink_.ToggleSessionEntry(session.id(), false);
+        sink_.addLogLine(QStringLiteral("Session duration was: %1 seconds").arg(QDateTime(date, *time).secsTo(now)));
+    sink_.updateSessionList(session.id(), false);
 }
 
-void RequestHandler::ReplyAuthFailed(HttpReply &reply)
-{
-    reply.status = 401;
-    reply.contentType = QByteArrayLiteral("text/html");
-    reply.body = kErrorPageStart
-        + "Authentication failed</h1>\rCheck the password:<br><ul><li>Search for "
-          "<b>AuthUsername</b> in <b>Main</b>!</ul></body></html>";
-    reply.realm = QStringLiteral("Http Server Vorlinex");
-}
-
-void RequestHandler::ReplyAccessDenied(HttpReply &reply)
-{
-    reply.status = 403;
-    reply.contentType = QByteArrayLiteral("text/html");
-    reply.body = kErrorPageStart
-        + "Access denied</h1>\rYou do not have sufficient priviligies to access this "
-          "document.</body></html>";
-}
-
-void RequestHandler::CountSessionView(HttpRequest &request)
+void RequestHandler::countSessionView(HttpRequest &request)
 {
     if (!request.session && request.startSession)
         request.startSession();
@@ -189,7 +189,7 @@ void RequestHandler::CountSessionView(HttpRequest &request)
     session.setValue(QStringLiteral("UserName"), request.userName);
 }
 
-void RequestHandler::BuildSessionsPage(HttpRequest &request, HttpReply &reply)
+void RequestHandler::buildSessionsPage(HttpRequest &request, HttpReply &reply)
 {
     reply.contentType = QByteArrayLiteral("text/HTML");
     QByteArray page = "<html><head><title>Virtual folder</title></head><body>";
@@ -296,13 +296,13 @@ void RequestHandler::replyWithOpenFile(const HttpRequest &request, HttpReply &re
     // The reply is sent from this descriptor, so a picture renamed over
     // meanwhile is served whole, old or new.
     reply.status = 200;
-    reply.contentType = MimeTypeOf(path);
+    reply.contentType = mimeTypeOf(path);
     reply.file = std::move(file);
     reply.fileSize = size;
     if (request.method == QLatin1String("HEAD") || !sink_.logging())
         return;
     reply.fileSent = [this, path, size, address = request.peerAddress, port = request.peerPort](qint64 sent) {
-        sink_.AddLogLine(QStringLiteral("Serving file %1 (%2 bytes / %3 bytes sent) to %4:%5")
+        sink_.addLogLine(QStringLiteral("Serving file %1 (%2 bytes / %3 bytes sent) to %4:%5")
                              .arg(path)
                              .arg(sent)
                              .arg(size)
@@ -319,7 +319,7 @@ bool RequestHandler::answerWithFileByName(const HttpRequest &request, HttpReply 
         return false;
     const QString canonical = info.canonicalFilePath();
     if (!insideRoot(canonical)) {
-        ReplyAccessDenied(reply);
+        replyAccessDenied(reply);
         return true;
     }
     if (keptPrivate(canonical))
@@ -421,7 +421,7 @@ bool RequestHandler::answerWithFile(const HttpRequest &request, HttpReply &reply
     if (!S_ISREG(status.st_mode))
         return false;
     if (!insideRoot(canonical)) {
-        ReplyAccessDenied(reply);
+        replyAccessDenied(reply);
         return true;
     }
     if (keptPrivate(canonical))
@@ -430,20 +430,20 @@ bool RequestHandler::answerWithFile(const HttpRequest &request, HttpReply &reply
     return true;
 }
 
-void RequestHandler::HTTPServerCommandGet(HttpRequest &request, HttpReply &reply)
+void RequestHandler::answerRequest(HttpRequest &request, HttpReply &reply)
 {
     if (sink_.logging())
-        sink_.AddLogLine(QStringLiteral("Command %1 %2 received from %3:%4")
+        sink_.addLogLine(QStringLiteral("Command %1 %2 received from %3:%4")
                              .arg(request.method, printable(request.document), request.peerAddress)
                              .arg(request.peerPort));
     if (settings_.authentication && !credentialsMatch(request.userName, request.password)) {
-        ReplyAuthFailed(reply);
+        replyAuthenticationFailed(reply);
         return;
     }
     if (settings_.manageSessions)
-        CountSessionView(request);
+        countSessionView(request);
     if (request.document.toLower().startsWith(QLatin1String("/session"))) {
-        BuildSessionsPage(request, reply);
+        buildSessionsPage(request, reply);
         return;
     }
     if (!request.document.contains(QChar(0)) && answerWithFile(request, reply))

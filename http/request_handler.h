@@ -21,11 +21,11 @@ namespace vorlinex {
 class HttpEventSink {
 public:
     virtual ~HttpEventSink() = default;
-    virtual void AddLogLine(const QString &line) = 0;
-    // Whether AddLogLine keeps lines at all: a line nobody keeps need not be written.
+    virtual void addLogLine(const QString &line) = 0;
+    // Whether addLogLine keeps lines at all: a line nobody keeps need not be written.
     virtual bool logging() const = 0;
     // A session started (its id joins the session list) or ended (it leaves).
-    virtual void ToggleSessionEntry(const QString &sessionId, bool started) = 0;
+    virtual void updateSessionList(const QString &sessionId, bool started) = 0;
     virtual void setHttpLamp(LampColor color) = 0;
 };
 
@@ -49,20 +49,20 @@ public:
     // The user may change these at any time; each request reads the latest.
     void setCredentials(const QString &userName, const QString &password);
 
-    void HTTPServerConnect() override;
-    void HTTPServerDisconnect() override;
-    void HTTPServerCommandGet(HttpRequest &request, HttpReply &reply) override;
-    void HTTPServerCommandOther(const HttpRequest &request) override;
-    void HTTPServerStatus(const QString &message) override;
-    void HTTPServerSessionStart(HttpSession &session) override;
-    void HTTPServerSessionEnd(HttpSession &session) override;
-
-    void CountSessionView(HttpRequest &request);
-    void BuildSessionsPage(HttpRequest &request, HttpReply &reply);
-    static void ReplyAuthFailed(HttpReply &reply);
-    static void ReplyAccessDenied(HttpReply &reply);
+    void connectionOpened() override;
+    void connectionClosed() override;
+    void answerRequest(HttpRequest &request, HttpReply &reply) override;
+    void otherMethodReceived(const HttpRequest &request) override;
+    void statusReported(const QString &message) override;
+    void sessionStarted(HttpSession &session) override;
+    void sessionEnded(HttpSession &session) override;
 
 private:
+    // Counts the request in its session, starting one when it has none.
+    void countSessionView(HttpRequest &request);
+    // The small page below "/session": the session's data, a form to add to
+    // it, and "?action=close" to end it.
+    void buildSessionsPage(HttpRequest &request, HttpReply &reply);
     bool credentialsMatch(const QString &userName, const QString &password) const;
     // Root + document expanded; for a folder with an index file, that file.
     QString localPath(const QString &document) const;

@@ -40,7 +40,7 @@ std::shared_ptr<HttpSession> SessionList::create(const QString &peerAddress)
     if (count() >= timing_.maxSessions)
         return {};
     auto session = std::make_shared<HttpSession>(newSessionId(), peerAddress);
-    events_.HTTPServerSessionStart(*session);
+    events_.sessionStarted(*session);
     std::lock_guard guard(mutex_);
     sessions_.insert(session->id().toLower(), Entry{session, timing_.now()});
     return session;
@@ -57,7 +57,7 @@ bool SessionList::end(const QString &id)
         ended = it->session;
         sessions_.erase(it);
     }
-    events_.HTTPServerSessionEnd(*ended);
+    events_.sessionEnded(*ended);
     return true;
 }
 
@@ -69,7 +69,7 @@ void SessionList::endAll()
         ended.swap(sessions_);
     }
     for (const Entry &entry : std::as_const(ended))
-        events_.HTTPServerSessionEnd(*entry.session);
+        events_.sessionEnded(*entry.session);
 }
 
 int SessionList::count() const
@@ -96,7 +96,7 @@ void SessionList::endExpired()
     // The end events run outside the list's lock: they may take a while and
     // must not block requests looking up their sessions.
     for (const auto &session : expired)
-        events_.HTTPServerSessionEnd(*session);
+        events_.sessionEnded(*session);
 }
 
 void SessionList::cleanUntilStopped(std::stop_token stop)

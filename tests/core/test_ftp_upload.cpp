@@ -27,7 +27,7 @@ namespace {
 struct RecordingView {
     explicit RecordingView(FtpUploadJob &job)
     {
-        QObject::connect(&job, &FtpUploadJob::statusChanged, [this](const QString &text) { panel2 << text; });
+        QObject::connect(&job, &FtpUploadJob::statusChanged, [this](const QString &text) { statusTexts << text; });
         QObject::connect(&job, &FtpUploadJob::lampChanged, [this](LampColor color) { lamps.push_back(color); });
         QObject::connect(&job, &FtpUploadJob::messageBoxRequested,
                          [this](const QString &text, const QString &caption) { boxes << caption + u'|' + text; });
@@ -38,7 +38,7 @@ struct RecordingView {
         QObject::connect(&job, &FtpUploadJob::remoteDirectoryChanged, [this] { ++directoryChanges; });
     }
 
-    QStringList panel2;
+    QStringList statusTexts;
     std::vector<LampColor> lamps;
     QStringList boxes;
     QString buttonCaption = QStringLiteral("Upload");
@@ -50,11 +50,11 @@ struct RecordingView {
 struct SessionState final : FtpSessionLink {
     std::int32_t captureCount() const override { return count; }
     QString stampText() const override { return stamp; }
-    void setUploadRunning(bool running) override { uploadBusy = running; }
+    void setUploadRunning(bool running) override { uploadRunning = running; }
 
     std::int32_t count = 3;
     QString stamp = QStringLiteral("16122026_095800");
-    bool uploadBusy = false;
+    bool uploadRunning = false;
 };
 
 class FtpUploadTest : public ::testing::Test {
@@ -68,7 +68,7 @@ protected:
         settings.password = QStringLiteral("********");
         settings.directory = QStringLiteral("/");
         settings.fileName1 = station.file(QStringLiteral("Vorlix.jpg"));
-        job.FtpPassword = QString::fromLatin1(FtpTestServer::kPassword);
+        job.setPassword(QString::fromLatin1(FtpTestServer::kPassword));
     }
 
     QByteArray remote(const QString &name) const
@@ -98,7 +98,7 @@ protected:
 
 TEST_F(FtpUploadTest, FirstUploadGoesThroughTheTemporaryNameAndLogsTheMissingOldPicture)
 {
-    job.FTP_Execute();
+    job.uploadInForeground();
 
     EXPECT_EQ(remote(QStringLiteral("Vorlix.jpg")), picture);
     EXPECT_FALSE(QFile::exists(server.rootFile(QStringLiteral("XVorlix.jpg"))));
@@ -109,10 +109,10 @@ TEST_F(FtpUploadTest, FirstUploadGoesThroughTheTemporaryNameAndLogsTheMissingOld
     EXPECT_EQ(types.first(), QStringLiteral("TYPE I")) << "binary before the first transfer";
 
     EXPECT_EQ(job.errorList(), QStringList{QStringLiteral("FTP delete error 16122026_095800 3 !")});
-    EXPECT_EQ(view.panel2, QStringList{QStringLiteral("FTP delete error ! 3")});
+    EXPECT_EQ(view.statusTexts, QStringList{QStringLiteral("FTP delete error ! 3")});
     EXPECT_EQ(view.buttonCaption, QStringLiteral("Upload"));
     EXPECT_TRUE(view.buttonEnabled);
-    EXPECT_FALSE(session.uploadBusy) << "the foreground variant clears the busy flag at its end";
+    EXPECT_FALSE(session.uploadRunning) << "the foreground variant clears the upload flag at its end";
 }
 
 TEST_F(FtpUploadTest, TwoJobsShareOneConnectionAndFileTwoGoesDirectly)
@@ -122,10 +122,10 @@ TEST_F(FtpUploadTest, TwoJobsShareOneConnectionAndFileTwoGoesDirectly)
     station.write(QStringLiteral("second.jpg"), "zwei");
     settings.fileName2 = station.file(QStringLiteral("second.jpg"));
 
-    job.FTP_Execute();
+    job.uploadInForeground();
     picture = QByteArray(1000, 'n');
     station.write(QStringLiteral("Vorlix.jpg"), picture);
-    job.FTP_Execute();
+    job.uploadInForeground();
 
     EXPECT_EQ(server.commandsNamed(QStringLiteral("CWD")), QStringList{QStringLiteral("CWD /pics")});
     EXPECT_EQ(server.commandsNamed(QStringLiteral("USER")).size(), 1);
@@ -135,19 +135,19 @@ TEST_F(FtpUploadTest, TwoJobsShareOneConnectionAndFileTwoGoesDirectly)
     EXPECT_EQ(server.commandsNamed(QStringLiteral("STOR")),
               QStringList({"STOR XVorlix.jpg", "STOR second.jpg", "STOR XVorlix.jpg", "STOR second.jpg"}));
     EXPECT_EQ(job.errorList().size(), 1) << "only the first job misses an old picture to delete";
-    EXPECT_TRUE(job.IdFTP1.Connected());
+    EXPECT_TRUE(job.isConnected());
 }
 
 TEST_F(FtpUploadTest, FileTwoFailsSilentlyAndAnEmptyFileOneUploadsOnlyFileTwo)
 {
     settings.fileName2 = station.file(QStringLiteral("fehlt.jpg"));
-    job.FTP_Execute();
+    job.uploadInForeground();
     EXPECT_EQ(job.errorList().size(), 1) << "the delete line only, nothing for file 2";
 
     station.write(QStringLiteral("zwei.jpg"), "2");
     settings.fileName1.clear();
     settings.fileName2 = station.file(QStringLiteral("zwei.jpg"));
-    job.FTP_Execute();
+    job.uploadInForeground();
     EXPECT_EQ(remote(QStringLiteral("zwei.jpg")), QByteArray("2"));
     EXPECT_EQ(server.commandsNamed(QStringLiteral("STOR")).last(), QStringLiteral("STOR zwei.jpg"));
     EXPECT_EQ(server.commandsNamed(QStringLiteral("DELE")).size(), 1);
@@ -156,9 +156,9 @@ TEST_F(FtpUploadTest, FileTwoFailsSilentlyAndAnEmptyFileOneUploadsOnlyFileTwo)
 TEST_F(FtpUploadTest, AutoQuitLogsOffAfterEveryJob)
 {
     settings.autoQuit = true;
-    job.FTP_Execute();
-    EXPECT_FALSE(job.IdFTP1.Connected());
-    job.FTP_Execute();
+    job.uploadInForeground();
+    EXPECT_FALSE(job.isConnected());
+    job.uploadInForeground();
     EXPECT_EQ(server.commandsNamed(QStringLiteral("QUIT")).size(), 2);
     EXPECT_EQ(server.commandsNamed(QStringLiteral("USER")).size(), 2);
     EXPECT_EQ(remote(QStringLiteral("Vorlix.jpg")), picture);
@@ -177,8 +177,8 @@ TEST_F(FtpUploadTest, PassiveAndActiveModeOpenTheirDataConnections)
         ASSERT_TRUE(own.start());
         settings.server = own.address();
         settings.passive = c.passive;
-        job.FTPServer_AdvEditExit();
-        job.FTP_Execute();
+        job.closeConnection();
+        job.uploadInForeground();
         EXPECT_FALSE(own.commandsNamed(QString::fromLatin1(c.used)).isEmpty());
         EXPECT_TRUE(own.commandsNamed(QString::fromLatin1(c.unused)).isEmpty());
         QFile arrived(own.rootFile(QStringLiteral("Vorlix.jpg")));
@@ -197,32 +197,32 @@ TEST_F(FtpUploadTest, RefusedLoginIsAConnectionErrorWhoseStatusTextDependsOnTheV
         SCOPED_TRACE(c.status);
         job.clearErrorList();
         settings.thread = c.thread;
-        job.FtpPassword = QStringLiteral("falsch");
-        job.Connect_ButtonClick();
-        EXPECT_EQ(view.panel2.last(), QString::fromLatin1(c.status));
+        job.setPassword(QStringLiteral("falsch"));
+        job.upload();
+        EXPECT_EQ(view.statusTexts.last(), QString::fromLatin1(c.status));
         EXPECT_EQ(job.errorList(), QStringList{QStringLiteral("FTP connection error 16122026_095800 3 !")});
         EXPECT_EQ(view.buttonCaption, QStringLiteral("Upload"));
         EXPECT_TRUE(view.buttonEnabled);
-        EXPECT_FALSE(job.IdFTP1.Connected());
+        EXPECT_FALSE(job.isConnected());
     }
     EXPECT_TRUE(server.commandsNamed(QStringLiteral("STOR")).isEmpty());
 }
 
 TEST_F(FtpUploadTest, ServerGoneBetweenJobsGivesOneConnectionErrorThenTheNextJobStartsClean)
 {
-    job.FTP_Execute();
+    job.uploadInForeground();
     const quint16 port = server.port();
     server.stop();
     session.stamp.clear();
     session.count = 0;
-    job.FTP_Execute();
+    job.uploadInForeground();
     ASSERT_EQ(job.errorList().size(), 2);
     EXPECT_EQ(job.errorList().first(), QStringLiteral("FTP connection error  0 !"))
         << "no stamp before the first picture";
 
     FtpTestServer restarted;
     ASSERT_TRUE(restarted.start(FtpTestServer::Mode::Serve, port));
-    job.FTP_Execute();
+    job.uploadInForeground();
     EXPECT_EQ(job.errorList().size(), 3) << "the new server has no old picture to delete, nothing else fails";
     QFile arrived(restarted.rootFile(QStringLiteral("Vorlix.jpg")));
     ASSERT_TRUE(arrived.open(QIODevice::ReadOnly));
@@ -234,9 +234,9 @@ TEST_F(FtpUploadTest, EmptyPasswordFieldOnlyShowsTheBox)
     settings.password.clear();
     for (const bool thread : {false, true}) {
         settings.thread = thread;
-        session.uploadBusy = true;
-        job.Connect_ButtonClick();
-        EXPECT_TRUE(session.uploadBusy) << "left as the caller set it";
+        session.uploadRunning = true;
+        job.upload();
+        EXPECT_TRUE(session.uploadRunning) << "left as the caller set it";
     }
     EXPECT_EQ(view.boxes, QStringList(2, QStringLiteral("Password Error!|It`s Emty !")));
     EXPECT_TRUE(server.commands().isEmpty());
@@ -247,13 +247,13 @@ TEST_F(FtpUploadTest, ThreadVariantWritesTheLeadingSlashBackTheForegroundSendsTh
 {
     ASSERT_TRUE(QDir(server.root()).mkdir(QStringLiteral("pics")));
     settings.directory = QStringLiteral("pics");
-    job.FTP_Execute();
+    job.uploadInForeground();
     EXPECT_EQ(settings.directory, QStringLiteral("pics"));
     EXPECT_EQ(server.commandsNamed(QStringLiteral("CWD")), QStringList{QStringLiteral("CWD pics")});
 
-    job.FTPServer_AdvEditExit();
+    job.closeConnection();
     settings.thread = true;
-    job.Connect_ButtonClick();
+    job.upload();
     EXPECT_EQ(settings.directory, QStringLiteral("/pics"));
     EXPECT_EQ(view.directoryChanges, 1);
     EXPECT_EQ(server.commandsNamed(QStringLiteral("CWD")).last(), QStringLiteral("CWD /pics"));
@@ -267,7 +267,7 @@ TEST_F(FtpUploadTest, ErrorLogHoldsTheListNewestFirstInWindows1252WithCrLf)
     job.loadErrorList();
     ASSERT_EQ(job.errorList(), QStringList{QStringLiteral("FTP copy error Grüße 1 !")});
 
-    job.FTP_Execute();
+    job.uploadInForeground();
     EXPECT_EQ(station.read(QStringLiteral("FTP_Error.log")),
               QByteArray("FTP delete error 16122026_095800 3 !\r\nFTP copy error Gr\xfc\xdf"
                          "e 1 !\r\n"));
@@ -283,12 +283,12 @@ TEST_F(FtpUploadTest, FullStopDisconnectsAndSavesOnlyWhenConnected)
     job.disconnectAndSaveErrors();
     EXPECT_FALSE(QFile::exists(job.errorLogPath())) << "not connected: nothing to do";
 
-    job.FTP_Execute();
+    job.uploadInForeground();
     QFile::remove(job.errorLogPath());
     job.disconnectAndSaveErrors();
     EXPECT_EQ(server.commandsNamed(QStringLiteral("QUIT")).size(), 1);
     EXPECT_TRUE(QFile::exists(job.errorLogPath()));
-    EXPECT_FALSE(job.IdFTP1.Connected());
+    EXPECT_FALSE(job.isConnected());
 }
 
 class StalledServerTest : public FtpUploadTest {};
@@ -305,7 +305,7 @@ TEST_F(StalledServerTest, SilentServerEndsTheJobAfterTheReplyTimeOutWhileEventsK
 
     QElapsedTimer elapsed;
     elapsed.start();
-    job.FTP_Execute();
+    job.uploadInForeground();
     EXPECT_GE(elapsed.elapsed(), kFtpReplyTimeoutMs - 500);
     EXPECT_LT(elapsed.elapsed(), 3 * kFtpReplyTimeoutMs) << "the job must not hang";
     EXPECT_GT(ticks, 10) << "timers run while the job waits";
@@ -317,18 +317,18 @@ TEST_F(StalledServerTest, ServerStallingInTheMiddleGivesACopyErrorAndAbortEndsIt
     FtpTestServer stalling;
     ASSERT_TRUE(stalling.start(FtpTestServer::Mode::Stall, 0, QStringLiteral("PASV")));
     settings.server = stalling.address();
-    job.FTP_Execute();
+    job.uploadInForeground();
     EXPECT_EQ(job.errorList(), QStringList{QStringLiteral("FTP copy error 16122026_095800 3 !")});
-    EXPECT_EQ(view.panel2.last(), QStringLiteral("FTP copy error ! 3"));
+    EXPECT_EQ(view.statusTexts.last(), QStringLiteral("FTP copy error ! 3"));
 
     QTimer::singleShot(300, [&] {
         EXPECT_EQ(view.buttonCaption, QStringLiteral("Abort Upload"));
-        EXPECT_TRUE(job.IdFTP1.Transferring());
+        EXPECT_TRUE(job.isTransferring());
         job.abortUpload();
     });
     QElapsedTimer elapsed;
     elapsed.start();
-    job.FTP_Execute();
+    job.uploadInForeground();
     EXPECT_LT(elapsed.elapsed(), kFtpReplyTimeoutMs - 1000) << "aborted, not timed out";
     EXPECT_EQ(job.errorList().size(), 2);
     EXPECT_EQ(view.buttonCaption, QStringLiteral("Upload"));
@@ -379,11 +379,11 @@ TEST_F(FtpUploadTest, AServerThatNeverAnswersTheConnectionEndsTheJobWithinTheRep
     settings.server = QStringLiteral("127.0.0.1:%1").arg(unanswered.port());
     QElapsedTimer elapsed;
     elapsed.start();
-    job.FTP_Execute();
+    job.uploadInForeground();
     EXPECT_GE(elapsed.elapsed(), kFtpReplyTimeoutMs - 500) << "the connection was refused, not left unanswered";
     EXPECT_LT(elapsed.elapsed(), kFtpReplyTimeoutMs + 3000);
     EXPECT_EQ(job.errorList(), QStringList{QStringLiteral("FTP connection error 16122026_095800 3 !")});
-    EXPECT_EQ(view.panel2.last(), QStringLiteral("FTP connection error ! 3"));
+    EXPECT_EQ(view.statusTexts.last(), QStringLiteral("FTP connection error ! 3"));
 }
 
 TEST(FtpReadinessTest, ReadyDependsOnTheInternetCheckAndTheOpenWindow)
@@ -415,7 +415,7 @@ TEST(FtpReadinessTest, ReadyDependsOnTheInternetCheckAndTheOpenWindow)
         EXPECT_EQ(timer.interval(), 1000);
 
         job.setWindowOpen(c.windowVisible);
-        EXPECT_EQ(job.FtpOK_TimerTimer(), c.ready);
+        EXPECT_EQ(job.checkReadiness(), c.ready);
         EXPECT_EQ(timer.interval(), 10000);
         EXPECT_EQ(timer.isActive(), !c.ready) << "stops after the first success";
         if (c.lamp)
@@ -423,7 +423,7 @@ TEST(FtpReadinessTest, ReadyDependsOnTheInternetCheckAndTheOpenWindow)
         else
             EXPECT_TRUE(view.lamps.empty());
 
-        job.FTP_Ok_AdvCheckBoxClick();
+        job.restartReadinessCheck();
         EXPECT_EQ(view.lamps.back(), LampColor::Grey);
         EXPECT_EQ(timer.interval(), 3000);
         EXPECT_TRUE(timer.isActive());

@@ -85,9 +85,9 @@ TEST(AddressListTextTest, EmptyWithoutUsableAddress)
     EXPECT_TRUE(addressListText(nullptr).isEmpty());
 }
 
-TEST(HostInfoTest, LocalIPListIsEmptyOrDottedQuadsJoinedByCrLf)
+TEST(HostInfoTest, LocalAddressListIsEmptyOrDottedQuadsJoinedByCrLf)
 {
-    const QString list = LocalIPList();
+    const QString list = localAddressListText();
     static const QRegularExpression quads(
         QStringLiteral(R"(^(\d{1,3}\.\d{1,3}\.\d{1,3}\.\d{1,3})(\r\n\d{1,3}\.\d{1,3}\.\d{1,3}\.\d{1,3})*$)"));
     EXPECT_TRUE(list.isEmpty() || quads.match(list).hasMatch()) << qPrintable(list);
@@ -97,8 +97,8 @@ TEST(HostInfoTest, LocalIPListIsEmptyOrDottedQuadsJoinedByCrLf)
 
 TEST(HostInfoTest, LocalComputerNameIsTheHostName)
 {
-    EXPECT_FALSE(LocalComputerName().isEmpty());
-    EXPECT_EQ(LocalComputerName(), QSysInfo::machineHostName());
+    EXPECT_FALSE(localComputerName().isEmpty());
+    EXPECT_EQ(localComputerName(), QSysInfo::machineHostName());
 }
 
 } // namespace

@@ -203,7 +203,7 @@ protected:
     void TearDown() override
     {
         if (control && control->isActive())
-            control->acActivateExecute();
+            control->toggleActive();
     }
 
     void start(HttpServerLimits limits = {}, SessionTiming timing = {})
@@ -213,7 +213,7 @@ protected:
         control->setEchoRequest(echo);
         control->setManageSessions(manageSessions);
         QObject::connect(control.get(), &HttpServerControl::lampChanged, [this](LampColor c) { lamps.push_back(c); });
-        control->acActivateExecute();
+        control->toggleActive();
         ASSERT_TRUE(control->isActive()) << logText().toStdString();
         port = control->listeningPort();
         lamps.clear(); // the lamp's changes from here on
@@ -308,7 +308,7 @@ TEST_F(HttpServerTest, HeadAnnouncesTheFileWithoutSendingIt)
     EXPECT_FALSE(logText().contains(QLatin1String("Serving file")));
 }
 
-TEST(MimeTypeOf, LooksUpTheExtensionInAnyLetterCase)
+TEST(MimeTypeTest, LooksUpTheExtensionInAnyLetterCase)
 {
     const std::pair<const char *, const char *> cases[] = {
         {"a.jpg", "image/jpeg"},
@@ -326,7 +326,7 @@ TEST(MimeTypeOf, LooksUpTheExtensionInAnyLetterCase)
         {"k.unknownext", "application/octet-stream"},
     };
     for (const auto &[name, type] : cases)
-        EXPECT_EQ(MimeTypeOf(QLatin1String(name)), type) << name;
+        EXPECT_EQ(mimeTypeOf(QLatin1String(name)), type) << name;
 }
 
 TEST_F(HttpServerTest, NothingOutsideTheRootIsServed)
@@ -403,10 +403,10 @@ TEST_F(HttpServerTest, AuthenticationNeedsTheNameInAnyCaseAndTheExactPassword)
 {
     settings.authentication = true;
     start();
-    control->acActivateExecute();
+    control->toggleActive();
     // Read from the settings file after the window was made: taken at the next switch-on.
     settings.userName = QStringLiteral("HttpUser");
-    control->acActivateExecute();
+    control->toggleActive();
     ASSERT_TRUE(control->isActive());
     port = control->listeningPort();
     control->setPassword(QStringLiteral("Geheim-42"));
@@ -566,7 +566,7 @@ TEST_F(HttpServerTest, SwitchingOffEndsSessionsAndStopsListening)
     start();
     request(port, "GET", "/");
     ASSERT_TRUE(waitForLog(QStringLiteral("Starting session")));
-    control->acActivateExecute();
+    control->toggleActive();
     EXPECT_FALSE(control->isActive());
     EXPECT_TRUE(waitForLog(QStringLiteral("^Ending session")));
     EXPECT_TRUE(waitForLog(QStringLiteral("^Stop listening\\.$")));
@@ -590,7 +590,7 @@ TEST_F(HttpServerTest, AProgramStartedMeanwhileHoldsNeitherThePortNorAConnection
     QProcess program;
     program.start(QStringLiteral("sleep"), {QStringLiteral("30")});
     ASSERT_TRUE(program.waitForStarted());
-    control->acActivateExecute();
+    control->toggleActive();
     ASSERT_FALSE(control->isActive());
     // Switched off, the port is free again and the visitor is let go, though
     // the program still runs.
@@ -821,7 +821,7 @@ TEST_F(HttpServerTest, AFloodReachesTheWindowInOrderInAFewBatches)
     std::thread a(visit), b(visit);
     std::thread lines([&] {
         for (int i = 1; i <= kLines; ++i)
-            control->AddLogLine(QStringLiteral("Zeile %1").arg(i));
+            control->addLogLine(QStringLiteral("Zeile %1").arg(i));
         ++finished;
     });
     EXPECT_TRUE(test::waitUntil([&] { return finished == 3; }, 120000));
@@ -831,7 +831,7 @@ TEST_F(HttpServerTest, AFloodReachesTheWindowInOrderInAFewBatches)
     ASSERT_TRUE(test::waitUntil([&] { return control->sessionIds().size() == kVisitors; }, 5000))
         << control->sessionIds().size();
     // Behind everything before it.
-    control->AddLogLine(QStringLiteral("Ende"));
+    control->addLogLine(QStringLiteral("Ende"));
     ASSERT_TRUE(waitForLog(QStringLiteral("^Ende$")));
     const qint64 ms = elapsed.elapsed();
 
@@ -891,12 +891,11 @@ TEST_F(HttpServerTest, ATakenPortGivesTheActivationError)
     // the server's own sockets share their port, but never with another one.
     HttpServerControl otherStation(settings, station.programPath(), clock);
     otherStation.setEchoRequest(echo);
-    otherStation.acActivateExecute();
+    otherStation.toggleActive();
     ASSERT_TRUE(otherStation.isActive());
     QTcpServer otherProgram;
     ASSERT_TRUE(otherProgram.listen(QHostAddress::AnyIPv4));
-    const std::function<void()> freeThePort[] = {[&] { otherStation.acActivateExecute(); },
-                                                 [&] { otherProgram.close(); }};
+    const std::function<void()> freeThePort[] = {[&] { otherStation.toggleActive(); }, [&] { otherProgram.close(); }};
     const quint16 takenPorts[] = {otherStation.listeningPort(), otherProgram.serverPort()};
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i == 0 ? "second station" : "other program");
@@ -905,7 +904,7 @@ TEST_F(HttpServerTest, ATakenPortGivesTheActivationError)
         control->setEchoRequest(echo);
         bool reportedActive = true;
         QObject::connect(control.get(), &HttpServerControl::activeChanged, [&](bool on) { reportedActive = on; });
-        control->acActivateExecute();
+        control->toggleActive();
         EXPECT_FALSE(control->isActive());
         EXPECT_FALSE(reportedActive);
         EXPECT_TRUE(waitForLog(
@@ -915,9 +914,9 @@ TEST_F(HttpServerTest, ATakenPortGivesTheActivationError)
             << logText().toStdString();
         // The next activation works once the port is free.
         freeThePort[i]();
-        control->acActivateExecute();
+        control->toggleActive();
         EXPECT_TRUE(control->isActive());
-        control->acActivateExecute();
+        control->toggleActive();
     }
 }
 
@@ -927,7 +926,7 @@ TEST_F(HttpServerTest, AMissingRootKeepsTheServerOff)
     control = std::make_unique<HttpServerControl>(settings, station.programPath(), clock);
     control->setEchoRequest(
         [](const QString &, std::chrono::milliseconds) -> QString { throw std::runtime_error("no"); });
-    control->acActivateExecute();
+    control->toggleActive();
     EXPECT_FALSE(control->isActive());
     // The log switch is only taken at a successful start: the line waits for it.
     EXPECT_TRUE(waitForLog(QStringLiteral("^Host not reachable !$")));
@@ -942,7 +941,7 @@ TEST_F(HttpServerTest, TheLogKeepsTheNewestHundredLines)
     ASSERT_TRUE(waitForLog(QStringLiteral("^Listening for HTTP connections on 0\\.0\\.0\\.0:%1\\.$").arg(port)));
     const qsizetype before = logLines().size();
     for (int i = 1; i <= 101; ++i)
-        control->AddLogLine(QStringLiteral("Zeile %1").arg(i));
+        control->addLogLine(QStringLiteral("Zeile %1").arg(i));
     const QStringList lines = logLines();
     ASSERT_EQ(lines.size(), HttpServerControl::kMaxLogLines);
     EXPECT_EQ(lines.constLast(), QStringLiteral("Zeile 101"));
@@ -957,7 +956,7 @@ TEST_F(HttpServerTest, TheLogKeepsTheNewestHundredLines)
 TEST_F(HttpServerTest, WithVisibleLogsOffNothingIsLoggedButUnreachability)
 {
     // The echo goes to the station's first address; without one, nothing is reachable.
-    ASSERT_FALSE(LocalIPList().isEmpty()) << "this test needs an IPv4 address besides the loopback";
+    ASSERT_FALSE(localAddressListText().isEmpty()) << "this test needs an IPv4 address besides the loopback";
     struct Case {
         const char *what;
         HttpServerControl::EchoRequest echo;
@@ -974,7 +973,7 @@ TEST_F(HttpServerTest, WithVisibleLogsOffNothingIsLoggedButUnreachability)
         echo = c.echo;
         start();
         EXPECT_EQ(request(port, "GET", "/").status, 200);
-        control->AddLogLine(QStringLiteral("Zeile"));
+        control->addLogLine(QStringLiteral("Zeile"));
         EXPECT_FALSE(waitForLog(QStringLiteral("^Zeile$"), 200ms));
         EXPECT_EQ(logLines(), c.log);
     }

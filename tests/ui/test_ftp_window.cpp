@@ -81,10 +81,10 @@ TEST_F(FtpWindowTest, ClosingLogsOffBeforeTheSettingsAreWritten)
     FtpTestServer server;
     ASSERT_TRUE(server.start(FtpTestServer::Mode::Stall, 0, QStringLiteral("QUIT")));
     FtpWindow *window = openWindow();
-    type(window->FTPServer_AdvEdit, server.address());
-    type(window->Password_AdvEdit, QStringLiteral("geheim"));
-    job().Connect_ButtonClick(); // both file fields empty: connects and stays
-    ASSERT_TRUE(job().IdFTP1.Connected());
+    type(window->controls().serverEdit, server.address());
+    type(window->controls().passwordEdit, QStringLiteral("geheim"));
+    job().upload(); // both file fields empty: connects and stays
+    ASSERT_TRUE(job().isConnected());
 
     std::optional<bool> writtenAtQuit;
     QTimer watch;
@@ -93,7 +93,7 @@ TEST_F(FtpWindowTest, ClosingLogsOffBeforeTheSettingsAreWritten)
             writtenAtQuit = QFile::exists(ini());
     });
     watch.start(20);
-    window->AdvGlassButton1->click();
+    window->controls().okButton->click();
 
     ASSERT_TRUE(writtenAtQuit.has_value()) << "QUIT was sent while closing";
     EXPECT_FALSE(*writtenAtQuit) << "nothing written yet when QUIT went out";
@@ -103,17 +103,17 @@ TEST_F(FtpWindowTest, ClosingLogsOffBeforeTheSettingsAreWritten)
 TEST_F(FtpWindowTest, PasswordOffEmptiesThePasswordEverywhereOnClose)
 {
     FtpWindow *window = openWindow();
-    type(window->Password_AdvEdit, QStringLiteral("geheim"));
-    EXPECT_EQ(job().FtpPassword, QStringLiteral("geheim")) << "taken when the field is left";
-    window->AdvGlassButton1->click();
+    type(window->controls().passwordEdit, QStringLiteral("geheim"));
+    EXPECT_EQ(job().password(), QStringLiteral("geheim")) << "taken when the field is left";
+    window->controls().okButton->click();
 
-    EXPECT_TRUE(window->Password_AdvEdit->text().isEmpty());
-    EXPECT_TRUE(job().FtpPassword.isEmpty());
+    EXPECT_TRUE(window->controls().passwordEdit->text().isEmpty());
+    EXPECT_TRUE(job().password().isEmpty());
     EXPECT_TRUE(storedSettings().password.isEmpty());
 
     // With nobody at the closed window (an upload after a picture), the message is handed on, not shown in a box.
     QSignalSpy unattended(window, &FtpWindow::unattendedMessage);
-    job().Connect_ButtonClick();
+    job().upload();
     EXPECT_TRUE(boxes.isEmpty());
     ASSERT_EQ(unattended.count(), 1);
     EXPECT_EQ(unattended.at(0).at(0).toString(), QStringLiteral("It`s Emty !"));
@@ -121,7 +121,7 @@ TEST_F(FtpWindowTest, PasswordOffEmptiesThePasswordEverywhereOnClose)
 
     // The person at the open window gets the box.
     window->show();
-    window->Connect_Button->click();
+    window->controls().uploadButton->click();
     EXPECT_EQ(boxes, QStringList{QStringLiteral("Password Error!|It`s Emty !")});
     EXPECT_EQ(unattended.count(), 1);
 }
@@ -130,16 +130,16 @@ TEST_F(FtpWindowTest, PasswordOnSurvivesCloseAndRestartInAFileForItsOwnerOnly)
 {
     {
         FtpWindow *window = openWindow();
-        window->PW_AdvCheckBox->click();
-        type(window->Password_AdvEdit, QStringLiteral("geheim"));
-        window->AdvGlassButton1->click();
-        EXPECT_EQ(job().FtpPassword, QStringLiteral("geheim"));
+        window->controls().keepPasswordCheck->click();
+        type(window->controls().passwordEdit, QStringLiteral("geheim"));
+        window->controls().okButton->click();
+        EXPECT_EQ(job().password(), QStringLiteral("geheim"));
     }
     EXPECT_EQ(QFile::permissions(ini()) & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
               QFileDevice::Permissions{});
     FtpWindow *restarted = openWindow();
-    EXPECT_EQ(restarted->Password_AdvEdit->text(), QStringLiteral("geheim"));
-    EXPECT_EQ(job().FtpPassword, QStringLiteral("geheim"));
+    EXPECT_EQ(restarted->controls().passwordEdit->text(), QStringLiteral("geheim"));
+    EXPECT_EQ(job().password(), QStringLiteral("geheim"));
 }
 
 TEST_F(FtpWindowTest, PasswordFromTheEnvironmentIsUsedButNeverWritten)
@@ -162,10 +162,10 @@ TEST_F(FtpWindowTest, PasswordFromTheEnvironmentIsUsedButNeverWritten)
             qputenv("VORLINEX_FTP_PASSWORD", "vom Dienst");
         }
         FtpWindow *window = openWindow();
-        EXPECT_EQ(window->Password_AdvEdit->text(), QStringLiteral("vom Dienst"));
-        EXPECT_EQ(window->Password_AdvEdit->echoMode(), QLineEdit::Password);
-        EXPECT_EQ(job().FtpPassword, QStringLiteral("vom Dienst"));
-        window->AdvGlassButton1->click();
+        EXPECT_EQ(window->controls().passwordEdit->text(), QStringLiteral("vom Dienst"));
+        EXPECT_EQ(window->controls().passwordEdit->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(job().password(), QStringLiteral("vom Dienst"));
+        window->controls().okButton->click();
         EXPECT_EQ(storedSettings().password, QStringLiteral("alt"));
         qunsetenv("VORLINEX_FTP_PASSWORD");
         qunsetenv("VORLINEX_FTP_PASSWORD_FILE");
@@ -176,15 +176,15 @@ TEST_F(FtpWindowTest, ClearAsksFirstAndEmptiesTheListOnlyOnYes)
 {
     station.write(QStringLiteral("FTP_Error.log"), "FTP copy error  0 !\r\n");
     FtpWindow *window = openWindow();
-    ASSERT_EQ(window->Error_Memo->toPlainText(), QStringLiteral("FTP copy error  0 !"));
+    ASSERT_EQ(window->controls().errorListView->toPlainText(), QStringLiteral("FTP copy error  0 !"));
 
     answer = false;
-    window->AdvGlassButton2->click();
+    window->controls().clearButton->click();
     EXPECT_EQ(job().errorList().size(), 1);
     answer = true;
-    window->AdvGlassButton2->click();
+    window->controls().clearButton->click();
     EXPECT_TRUE(job().errorList().isEmpty());
-    EXPECT_TRUE(window->Error_Memo->toPlainText().isEmpty());
+    EXPECT_TRUE(window->controls().errorListView->toPlainText().isEmpty());
     EXPECT_EQ(questions, QStringList(2, QStringLiteral("FTP-Error Liste jetzt löschen ?")));
     EXPECT_FALSE(station.read(QStringLiteral("FTP_Error.log")).isEmpty()) << "the file waits for the next write";
 }
@@ -196,7 +196,7 @@ TEST_F(FtpWindowTest, ErrorListIsLoadedOnlyWithLastErrorLoad)
     RW_Ini(ftp, ini(), false);
     FtpWindow *window = openWindow();
     EXPECT_TRUE(job().errorList().isEmpty());
-    window->AdvGlassButton1->click();
+    window->controls().okButton->click();
     EXPECT_TRUE(station.read(QStringLiteral("FTP_Error.log")).isEmpty()) << "the close overwrites the file";
 }
 

@@ -40,21 +40,22 @@ TEST(FtpWindowSecretStoreTest, KeptPasswordGoesToTheStoreAndLeavesItWhenNoLonger
     {
         Station first(station.programPath(), {}, power, clock);
         FtpWindow window(first.ftpSettings(), first.ftpStore(), first.ftpJob());
-        window.PW_AdvCheckBox->click();
-        window.Password_AdvEdit->setText(QStringLiteral("geheim"));
-        emit window.Password_AdvEdit->textEdited(window.Password_AdvEdit->text());
-        window.AdvGlassButton1->click();
+        const FtpWindow::Controls &ui = window.controls();
+        ui.keepPasswordCheck->click();
+        ui.passwordEdit->setText(QStringLiteral("geheim"));
+        emit ui.passwordEdit->textEdited(ui.passwordEdit->text());
+        ui.okButton->click();
     }
     EXPECT_TRUE(storedInFile().isEmpty());
     EXPECT_EQ(lookupFtpPassword().password, std::optional<QString>(QStringLiteral("geheim")));
 
     Station again(station.programPath(), {}, power, clock);
     FtpWindow restarted(again.ftpSettings(), again.ftpStore(), again.ftpJob());
-    EXPECT_EQ(restarted.Password_AdvEdit->text(), QStringLiteral("geheim"));
-    EXPECT_EQ(again.ftpJob().FtpPassword, QStringLiteral("geheim"));
+    EXPECT_EQ(restarted.controls().passwordEdit->text(), QStringLiteral("geheim"));
+    EXPECT_EQ(again.ftpJob().password(), QStringLiteral("geheim"));
 
-    restarted.PW_AdvCheckBox->click();
-    restarted.AdvGlassButton1->click();
+    restarted.controls().keepPasswordCheck->click();
+    restarted.controls().okButton->click();
     EXPECT_EQ(lookupFtpPassword().password, std::nullopt);
     EXPECT_TRUE(storedInFile().isEmpty());
 }

@@ -73,13 +73,7 @@ protected:
         window = std::make_unique<HttpServerWindow>(settings, server, station.programPath(), host);
         window->show();
     }
-    template <class T>
-    T *control(const char *name) const
-    {
-        T *found = window->findChild<T *>(QLatin1String(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
+    const HttpServerWindow::Controls &ui() const { return window->controls(); }
 
     test::TempStation station;
     HttpSettings settings;
@@ -91,7 +85,7 @@ protected:
 
 TEST_F(HttpWindowTest, PortTakesDigitsOnlyAndFallsBackToEighty)
 {
-    auto *port = control<QLineEdit>("edPort");
+    QLineEdit *port = ui().portEdit;
     port->clear();
     port->setFocus();
     QTest::keyClicks(port, QStringLiteral("8a0-8x0"));
@@ -105,42 +99,46 @@ TEST_F(HttpWindowTest, PortTakesDigitsOnlyAndFallsBackToEighty)
 
 TEST_F(HttpWindowTest, PickingAnIndexFileElsewhereMovesTheRoot)
 {
-    auto *index = control<QLineEdit>("Index_AdvFileNameEdit");
+    QLineEdit *index = ui().indexEdit;
     EXPECT_EQ(index->text(), QStringLiteral("index.html"));
     index->setText(QStringLiteral("/srv/web/start.htm"));
     EXPECT_EQ(index->text(), QStringLiteral("start.htm"));
-    EXPECT_EQ(control<QLineEdit>("edRoot_Directory")->text(), QStringLiteral("/srv/web/"));
+    EXPECT_EQ(ui().rootFolderEdit->text(), QStringLiteral("/srv/web/"));
     EXPECT_EQ(settings.root, QStringLiteral("/srv/web/"));
     EXPECT_EQ(server.index(), QStringLiteral("start.htm"));
 }
 
 TEST_F(HttpWindowTest, FieldsAreLockedWhileTheServerRunsAndTheLampFollows)
 {
-    auto *active = control<QCheckBox>("cbActive");
-    const char *fields[] = {"edPort", "edRoot_Directory", "cbAuthentication", "cbEnableLog", "cbManageSessions"};
+    QCheckBox *active = ui().activeCheck;
+    const std::pair<const char *, QWidget *> fields[] = {{"port", ui().portEdit},
+                                                         {"root", ui().rootFolderEdit},
+                                                         {"authentication", ui().authenticationCheck},
+                                                         {"log", ui().enableLogCheck},
+                                                         {"sessions", ui().manageSessionsCheck}};
     active->click();
     ASSERT_TRUE(server.isActive());
     EXPECT_TRUE(active->isChecked());
     EXPECT_TRUE(window->windowTitle().startsWith(QLatin1String("HTTP-Server active IP:")));
-    for (const char *name : fields)
-        EXPECT_FALSE(control<QWidget>(name)->isEnabled()) << name;
+    for (const auto &[name, field] : fields)
+        EXPECT_FALSE(field->isEnabled()) << name;
     ASSERT_TRUE(waitUntil([this] { return host.lamps[Lamp::Http] == LampColor::Green; }, 5000));
 
     // Switched off from outside, as a full stop of the session does: the window follows.
-    server.acActivateExecute();
+    server.toggleActive();
     EXPECT_FALSE(active->isChecked());
     EXPECT_TRUE(window->windowTitle().startsWith(QLatin1String("HTTP-Server inactive IP:")));
-    for (const char *name : fields)
-        EXPECT_TRUE(control<QWidget>(name)->isEnabled()) << name;
+    for (const auto &[name, field] : fields)
+        EXPECT_TRUE(field->isEnabled()) << name;
     ASSERT_TRUE(waitUntil([this] { return host.lamps[Lamp::Http] == LampColor::Grey; }, 5000));
 }
 
 TEST_F(HttpWindowTest, OkKeepsTheServerRunningClosingSwitchesItOff)
 {
     QSignalSpy ok(window.get(), &HttpServerWindow::settingsOkPressed);
-    control<QCheckBox>("cbActive")->click();
+    ui().activeCheck->click();
     ASSERT_TRUE(server.isActive());
-    control<QPushButton>("AdvGlowButton1")->click();
+    ui().okButton->click();
     EXPECT_EQ(ok.count(), 1);
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(server.isActive());
@@ -152,9 +150,9 @@ TEST_F(HttpWindowTest, OkKeepsTheServerRunningClosingSwitchesItOff)
 
 TEST_F(HttpWindowTest, DoubleClicksSaveTheLogAndEndASession)
 {
-    control<QCheckBox>("cbEnableLog")->setChecked(true);
-    control<QCheckBox>("cbManageSessions")->setChecked(true);
-    control<QCheckBox>("cbActive")->click();
+    ui().enableLogCheck->setChecked(true);
+    ui().manageSessionsCheck->setChecked(true);
+    ui().activeCheck->click();
     ASSERT_TRUE(server.isActive());
 
     QTcpSocket client;
@@ -163,14 +161,14 @@ TEST_F(HttpWindowTest, DoubleClicksSaveTheLogAndEndASession)
     client.write("GET / HTTP/1.1\r\nHost: x\r\n\r\n");
     client.waitForDisconnected(3000);
 
-    auto *sessions = control<QListWidget>("lbSessionList");
+    QListWidget *sessions = ui().sessionList;
     ASSERT_TRUE(waitUntil([sessions] { return sessions->count() == 1; }, 5000)) << sessions->count();
     const QString id = sessions->item(0)->text();
     sessions->setCurrentRow(0);
     emit sessions->itemDoubleClicked(sessions->item(0));
     ASSERT_TRUE(waitUntil([sessions] { return sessions->count() == 0; }, 5000)) << sessions->count();
 
-    auto *log = control<QListWidget>("lbLog");
+    QListWidget *log = ui().logList;
     ASSERT_TRUE(waitUntil(
         [log, &id] { return !log->findItems(QStringLiteral("Ending session ") + id, Qt::MatchStartsWith).isEmpty(); },
         5000));
@@ -185,9 +183,9 @@ TEST_F(HttpWindowTest, DoubleClicksSaveTheLogAndEndASession)
 TEST_F(HttpWindowTest, AFloodShowsTheNewestLinesAndEverySession)
 {
     constexpr int kVisitors = 300;
-    control<QCheckBox>("cbEnableLog")->setChecked(true);
-    control<QCheckBox>("cbManageSessions")->setChecked(true);
-    control<QCheckBox>("cbActive")->click();
+    ui().enableLogCheck->setChecked(true);
+    ui().manageSessionsCheck->setChecked(true);
+    ui().activeCheck->click();
     ASSERT_TRUE(server.isActive());
     std::atomic<bool> done{false};
     std::thread visitors([port = server.listeningPort(), &done] {
@@ -195,12 +193,12 @@ TEST_F(HttpWindowTest, AFloodShowsTheNewestLinesAndEverySession)
             visit(port);
         done = true;
     });
-    auto *sessions = control<QListWidget>("lbSessionList");
+    QListWidget *sessions = ui().sessionList;
     EXPECT_TRUE(waitUntil([&] { return done && sessions->count() == kVisitors; }, 60000)) << sessions->count();
     visitors.join();
     EXPECT_EQ(texts(sessions), server.sessionIds());
 
-    auto *log = control<QListWidget>("lbLog");
+    QListWidget *log = ui().logList;
     EXPECT_EQ(log->count(), HttpServerControl::kMaxLogLines);
     EXPECT_EQ(texts(log), server.logLines());
     EXPECT_EQ(log->currentRow(), log->count() - 1);

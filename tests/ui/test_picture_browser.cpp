@@ -105,6 +105,7 @@ protected:
         ASSERT_TRUE(waitUntil([this] { return model().pendingCount() == 0; }, 10000));
     }
     PictureFolderModel &model() { return window->model(); }
+    const PictureBrowser::Controls &ui() const { return window->controls(); }
     QStringList names()
     {
         QStringList list;
@@ -114,7 +115,7 @@ protected:
     }
     void select(const QList<int> &rows)
     {
-        auto *selection = window->ImageEnMView1->selectionModel();
+        auto *selection = ui().thumbnailList->selectionModel();
         selection->clearSelection();
         for (int row : rows)
             selection->select(model().index(row), QItemSelectionModel::Select);
@@ -140,9 +141,9 @@ TEST_F(PictureBrowserTest, ListsNewestFirstWithDatesAndShowsTheChosenPicture)
     const QPoint offCentre = window->frameGeometry().center() - window->screen()->availableGeometry().center();
     EXPECT_LE(offCentre.manhattanLength(), 2) << offCentre.x() << "," << offCentre.y();
     QStringList items;
-    for (const QAction *action : window->File1->actions())
+    for (const QAction *action : ui().fileMenu->actions())
         items << (action->isSeparator() ? QStringLiteral("-") : action->text());
-    EXPECT_EQ(window->File1->title(), QStringLiteral("&File"));
+    EXPECT_EQ(ui().fileMenu->title(), QStringLiteral("&File"));
     EXPECT_EQ(items,
               (QStringList{QStringLiteral("&Verzeichnis"), QStringLiteral("&Print..."), QStringLiteral("&Löschen"),
                            QStringLiteral("-"), QStringLiteral("&Exit")}));
@@ -159,19 +160,19 @@ TEST_F(PictureBrowserTest, ListsNewestFirstWithDatesAndShowsTheChosenPicture)
 
     // The newest is shown at once; a click on another shows that one.
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Picture Preview -> ") + newest);
-    ASSERT_TRUE(window->ImageEnVect1->hasPicture());
-    const QRect third = window->ImageEnMView1->visualRect(model().index(2));
-    QTest::mouseClick(window->ImageEnMView1->viewport(), Qt::LeftButton, {}, third.center());
+    ASSERT_TRUE(ui().zoomView->hasPicture());
+    const QRect third = ui().thumbnailList->visualRect(model().index(2));
+    QTest::mouseClick(ui().thumbnailList->viewport(), Qt::LeftButton, {}, third.center());
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Picture Preview -> ") + folder.file(QStringLiteral("b.jpg")));
 
     // Left click zooms in, right click out.
-    auto *view = window->ImageEnVect1->viewport();
-    const double start = window->ImageEnVect1->zoom();
+    auto *view = ui().zoomView->viewport();
+    const double start = ui().zoomView->zoom();
     QTest::mouseClick(view, Qt::LeftButton, {}, view->rect().center());
-    EXPECT_GT(window->ImageEnVect1->zoom(), start);
+    EXPECT_GT(ui().zoomView->zoom(), start);
     QTest::mouseClick(view, Qt::RightButton, {}, view->rect().center());
     QTest::mouseClick(view, Qt::RightButton, {}, view->rect().center());
-    EXPECT_LT(window->ImageEnVect1->zoom(), start);
+    EXPECT_LT(ui().zoomView->zoom(), start);
 
     // A cancelled folder dialog keeps folder and list; a chosen folder is read at once.
     TempStation other;
@@ -180,14 +181,14 @@ TEST_F(PictureBrowserTest, ListsNewestFirstWithDatesAndShowsTheChosenPicture)
         EXPECT_EQ(start, folderSetting);
         return answerFolder;
     });
-    window->Verzeichnis1->trigger();
+    ui().chooseFolderAction->trigger();
     EXPECT_EQ(folderSetting, folder.path());
     EXPECT_EQ(model().rowCount(), 3);
     answerFolder = other.path();
-    window->Verzeichnis1->trigger();
+    ui().chooseFolderAction->trigger();
     EXPECT_EQ(folderSetting, other.path());
     EXPECT_EQ(model().rowCount(), 0);
-    EXPECT_FALSE(window->ImageEnVect1->hasPicture());
+    EXPECT_FALSE(ui().zoomView->hasPicture());
 }
 
 TEST_F(PictureBrowserTest, ActivationReadsTheFolderAgain)
@@ -233,9 +234,9 @@ TEST_F(PictureBrowserTest, DeletesTheSelectedPicturesAfterAsking)
         if (c.protectedFolder) {
             ASSERT_TRUE(QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::ExeOwner));
             const WithoutPermissionOverride asAnyUser;
-            window->Lschen1->trigger();
+            ui().deleteAction->trigger();
         } else {
-            window->Lschen1->trigger();
+            ui().deleteAction->trigger();
         }
         EXPECT_EQ(questions, QStringList{QStringLiteral("Alle selektierten Bilder löschen ?")});
         EXPECT_EQ(names(), c.listed);
@@ -245,7 +246,7 @@ TEST_F(PictureBrowserTest, DeletesTheSelectedPicturesAfterAsking)
                 onDisk << QString::fromLatin1(name);
         EXPECT_EQ(onDisk, c.onDisk);
         // The picture now selected is the one shown.
-        const QModelIndex current = window->ImageEnMView1->currentIndex();
+        const QModelIndex current = ui().thumbnailList->currentIndex();
         ASSERT_TRUE(current.isValid());
         EXPECT_EQ(window->windowTitle(), QStringLiteral("Picture Preview -> ") + model().path(current.row()));
 
@@ -274,15 +275,15 @@ TEST_F(PictureBrowserTest, AnUndecodableFileGetsThePlaceholderAndAText)
                            QStringLiteral("good.jpg")}));
     for (int row = 0; row < 3; ++row) {
         EXPECT_EQ(model().thumbnail(row), PictureFolderModel::placeholder()) << row;
-        window->ImageEnMView1->setCurrentIndex(model().index(row));
-        EXPECT_FALSE(window->ImageEnVect1->hasPicture());
-        EXPECT_TRUE(window->ImageEnVect1->message().startsWith(
+        ui().thumbnailList->setCurrentIndex(model().index(row));
+        EXPECT_FALSE(ui().zoomView->hasPicture());
+        EXPECT_TRUE(ui().zoomView->message().startsWith(
             QStringLiteral("Bild \"%1\" konnte nicht gelesen werden: ").arg(model().path(row))))
-            << window->ImageEnVect1->message().toStdString();
+            << ui().zoomView->message().toStdString();
     }
     EXPECT_NE(model().thumbnail(3), PictureFolderModel::placeholder());
-    window->ImageEnMView1->setCurrentIndex(model().index(3));
-    EXPECT_TRUE(window->ImageEnVect1->hasPicture());
+    ui().thumbnailList->setCurrentIndex(model().index(3));
+    EXPECT_TRUE(ui().zoomView->hasPicture());
 }
 
 TEST_F(PictureBrowserTest, PrintsOnePicturePerPageToAPdfFile)
@@ -308,7 +309,7 @@ TEST_F(PictureBrowserTest, PrintsOnePicturePerPageToAPdfFile)
         if (QWidget *box = QApplication::activeModalWidget())
             box->close();
     });
-    window->Print1->trigger();
+    ui().printAction->trigger();
     poll.stop();
     EXPECT_EQ(previewPages, 3);
 
@@ -321,7 +322,7 @@ TEST_F(PictureBrowserTest, PrintsOnePicturePerPageToAPdfFile)
         paint(&printer);
     });
     QDir().mkpath(QFileInfo(pdf).path());
-    window->Print1->trigger();
+    ui().printAction->trigger();
 
     EXPECT_EQ(jobName, window->windowTitle());
     QFile file(pdf);

@@ -54,7 +54,7 @@ protected:
     static constexpr QSize kSmall{320, 240};
     static constexpr QSize kLarge{800, 600};
 
-    PictureView view{QStringLiteral("Cap_ImageEnView")};
+    PictureView view{QStringLiteral("liveView")};
 
     void SetUp() override
     {
@@ -297,7 +297,7 @@ TEST(PictureViewFocus, LeavingTheViewForAnotherControlIsReported)
 {
     QWidget window;
     auto *layout = new QHBoxLayout(&window);
-    auto *view = new PictureView(QStringLiteral("Preview_ImageEnView"));
+    auto *view = new PictureView(QStringLiteral("previewView"));
     auto *field = new QLineEdit;
     layout->addWidget(view);
     layout->addWidget(field);
