@@ -88,7 +88,7 @@ void CaptureSession::requestPicture(Sender sender)
 QString CaptureSession::trayToolTip() const
 {
     return QStringLiteral("WebCam aktiv, Int.") + QString::number(settings_.interval.value)
-        + (settings_.interval.seconds ? QStringLiteral("sec.") : QStringLiteral("min."));
+        + (settings_.interval.inSeconds ? QStringLiteral("sec.") : QStringLiteral("min."));
 }
 
 void CaptureSession::takeTimeTexts()
@@ -103,7 +103,7 @@ bool CaptureSession::outsideTimeWindow() const
 {
     // Times of day are compared directly rather than as texts: the same
     // result for zero-padded times, and right in every locale.
-    return settings_.interval.limit
+    return settings_.interval.useTimeWindow
         && !insideTimeWindow(clock_.now().time(), settings_.schedule.from, settings_.schedule.to);
 }
 
@@ -125,9 +125,9 @@ std::optional<QString> CaptureSession::refusal() const
 {
     if (settings_.picture.pictureName.isEmpty())
         return QStringLiteral("Speicherort für CaptureBild fehlt, kein Capture möglich !");
-    if (settings_.capVideo && settings_.picture.capVideoName.isEmpty())
+    if (settings_.recordCaptureVideo && settings_.picture.captureVideoName.isEmpty())
         return QStringLiteral("Speicherort für CapVideo fehlt, kein Capture möglich !");
-    if (settings_.video.avi && settings_.picture.videoName.isEmpty())
+    if (settings_.video.recordSourceVideo && settings_.picture.videoName.isEmpty())
         return QStringLiteral("Speicherort für Video fehlt, kein Capture möglich !");
     return std::nullopt;
 }
@@ -191,8 +191,8 @@ void CaptureSession::start(Sender caller)
 
     refreshStampText();
 
-    if (settings_.capVideo)
-        CapVideoFile = capVideoFileName(settings_.picture.capVideoName, timeTexts_.stampText);
+    if (settings_.recordCaptureVideo)
+        CapVideoFile = capVideoFileName(settings_.picture.captureVideoName, timeTexts_.stampText);
 
     // A file that cannot be created ends the start here; the timers already running go on.
     if (const std::optional<QString> failed = recording_.startCapture(CapVideoFile, timeTexts_.stampText)) {
@@ -255,7 +255,7 @@ void CaptureSession::Capture_TimerTimer(Sender caller)
     ++CaptureCount;
     ports_.status.setStatus(1, QStringLiteral("Capture-Count: ") + QString::number(CaptureCount));
 
-    if (settings_.capVideo && CaptureCount > kMaxPicturesPerCaptureVideo) {
+    if (settings_.recordCaptureVideo && CaptureCount > kMaxPicturesPerCaptureVideo) {
         if (auto next = recording_.rollOverCaptureVideo(refreshStampText()))
             CapVideoFile = *next;
         CaptureCount = 0;
@@ -288,7 +288,7 @@ void CaptureSession::Capture_TimerTimer(Sender caller)
         ports_.status.setStatus(0, kStatusStopped);
         return;
     }
-    if (settings_.video.avi && webOrDevice)
+    if (settings_.video.recordSourceVideo && webOrDevice)
         recording_.RecordingArmed = true;
 
     Capture_Timer.start();
@@ -344,7 +344,7 @@ void CaptureSession::Reboot_TimerTimer()
 void CaptureSession::Limit_TimerTimer()
 {
     takeTimeTexts();
-    if (!settings_.interval.limit || outsideTimeWindow())
+    if (!settings_.interval.useTimeWindow || outsideTimeWindow())
         return;
     Limit_Timer.stop();
     ports_.window.setCaptureButtonDown(true);

@@ -162,7 +162,7 @@ void MainWindow::buildCaptureToolBar()
     Video_AdvCheckBox->setObjectName(QStringLiteral("Video_AdvCheckBox"));
     Video_AdvCheckBox->setToolTip(QStringLiteral("AVI-Video zusätzlich aufnehmen"));
     bar->addWidget(Video_AdvCheckBox);
-    connect(Video_AdvCheckBox, &QCheckBox::toggled, this, [this](bool on) { settings_.video.avi = on; });
+    connect(Video_AdvCheckBox, &QCheckBox::toggled, this, [this](bool on) { settings_.video.recordSourceVideo = on; });
     Edit2 = new QLineEdit(bar);
     Edit2->setObjectName(QStringLiteral("Edit2"));
     Edit2->setReadOnly(true);
@@ -256,7 +256,8 @@ void MainWindow::buildTextToolBar()
     for (int size : {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72})
         AdvOfficeFontSizeSelector->addItem(QString::number(size));
     bar->addWidget(AdvOfficeFontSizeSelector);
-    connect(AdvOfficeFontSizeSelector, &QComboBox::currentTextChanged, this, &MainWindow::AdvOfficeFontSizeSelectorChange);
+    connect(AdvOfficeFontSizeSelector, &QComboBox::currentTextChanged, this,
+            &MainWindow::AdvOfficeFontSizeSelectorChange);
 
     Bold_AdvGlowButton =
         makeButton(bar, QStringLiteral("Bold_AdvGlowButton"), QStringLiteral("F"), QStringLiteral("fett"), true);

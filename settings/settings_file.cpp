@@ -162,18 +162,12 @@ struct ScrambledPassword {
     std::optional<QString> read(const IniFile &ini, const KeyName &at, const FtpSettings &defaults,
                                 FtpSettings &out) const
     {
-        out.password = ini.readString(at.section, at.key, defaults.password);
-        pw(out.password, true);
+        out.password = unscrambleFtpPassword(ini.readString(at.section, at.key, defaults.password));
         return std::nullopt;
     }
     void write(IniFile &ini, const KeyName &at, const FtpSettings &f) const
     {
-        QString scrambled;
-        if (f.keepPassword) {
-            scrambled = f.password;
-            pw(scrambled, false);
-        }
-        ini.writeString(at.section, at.key, scrambled);
+        ini.writeString(at.section, at.key, f.keepPassword ? scrambleFtpPassword(f.password) : QString());
     }
 };
 
@@ -209,28 +203,28 @@ const std::vector<Key<StationSettings>> &mainKeys()
         {u"Bild"_s, u"Name"_s, 0, Text{}, [](auto &s) -> auto &{return s.picture.pictureName;
 }
 } // namespace
-, {u"Bild"_s, u"Name1"_s, 1, Text{}, [](auto &s) -> auto &{return s.picture.pictureName2;
+, {u"Bild"_s, u"Name1"_s, 1, Text{}, [](auto &s) -> auto &{return s.picture.stampedCopyName;
 } // namespace vorlinex
 }
 , {u"Bild"_s, u"Video"_s, 2, Text{}, [](auto &s) -> auto &{return s.picture.videoName;
 }
 }
-, {u"Bild"_s, u"CapVideo"_s, 3, Text{}, [](auto &s) -> auto &{return s.picture.capVideoName;
+, {u"Bild"_s, u"CapVideo"_s, 3, Text{}, [](auto &s) -> auto &{return s.picture.captureVideoName;
 }
 }
 , {u"Picture"_s, u"Directory"_s, 42, Text{}, [](auto &s) -> auto &{return s.picture.browserDirectory;
 }
 }
-, {u"Bild"_s, u"Counter"_s, 4, Flag{}, [](auto &s) -> auto &{return s.picture.counter;
+, {u"Bild"_s, u"Counter"_s, 4, Flag{}, [](auto &s) -> auto &{return s.picture.fileCounter;
 }
 }
-, {u"Bild"_s, u"ZusCounter"_s, 5, Flag{}, [](auto &s) -> auto &{return s.picture.zusCounter;
+, {u"Bild"_s, u"ZusCounter"_s, 5, Flag{}, [](auto &s) -> auto &{return s.picture.stampedCopy;
 }
 }
-, {u"Bild"_s, u"Sharp"_s, 6, Flag{}, [](auto &s) -> auto &{return s.picture.sharp;
+, {u"Bild"_s, u"Sharp"_s, 6, Flag{}, [](auto &s) -> auto &{return s.picture.sharpen;
 }
 }
-, {u"Bild"_s, u"Sharpwidth"_s, 7, Clamped{1, 100}, [](auto &s) -> auto &{return s.picture.sharpWidth;
+, {u"Bild"_s, u"Sharpwidth"_s, 7, Clamped{1, 100}, [](auto &s) -> auto &{return s.picture.sharpenStrength;
 }
 }
 , {u"Bild"_s, u"Softframe"_s, 8, Flag{}, [](auto &s) -> auto &{return s.picture.softFrame;
@@ -254,10 +248,10 @@ const std::vector<Key<StationSettings>> &mainKeys()
 , {u"Bild"_s, u"AutoWhite"_s, 14, Flag{}, [](auto &s) -> auto &{return s.picture.autoWhite;
 }
 }
-, {u"Bild"_s, u"Gamma"_s, 15, Flag{}, [](auto &s) -> auto &{return s.picture.gamma;
+, {u"Bild"_s, u"Gamma"_s, 15, Flag{}, [](auto &s) -> auto &{return s.picture.correctGamma;
 }
 }
-, {u"Bild"_s, u"Gammawidth"_s, 16, Decimal{0.2, 5.0}, [](auto &s) -> auto &{return s.picture.gammaWidth;
+, {u"Bild"_s, u"Gammawidth"_s, 16, Decimal{0.2, 5.0}, [](auto &s) -> auto &{return s.picture.gammaFactor;
 }
 }
 , {u"Bild"_s, u"JPG_Quality"_s, 17, StrictInteger{1, 100}, [](auto &s) -> auto &{return s.picture.jpegQuality;
@@ -273,13 +267,13 @@ const std::vector<Key<StationSettings>> &mainKeys()
 }
 ,
 
-    {u"Zeit"_s, u"SecMin"_s, 20, Flag{}, [](auto &s) -> auto &{return s.interval.seconds;
+    {u"Zeit"_s, u"SecMin"_s, 20, Flag{}, [](auto &s) -> auto &{return s.interval.inSeconds;
 }
 }
 , {u"Zeit"_s, u"Wert"_s, 21, Clamped{1, 10000}, [](auto &s) -> auto &{return s.interval.value;
 }
 }
-, {u"Zeit"_s, u"Limit"_s, 22, Flag{}, [](auto &s) -> auto &{return s.interval.limit;
+, {u"Zeit"_s, u"Limit"_s, 22, Flag{}, [](auto &s) -> auto &{return s.interval.useTimeWindow;
 }
 }
 , {u"Zeit"_s, u"Motion"_s, 23, Flag{}, [](auto &s) -> auto &{return s.interval.motion;
@@ -293,7 +287,7 @@ const std::vector<Key<StationSettings>> &mainKeys()
 }
 ,
 
-    {u"Video"_s, u"AVI"_s, 26, Flag{}, [](auto &s) -> auto &{return s.video.avi;
+    {u"Video"_s, u"AVI"_s, 26, Flag{}, [](auto &s) -> auto &{return s.video.recordSourceVideo;
 }
 }
 , {u"Video"_s, u"Gerät"_s, 27, ListPosition{}, [](auto &s) -> auto &{return s.savedVideoDevice;
@@ -308,10 +302,10 @@ const std::vector<Key<StationSettings>> &mainKeys()
 , {u"Video"_s, u"Codec"_s, 30, ListPosition{}, [](auto &s) -> auto &{return s.video.codec;
 }
 }
-, {u"Video"_s, u"minSize"_s, 31, Clamped{1, 600}, [](auto &s) -> auto &{return s.video.minSeconds;
+, {u"Video"_s, u"minSize"_s, 31, Clamped{1, 600}, [](auto &s) -> auto &{return s.video.minSecondsAfterMotion;
 }
 }
-, {u"Video"_s, u"Frames"_s, 32, Clamped{1, 25}, [](auto &s) -> auto &{return s.video.frames;
+, {u"Video"_s, u"Frames"_s, 32, Clamped{1, 25}, [](auto &s) -> auto &{return s.video.framesPerSecond;
 }
 }
 ,
@@ -359,7 +353,7 @@ const std::vector<Key<StationSettings>> &mainKeys()
 , {u"Capture"_s, u"Gerät"_s, 46, Source{}, [](auto &s) -> auto &{return s.source;
 }
 }
-, {u"Capture"_s, u"Video"_s, 47, Flag{}, [](auto &s) -> auto &{return s.capVideo;
+, {u"Capture"_s, u"Video"_s, 47, Flag{}, [](auto &s) -> auto &{return s.recordCaptureVideo;
 }
 }
 ,
@@ -518,34 +512,54 @@ QString settingsFilePath(const QString &programPath)
     return programPath + u"vorlinex.ini"_s;
 }
 
-std::optional<QString> RW_Ini(StationSettings &s, const QString &iniPath, const QString &programPath, bool read)
+std::optional<QString> readSettingsFile(StationSettings &s, const QString &iniPath, const QString &programPath)
 {
-    if (!read)
-        return writeBlock(mainKeys(), s, iniPath);
     StationSettings defaults;
     // A file without "HTTP" "Root" serves the station's own folder.
     defaults.http.root = programPath;
     return readBlock(mainKeys(), s, defaults, iniPath);
 }
 
-std::optional<QString> RW_Ini(FtpSettings &f, const QString &iniPath, bool read)
+std::optional<QString> writeSettingsFile(const StationSettings &s, const QString &iniPath)
 {
-    if (!read)
-        return writeBlock(ftpKeys(), f, iniPath);
+    return writeBlock(mainKeys(), s, iniPath);
+}
+
+std::optional<QString> readSettingsFile(FtpSettings &f, const QString &iniPath)
+{
     return readBlock(ftpKeys(), f, FtpSettings{}, iniPath);
 }
 
-void pw(QString &s, bool unscramble)
+std::optional<QString> writeSettingsFile(const FtpSettings &f, const QString &iniPath)
+{
+    return writeBlock(ftpKeys(), f, iniPath);
+}
+
+namespace {
+
+QString shiftedPassword(const QString &password, bool back)
 {
     constexpr int kEvenShift = 7;
     constexpr int kOddShift = 13;
-    QByteArray codes = toWindows1252(s);
+    QByteArray codes = toWindows1252(password);
     for (qsizetype i = 0; i < codes.size(); ++i) {
         const int shift = i % 2 == 0 ? kEvenShift : kOddShift;
         const int code = static_cast<unsigned char>(codes[i]);
-        codes[i] = static_cast<char>((code + (unscramble ? 256 - shift : shift)) % 256);
+        codes[i] = static_cast<char>((code + (back ? 256 - shift : shift)) % 256);
     }
-    s = fromWindows1252(codes);
+    return fromWindows1252(codes);
+}
+
+} // namespace
+
+QString scrambleFtpPassword(const QString &password)
+{
+    return shiftedPassword(password, false);
+}
+
+QString unscrambleFtpPassword(const QString &scrambled)
+{
+    return shiftedPassword(scrambled, true);
 }
 
 } // namespace vorlinex

@@ -34,16 +34,16 @@ enum class SourceKind : int { WebPage = 0, VideoDevice = 1, Desktop = 2 };
 // The example address of a network camera on the local network.
 inline constexpr const char *kDefaultCameraAddress = "http://192.168.0.100:80/";
 
-struct PictureSettings {                                   // section "Bild", "Picture", "Mask"
-    QString pictureName = QStringLiteral("Vorlix.jpg");    // PictureName
-    QString pictureName2;                                  // PictureName2
-    QString videoName = QStringLiteral("cap.avi");         // VideoName
-    QString capVideoName = QStringLiteral("capvideo.avi"); // CapVideoName
-    QString browserDirectory;                              // "Picture" "Directory"
-    bool counter = false;                                  // stored only
-    bool zusCounter = false;                               // additional stamped copy
-    bool sharp = false;
-    int sharpWidth = 2; // 1..100
+struct PictureSettings {                                       // section "Bild", "Picture", "Mask"
+    QString pictureName = QStringLiteral("Vorlix.jpg");        // replaced on every capture
+    QString stampedCopyName;                                   // the time-stamped copies
+    QString videoName = QStringLiteral("cap.avi");             // the source video
+    QString captureVideoName = QStringLiteral("capvideo.avi"); // the video of the saved pictures
+    QString browserDirectory;                                  // "Picture" "Directory"
+    bool fileCounter = false;                                  // stored only
+    bool stampedCopy = false;
+    bool sharpen = false;
+    int sharpenStrength = 2; // 1..100
     bool softFrame = false;
     bool softInner = true;
     int softWidth = 10;  // 2..100
@@ -51,29 +51,29 @@ struct PictureSettings {                                   // section "Bild", "P
     int softOffsetY = 0; // -100..100
     StoredColor softColor = 0;
     bool autoWhite = false;
-    bool gamma = false;
-    double gammaWidth = 1.0; // 0.2..5.0
-    int jpegQuality = 80;    // 1..100
-    int maskBlur = 5;        // 1..200
+    bool correctGamma = false;
+    double gammaFactor = 1.0; // 0.2..5.0
+    int jpegQuality = 80;     // 1..100
+    int maskBlur = 5;         // 1..200
     bool maskInUse = false;
 };
 
-struct IntervalSettings { // section "Zeit" and "Program"
-    bool seconds = false; // "SecMin": true = seconds, false = minutes
-    int value = 5;        // 1..10000
-    bool limit = false;   // daily time window on
+struct IntervalSettings {   // section "Zeit" and "Program"
+    bool inSeconds = false; // "SecMin": true = seconds, false = minutes
+    int value = 5;          // 1..10000
+    bool useTimeWindow = false;
     bool motion = false;
     double motionTolerance = 0.0;   // percent
     bool hideWhileCapturing = true; // "Program" "Hide"
 };
 
 struct VideoSettings { // section "Video", "DateTime"
-    bool avi = false;
-    int format = 0;      // list position in the device's format list
-    int clipMinutes = 5; // 0..150, 0 = one continuous video
-    int codec = 0;       // list position
-    int minSeconds = 1;  // 1..600
-    int frames = 10;     // 1..25
+    bool recordSourceVideo = false;
+    int format = 0;                // list position in the device's format list
+    int clipMinutes = 5;           // 0..150, 0 = one continuous video
+    int codec = 0;                 // list position
+    int minSecondsAfterMotion = 1; // 1..600
+    int framesPerSecond = 10;      // 1..25
     bool dateTimeInVideo = true;
 };
 
@@ -138,9 +138,9 @@ struct StationSettings {
     QString cameraAddress = QString::fromLatin1(kDefaultCameraAddress);
     int toolbarStyle = 4; // 0..10
     SourceKind source = SourceKind::WebPage;
-    bool capVideo = false;          // "Capture" "Video"
-    bool rebootOncePending = false; // "RebootbyStart1" "Auto"
-    bool windowNormal = true;       // "WindowState" "Status"
+    bool recordCaptureVideo = false; // "Capture" "Video"
+    bool rebootOncePending = false;  // "RebootbyStart1" "Auto"
+    bool windowNormal = true;        // "WindowState" "Status"
 
     // "Video" "Gerät": the index read from the file until the first
     // activation applies it to the device list; from then on the list's
@@ -148,7 +148,7 @@ struct StationSettings {
     int savedVideoDevice = 0;
 
     // The capture interval in milliseconds, as the capture timer runs it.
-    int captureIntervalMs() const { return interval.value * (interval.seconds ? 1000 : 60000); }
+    int captureIntervalMs() const { return interval.value * (interval.inSeconds ? 1000 : 60000); }
 };
 
 } // namespace vorlinex

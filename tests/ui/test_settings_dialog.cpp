@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -23,7 +25,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTabBar>
@@ -46,55 +47,55 @@ protected:
     int rebootTimerMinutes = 0;
     QStringList messages;
     SettingsDialog dialog{settings, [this] { rebootTimerMinutes = settings.schedule.rebootMinutes; },
-                      [this](const QString &text) { messages << text; }};
+                          [this](const QString &text) { messages << text; }};
 };
 
 TEST_F(SettingsDialogPowerTest, ShutdownAndStandbyExcludeEachOtherAndStandbyGuardsTheRestartAfterStart)
 {
-    dialog.AutoShutDown_AdvCheckBox->click();
+    dialog.controls().autoShutdownCheck->click();
     EXPECT_TRUE(settings.schedule.autoShutdown);
-    EXPECT_FALSE(dialog.AutoRebootStart_AdvCheckBox->isEnabled());
+    EXPECT_FALSE(dialog.controls().rebootAfterStartCheck->isEnabled());
 
-    dialog.AutoStandby_AdvCheckBox->click();
+    dialog.controls().autoStandbyCheck->click();
     EXPECT_TRUE(settings.schedule.autoStandby);
     EXPECT_FALSE(settings.schedule.autoShutdown) << "standby unchecks shutdown";
-    EXPECT_FALSE(dialog.AutoShutDown_AdvCheckBox->isChecked());
-    EXPECT_TRUE(dialog.AutoRebootStart_AdvCheckBox->isEnabled());
+    EXPECT_FALSE(dialog.controls().autoShutdownCheck->isChecked());
+    EXPECT_TRUE(dialog.controls().rebootAfterStartCheck->isEnabled());
 
-    dialog.AutoRebootStart_AdvCheckBox->click();
+    dialog.controls().rebootAfterStartCheck->click();
     EXPECT_TRUE(settings.schedule.autoRebootStart);
 
-    dialog.AutoShutDown_AdvCheckBox->click();
+    dialog.controls().autoShutdownCheck->click();
     EXPECT_TRUE(settings.schedule.autoShutdown);
     EXPECT_FALSE(settings.schedule.autoStandby) << "shutdown unchecks standby";
     EXPECT_FALSE(settings.schedule.autoRebootStart) << "through standby's rule, the restart after start goes too";
-    EXPECT_FALSE(dialog.AutoRebootStart_AdvCheckBox->isEnabled());
+    EXPECT_FALSE(dialog.controls().rebootAfterStartCheck->isEnabled());
 }
 
 TEST_F(SettingsDialogPowerTest, PeriodicRestartWarnsWithItsMinutesAndSetsTheTimer)
 {
-    dialog.Reboot_advspinedit->setValue(90);
+    dialog.controls().rebootMinutesSpin->setValue(90);
     EXPECT_EQ(rebootTimerMinutes, 90);
     EXPECT_EQ(settings.schedule.rebootMinutes, 90);
 
-    dialog.AutoReboot_AdvCheckBox->click();
+    dialog.controls().periodicRebootCheck->click();
     EXPECT_EQ(
         messages,
         QStringList{QStringLiteral("Achtung, damit wird dieser Rechner nach Capture Start alle 90 Min. rebootet !!!")});
-    dialog.AutoReboot_AdvCheckBox->click();
+    dialog.controls().periodicRebootCheck->click();
     EXPECT_EQ(messages.size(), 1) << "unchecking shows nothing";
     EXPECT_FALSE(settings.schedule.autoReboot);
 }
 
 TEST_F(SettingsDialogPowerTest, TimeWindowSwitchEnablesThePickersWhichSetTheWindow)
 {
-    EXPECT_FALSE(dialog.Von_TimePicker->isEnabled());
-    dialog.Limit_AdvCheckBox->click();
-    EXPECT_TRUE(settings.interval.limit);
-    EXPECT_TRUE(dialog.Von_TimePicker->isEnabled());
-    EXPECT_TRUE(dialog.Bis_TimePicker->isEnabled());
-    dialog.Von_TimePicker->setTime(QTime(6, 30, 0));
-    dialog.Bis_TimePicker->setTime(QTime(20, 15, 5));
+    EXPECT_FALSE(dialog.controls().windowStartEdit->isEnabled());
+    dialog.controls().timeWindowCheck->click();
+    EXPECT_TRUE(settings.interval.useTimeWindow);
+    EXPECT_TRUE(dialog.controls().windowStartEdit->isEnabled());
+    EXPECT_TRUE(dialog.controls().windowEndEdit->isEnabled());
+    dialog.controls().windowStartEdit->setTime(QTime(6, 30, 0));
+    dialog.controls().windowEndEdit->setTime(QTime(20, 15, 5));
     EXPECT_EQ(settings.schedule.from, QTime(6, 30, 0));
     EXPECT_EQ(settings.schedule.to, QTime(20, 15, 5));
 }
@@ -108,8 +109,8 @@ TEST_F(SettingsDialogPowerTest, LoadingFromTheSettingsRunsNoRules)
     settings.interval.motionTolerance = 0;
     settings.interval.motion = true;
     dialog.loadFromSettings();
-    EXPECT_TRUE(dialog.AutoShutDown_AdvCheckBox->isChecked());
-    EXPECT_TRUE(dialog.AutoReboot_AdvCheckBox->isChecked());
+    EXPECT_TRUE(dialog.controls().autoShutdownCheck->isChecked());
+    EXPECT_TRUE(dialog.controls().periodicRebootCheck->isChecked());
     EXPECT_TRUE(messages.isEmpty()) << "no warning for a stored restart option";
     EXPECT_EQ(rebootTimerMinutes, 180) << "the reboot timer follows the stored minutes";
     EXPECT_TRUE(settings.interval.motion) << "stored values are not changed by the dialog's rules";
@@ -138,30 +139,32 @@ protected:
 
 TEST_F(SettingsDialogLayoutTest, TabGoesDownThePageGroupByGroupAndEndsOnOk)
 {
-    dialog.mintime_AdvSpinEdit->setFocus();
-    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == dialog.mintime_AdvSpinEdit; }, 2000));
-    EXPECT_EQ(tab(), dialog.OK_AdvGlassButton) << "from the last field of the page";
+    dialog.controls().minSecondsAfterMotionSpin->setFocus();
+    ASSERT_TRUE(
+        waitUntil([&] { return QApplication::focusWidget() == dialog.controls().minSecondsAfterMotionSpin; }, 2000));
+    EXPECT_EQ(tab(), dialog.controls().okButton) << "from the last field of the page";
 
-    auto *first = dialog.findChild<QRadioButton *>(QStringLiteral("Capture_AdvRadiobutton0"));
+    QAbstractButton *first = dialog.controls().sourceGroup->button(0);
     first->setFocus();
     ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == first; }, 2000));
     QList<QWidget *> visited{first};
-    while (visited.size() < 100 && visited.last() != dialog.OK_AdvGlassButton)
+    while (visited.size() < 100 && visited.last() != dialog.controls().okButton)
         visited << tab();
-    ASSERT_EQ(visited.last(), dialog.OK_AdvGlassButton) << "OK is never reached";
+    ASSERT_EQ(visited.last(), dialog.controls().okButton) << "OK is never reached";
     for (const QWidget *control : visited)
         EXPECT_EQ(qobject_cast<const QTabBar *>(control), nullptr) << "the tab header comes before OK";
     for (QAbstractSpinBox *field : dialog.findChildren<QAbstractSpinBox *>()) {
         if (field->isEnabled()) {
-            EXPECT_TRUE(visited.contains(field)) << field->objectName().toStdString() << " is skipped";
+            EXPECT_TRUE(visited.contains(field)) << field->toolTip().toStdString() << " is skipped";
         }
     }
     // One field of each group, in the order the groups are seen.
-    const QList<QWidget *> groups{dialog.Reboot_advspinedit, dialog.Intervall_AdvSpinEdit, dialog.Sharpen_AdvSpinEdit,
-                                  dialog.Videosize_AdvSpinEdit, dialog.mintime_AdvSpinEdit};
+    const QList<QWidget *> groups{dialog.controls().rebootMinutesSpin, dialog.controls().intervalSpin,
+                                  dialog.controls().sharpenStrengthSpin, dialog.controls().clipMinutesSpin,
+                                  dialog.controls().minSecondsAfterMotionSpin};
     for (qsizetype i = 1; i < groups.size(); ++i)
         EXPECT_LT(visited.indexOf(groups.at(i - 1)), visited.indexOf(groups.at(i)))
-            << groups.at(i)->objectName().toStdString();
+            << groups.at(i)->toolTip().toStdString();
 }
 
 // The texts a field shows at the ends of its range.
@@ -199,7 +202,7 @@ TEST_F(SettingsDialogLayoutTest, NumberFieldsAreNoWiderThanNeededAndShowTheirLon
     const QList<QAbstractSpinBox *> fields = dialog.findChildren<QAbstractSpinBox *>();
     ASSERT_GE(fields.size(), 15);
     for (QAbstractSpinBox *field : fields) {
-        SCOPED_TRACE(field->objectName().toStdString());
+        SCOPED_TRACE(field->toolTip().toStdString());
         EXPECT_LE(field->width(), 130) << "stretched across its row";
         const auto *edit = field->findChild<QLineEdit *>();
         ASSERT_NE(edit, nullptr);
@@ -276,17 +279,17 @@ TEST_F(SettingsDialogInStationTest, UnitSwitchChangesThePeriodAndTheMainWindowsF
     EXPECT_EQ(window.session().captureTimer().interval(), 300000);
     EXPECT_EQ(mainInterval->toolTip(), QStringLiteral("capture Intervall\rin Minuten"));
     ASSERT_TRUE(withDialogOpen([&] {
-        QTest::mouseClick(dialog->SecMin_CheckBox, Qt::LeftButton);
+        QTest::mouseClick(dialog->controls().intervalInSecondsCheck, Qt::LeftButton);
         EXPECT_EQ(window.session().captureTimer().interval(), 5000);
         EXPECT_EQ(mainInterval->value(), 5);
         EXPECT_EQ(mainInterval->toolTip(), QStringLiteral("capture Intervall\rin Sekunden"));
-        QTest::mouseClick(dialog->SecMin_CheckBox, Qt::LeftButton);
+        QTest::mouseClick(dialog->controls().intervalInSecondsCheck, Qt::LeftButton);
         EXPECT_EQ(window.session().captureTimer().interval(), 300000);
     }));
     mainInterval->setValue(7);
     EXPECT_EQ(window.session().captureTimer().interval(), 7 * 60000);
     ASSERT_TRUE(withDialogOpen(
-        [&] { EXPECT_EQ(dialog->Intervall_AdvSpinEdit->value(), 7) << "both fields show one interval"; }));
+        [&] { EXPECT_EQ(dialog->controls().intervalSpin->value(), 7) << "both fields show one interval"; }));
 }
 
 TEST_F(SettingsDialogInStationTest, MotionThresholdAndSwitchKeepEachOtherAndTheMainWindowInStep)
@@ -294,12 +297,12 @@ TEST_F(SettingsDialogInStationTest, MotionThresholdAndSwitchKeepEachOtherAndTheM
     auto *mainSwitch = window.findChild<QCheckBox *>(QStringLiteral("Motion_CheckBox"));
     ASSERT_NE(mainSwitch, nullptr);
     ASSERT_TRUE(withDialogOpen([&] {
-        dialog->Motion_AdvSpinEdit->setValue(3.0);
-        EXPECT_TRUE(dialog->Motion_AdvCheckBox->isChecked());
-        dialog->Motion_AdvSpinEdit->setValue(0.0);
-        EXPECT_FALSE(dialog->Motion_AdvCheckBox->isChecked()) << "threshold 0 unchecks motion";
-        QTest::mouseClick(dialog->Motion_AdvCheckBox, Qt::LeftButton);
-        EXPECT_DOUBLE_EQ(dialog->Motion_AdvSpinEdit->value(), 0.5);
+        dialog->controls().motionThresholdSpin->setValue(3.0);
+        EXPECT_TRUE(dialog->controls().motionCheck->isChecked());
+        dialog->controls().motionThresholdSpin->setValue(0.0);
+        EXPECT_FALSE(dialog->controls().motionCheck->isChecked()) << "threshold 0 unchecks motion";
+        QTest::mouseClick(dialog->controls().motionCheck, Qt::LeftButton);
+        EXPECT_DOUBLE_EQ(dialog->controls().motionThresholdSpin->value(), 0.5);
         EXPECT_TRUE(mainSwitch->isChecked());
     }));
     EXPECT_DOUBLE_EQ(window.settings().interval.motionTolerance, 0.5);
@@ -308,7 +311,7 @@ TEST_F(SettingsDialogInStationTest, MotionThresholdAndSwitchKeepEachOtherAndTheM
 TEST_F(SettingsDialogInStationTest, PictureNameFillsAnEmptyUploadNameOnly)
 {
     ASSERT_TRUE(withDialogOpen([&] {
-        QLineEdit *field = dialog->AdvFileNameEdit1->edit();
+        QLineEdit *field = dialog->controls().pictureNameEdit->edit();
         field->clear();
         QTest::keyClicks(field, QStringLiteral("cam.jpg"));
     }));
@@ -317,19 +320,20 @@ TEST_F(SettingsDialogInStationTest, PictureNameFillsAnEmptyUploadNameOnly)
         << "follows the name while it is typed";
 
     running.station.ftpSettings().fileName1 = QStringLiteral("/srv/upload.jpg");
-    ASSERT_TRUE(withDialogOpen([&] { QTest::keyClicks(dialog->AdvFileNameEdit1->edit(), QStringLiteral("x")); }));
+    ASSERT_TRUE(
+        withDialogOpen([&] { QTest::keyClicks(dialog->controls().pictureNameEdit->edit(), QStringLiteral("x")); }));
     EXPECT_EQ(running.station.ftpSettings().fileName1, QStringLiteral("/srv/upload.jpg"));
 }
 
 TEST_F(SettingsDialogInStationTest, SecondNameFieldFollowsItsSwitchButKeepsItsText)
 {
     ASSERT_TRUE(withDialogOpen([&] {
-        QTest::mouseClick(dialog->ZusCounter_CheckBox, Qt::LeftButton);
-        EXPECT_TRUE(dialog->AdvFileNameEdit2->isEnabled());
-        QTest::keyClicks(dialog->AdvFileNameEdit2->edit(), QStringLiteral("copy.jpg"));
-        QTest::mouseClick(dialog->ZusCounter_CheckBox, Qt::LeftButton);
-        EXPECT_FALSE(dialog->AdvFileNameEdit2->isEnabled());
-        EXPECT_EQ(dialog->AdvFileNameEdit2->text(), QStringLiteral("copy.jpg"));
+        QTest::mouseClick(dialog->controls().stampedCopyCheck, Qt::LeftButton);
+        EXPECT_TRUE(dialog->controls().stampedCopyNameEdit->isEnabled());
+        QTest::keyClicks(dialog->controls().stampedCopyNameEdit->edit(), QStringLiteral("copy.jpg"));
+        QTest::mouseClick(dialog->controls().stampedCopyCheck, Qt::LeftButton);
+        EXPECT_FALSE(dialog->controls().stampedCopyNameEdit->isEnabled());
+        EXPECT_EQ(dialog->controls().stampedCopyNameEdit->text(), QStringLiteral("copy.jpg"));
     }));
 }
 
@@ -341,11 +345,11 @@ TEST_F(SettingsDialogInStationTest, OkWritesTheSettingsTheCloseBoxDoesNot)
     const QUrl page = view->url();
     const QString status = window.statusText(2);
 
-    ASSERT_TRUE(withDialogOpen([&] { dialog->Quality_AdvSpinEdit->setValue(55); }));
+    ASSERT_TRUE(withDialogOpen([&] { dialog->controls().jpegQualitySpin->setValue(55); }));
     EXPECT_EQ(station.read(QStringLiteral("vorlinex.ini")), before) << "the close box keeps changes but writes nothing";
     EXPECT_EQ(window.settings().picture.jpegQuality, 55);
 
-    ASSERT_TRUE(withDialogOpen([&] { QTest::mouseClick(dialog->OK_AdvGlassButton, Qt::LeftButton); }));
+    ASSERT_TRUE(withDialogOpen([&] { QTest::mouseClick(dialog->controls().okButton, Qt::LeftButton); }));
     EXPECT_TRUE(station.read(QStringLiteral("vorlinex.ini")).contains("JPG_Quality=55\r\n"));
     EXPECT_EQ(view->url(), page) << "the untouched web source is not reloaded";
     EXPECT_EQ(window.statusText(2), status);
@@ -368,7 +372,7 @@ bool clickConfig(SettingsDialog &dialog, const std::function<void(QDialog &)> &a
             compressor->reject();
     });
     poll.start(20);
-    QTest::mouseClick(dialog.AdvGlassButton1, Qt::LeftButton);
+    QTest::mouseClick(dialog.controls().compressorConfigButton, Qt::LeftButton);
     QCoreApplication::processEvents();
     return opened;
 }
@@ -382,23 +386,23 @@ bool staysOnTop(const QWidget &widget)
 TEST_F(SettingsDialogInStationTest, ConfigSetsTheChosenMpeg4CompressorsQualityAndNothingForOthers)
 {
     const QString file = station.file(kCompressorOptionsFileName);
-    const int xvid = dialog->Videocodec_AdvComboBox->findText(QStringLiteral("Xvid MPEG-4 Codec"));
+    const int xvid = dialog->controls().compressorCombo->findText(QStringLiteral("Xvid MPEG-4 Codec"));
     ASSERT_GT(xvid, 0);
     ASSERT_TRUE(withDialogOpen([&] {
-        dialog->Videocodec_AdvComboBox->setCurrentIndex(0);
-        EXPECT_TRUE(dialog->AdvGlassButton1->isEnabled());
+        dialog->controls().compressorCombo->setCurrentIndex(0);
+        EXPECT_TRUE(dialog->controls().compressorConfigButton->isEnabled());
         EXPECT_FALSE(clickConfig(*dialog, [](QDialog &) {})) << "\"keine Kompression\" has nothing to set";
         EXPECT_FALSE(QFileInfo::exists(file));
 
-        dialog->Videocodec_AdvComboBox->setCurrentIndex(xvid);
+        dialog->controls().compressorCombo->setCurrentIndex(xvid);
         bool onTopWhileOpen = true;
         EXPECT_TRUE(clickConfig(*dialog, [&](QDialog &compressor) {
             onTopWhileOpen = staysOnTop(*dialog);
             EXPECT_EQ(compressor.windowTitle(), QStringLiteral("Kompressor einstellen"));
-            auto *name = compressor.findChild<QLabel *>(QStringLiteral("Compressor_Label"));
+            auto *name = compressor.findChild<QLabel *>(QStringLiteral("compressorName"));
             ASSERT_NE(name, nullptr);
             EXPECT_EQ(name->text(), QStringLiteral("Xvid MPEG-4 Codec"));
-            auto *quality = compressor.findChild<QSpinBox *>(QStringLiteral("Quality_SpinEdit"));
+            auto *quality = compressor.findChild<QSpinBox *>(QStringLiteral("qualitySpin"));
             ASSERT_NE(quality, nullptr);
             EXPECT_EQ(quality->value(), kDefaultCompressorQuality);
             quality->setValue(12);
@@ -413,7 +417,7 @@ TEST_F(SettingsDialogInStationTest, ConfigSetsTheChosenMpeg4CompressorsQualityAn
 
         // Opened again it shows the stored quality; a cancelled change is not kept.
         EXPECT_TRUE(clickConfig(*dialog, [&](QDialog &compressor) {
-            auto *quality = compressor.findChild<QSpinBox *>(QStringLiteral("Quality_SpinEdit"));
+            auto *quality = compressor.findChild<QSpinBox *>(QStringLiteral("qualitySpin"));
             ASSERT_NE(quality, nullptr);
             EXPECT_EQ(quality->value(), 12);
             quality->setValue(30);
