@@ -7,6 +7,7 @@
 #include "gui/main_window.h"
 #include "gui/picture_browser.h"
 #include "gui/picture_view.h"
+#include "gui/setting_binder.h"
 #include "gui/settings_dialog.h"
 #include "gui/status_lamp.h"
 #include "gui/toolbar_styles.h"
@@ -101,7 +102,7 @@ void MainWindow::buildCaptureToolBar()
 
     CapIntervall_AdvSpinEdit = new QSpinBox(bar);
     CapIntervall_AdvSpinEdit->setObjectName(QStringLiteral("CapIntervall_AdvSpinEdit"));
-    CapIntervall_AdvSpinEdit->setRange(1, 10000);
+    setRangeFrom(CapIntervall_AdvSpinEdit, stationKeys::intervalValue);
     CapIntervall_AdvSpinEdit->setFixedWidth(58);
     bar->addWidget(CapIntervall_AdvSpinEdit);
     // CapIntervall_AdvSpinEditChange: the Settings dialog's interval rule runs for both fields.
@@ -142,7 +143,7 @@ void MainWindow::buildCaptureToolBar()
     bar->addWidget(Motion_CheckBox);
     Motion_AdvSpinEdit = new QDoubleSpinBox(bar);
     Motion_AdvSpinEdit->setObjectName(QStringLiteral("Motion_AdvSpinEdit"));
-    Motion_AdvSpinEdit->setRange(0.0, 90.0);
+    setRangeFrom(Motion_AdvSpinEdit, stationKeys::motionTolerance);
     Motion_AdvSpinEdit->setSingleStep(0.5);
     Motion_AdvSpinEdit->setFixedWidth(58);
     Motion_AdvSpinEdit->setToolTip(QStringLiteral("Schwelle der Bildänderung in Prozent"));

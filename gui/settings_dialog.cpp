@@ -20,11 +20,9 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTimeEdit>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -47,21 +45,19 @@ void keepToContent(QAbstractSpinBox *field)
     field->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-QSpinBox *makeSpinBox(QWidget *parent, int minimum, int maximum, const QString &hint)
+// A number field's range comes from its key when it is bound.
+QSpinBox *makeSpinBox(QWidget *parent, const QString &hint)
 {
     auto *spin = new QSpinBox(parent);
-    spin->setRange(minimum, maximum);
     spin->setToolTip(hint);
     keepToContent(spin);
     return spin;
 }
 
-QDoubleSpinBox *makeDecimalSpinBox(QWidget *parent, double minimum, double maximum, double step, int decimals,
-                                   const QString &hint)
+QDoubleSpinBox *makeDecimalSpinBox(QWidget *parent, double step, int decimals, const QString &hint)
 {
     auto *spin = new QDoubleSpinBox(parent);
     spin->setDecimals(decimals);
-    spin->setRange(minimum, maximum);
     spin->setSingleStep(step);
     spin->setToolTip(hint);
     keepToContent(spin);
@@ -121,7 +117,6 @@ FileNameEdit::FileNameEdit(const QString &label, const QString &filter, const QS
     layout->addWidget(edit_, 1);
     layout->addWidget(browse_);
     connect(browse_, &QToolButton::clicked, this, &FileNameEdit::browse);
-    connect(edit_, &QLineEdit::textChanged, this, &FileNameEdit::textChanged);
 }
 
 QString FileNameEdit::text() const
@@ -150,8 +145,8 @@ void FileNameEdit::browse()
 
 SettingsDialog::SettingsDialog(StationSettings &settings, std::function<void()> rebootMinutesChanged,
                                std::function<void(const QString &)> showMessage, QWidget *parent)
-    : QDialog(parent), settings_(settings), rebootMinutesChanged_(std::move(rebootMinutesChanged)),
-      showMessage_(std::move(showMessage))
+    : QDialog(parent), settings_(settings), binder_(settings, this),
+      rebootMinutesChanged_(std::move(rebootMinutesChanged)), showMessage_(std::move(showMessage))
 {
     // The main window and its tests know the dialog by this name.
     setObjectName(QStringLiteral("Tool_Form"));
@@ -180,7 +175,8 @@ SettingsDialog::SettingsDialog(StationSettings &settings, std::function<void()> 
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(tabs);
 
-    connectRules();
+    bindControls();
+    connectButtons();
     setTabOrderOfPage();
     loadFromSettings();
 }
@@ -250,7 +246,7 @@ QGroupBox *SettingsDialog::buildDeviceGroup()
         group, QStringLiteral("auto Reboot in -->"),
         QStringLiteral("Rechner wird nach den eingestellten Minuten \nnach Capturestart automatisch neu gebootet !\n"
                        "Sinnvoll wenn Programm lange läuft und sich\nauf Grund von Problemen manchmal aufhängt."));
-    ui_.rebootMinutesSpin = makeSpinBox(group, 1, 1450, QStringLiteral("Der autom. Reboot erfolgt\nnach ??? Minuten "));
+    ui_.rebootMinutesSpin = makeSpinBox(group, QStringLiteral("Der autom. Reboot erfolgt\nnach ??? Minuten "));
     ui_.rebootAfterStartCheck = makeCheckBox(group, QStringLiteral("auto Reboot nach Start"),
                                              QStringLiteral("Rechner wird nach dem starten automatisch\n1x rebootet.\n"
                                                             "Geht nur wenn der Rechner mit Standby beendet wurde."));
@@ -287,11 +283,11 @@ QGroupBox *SettingsDialog::buildCaptureGroup()
         makeCheckBox(group, QStringLiteral("Dateizähler"),
                      QStringLiteral("hängt an jede Datei eine Zeitstempel z.B.: Test2305228134811.jpg"));
     ui_.fileCounterCheck->setVisible(false);
-    ui_.intervalSpin = makeSpinBox(group, 1, 10000, QStringLiteral("Capture Intervall\nin Sekunden/Minuten"));
+    ui_.intervalSpin = makeSpinBox(group, QStringLiteral("Capture Intervall\nin Sekunden/Minuten"));
     ui_.intervalInSecondsCheck =
         makeCheckBox(group, QStringLiteral("Sec/Min"),
                      QStringLiteral("Capture Intervall in,\nselektiert = Sec. / unselektiert = Min. "));
-    ui_.jpegQualitySpin = makeSpinBox(group, 1, 100, QStringLiteral("JPG-Bild Qualität, \n1=min ..100=best"));
+    ui_.jpegQualitySpin = makeSpinBox(group, QStringLiteral("JPG-Bild Qualität, \n1=min ..100=best"));
     ui_.recordCaptureVideoCheck =
         makeCheckBox(group, QStringLiteral("zus. als CaptureVideo aufzeichnen."),
                      QStringLiteral("erzeugt zus. VideoDatei mit Zeitstempel z.B.: Test2305228134811.avi\n"
@@ -321,7 +317,7 @@ QGroupBox *SettingsDialog::buildPictureGroup()
 
     ui_.sharpenCheck =
         makeCheckBox(group, QStringLiteral("Picture schärfen"), QStringLiteral("schärft das Bild etwas"));
-    ui_.sharpenStrengthSpin = makeSpinBox(group, 1, 100, QStringLiteral("stärke der Schärfung"));
+    ui_.sharpenStrengthSpin = makeSpinBox(group, QStringLiteral("stärke der Schärfung"));
     ui_.softFrameCheck =
         makeCheckBox(group, QStringLiteral("weicher Rand Farbe"), QStringLiteral("erzeugt einen weichen Rand"));
     ui_.softFrameColorButton = new QToolButton(group);
@@ -351,25 +347,26 @@ QGroupBox *SettingsDialog::buildPictureGroup()
             pick(chosen);
     });
     ui_.softFrameColorButton->setMenu(colors);
-    ui_.softFrameWidthSpin = makeSpinBox(group, 2, 100, QStringLiteral("Breite des weichen Randes"));
+    ui_.softFrameWidthSpin = makeSpinBox(group, QStringLiteral("Breite des weichen Randes"));
     ui_.softFrameInwardCheck =
         makeCheckBox(group, QStringLiteral("In/Out"),
                      QStringLiteral("weicher Rand,\nselektiert = nach innen, unselektiert = nach aussen"));
-    ui_.softFrameOffsetXSpin = makeSpinBox(
-        group, -100, 100, QStringLiteral("Horizontaler Versatz nach links...rechts \ndes weichen Randes -100...100"));
-    ui_.softFrameOffsetYSpin = makeSpinBox(
-        group, -100, 100, QStringLiteral("Vertikaler Versatz nach oben...unten\ndes weichen Randes -100...100"));
+    ui_.softFrameOffsetXSpin =
+        makeSpinBox(group, QStringLiteral("Horizontaler Versatz nach links...rechts \ndes weichen Randes -100...100"));
+    ui_.softFrameOffsetYSpin =
+        makeSpinBox(group, QStringLiteral("Vertikaler Versatz nach oben...unten\ndes weichen Randes -100...100"));
     ui_.maskCheck = makeCheckBox(group, QStringLiteral("Bild unscharf maskieren "),
                                  QStringLiteral("Bild maskieren dadurch können Bereiche\nunsichtbar gemacht werden "
                                                 "z.B. in sensiblen Bereichen"));
-    ui_.maskBlurSpin = makeSpinBox(group, 1, 200, QStringLiteral("Stärke der Unschärfe bei der Maske"));
-    ui_.maskFeatherSpin = makeSpinBox(group, 0, 20, QStringLiteral("Stärke der weichen Kante \nbei der Maske"));
+    ui_.maskBlurSpin = makeSpinBox(group, QStringLiteral("Stärke der Unschärfe bei der Maske"));
+    ui_.maskFeatherSpin = makeSpinBox(group, QStringLiteral("Stärke der weichen Kante \nbei der Maske"));
+    ui_.maskFeatherSpin->setRange(0, 20);
     ui_.maskFeatherSpin->setValue(3);
     ui_.gammaCheck =
         makeCheckBox(group, QStringLiteral("Picture Gamma korr."),
                      QStringLiteral("Helligkeit optimieren 1 = keine Änderung\n<1 = Bild dunkler,  >1 = Bild heller"));
     ui_.gammaFactorSpin = makeDecimalSpinBox(
-        group, 0.2, 5.0, 0.05, 2, QStringLiteral("Gamma Faktor, < 1 Mitteltöne dunkler\n> 1 Mitteltöne heller"));
+        group, 0.05, 2, QStringLiteral("Gamma Faktor, < 1 Mitteltöne dunkler\n> 1 Mitteltöne heller"));
     ui_.autoWhiteBalanceCheck = makeCheckBox(group, QStringLiteral("autom. weiß Balance"),
                                              QStringLiteral("autom. Weissabgleich\nHelligkeit wird optimiert"));
     ui_.twoLineStampCheck = makeCheckBox(group, QStringLiteral("Text zweizeilig"),
@@ -422,9 +419,9 @@ QGroupBox *SettingsDialog::buildVideoGroup()
         makeCheckBox(group, QStringLiteral("zus. als AVI-Video aufzeichnen"),
                      QStringLiteral("Nach Capturestart zus. auch als AVI-Video aufzeichnen,\nnur über Videokarte."));
     ui_.clipMinutesSpin =
-        makeSpinBox(group, 0, 150, QStringLiteral("Max. länge der einzelnen Videoclips in min.\n0 = Dauervideo !"));
+        makeSpinBox(group, QStringLiteral("Max. länge der einzelnen Videoclips in min.\n0 = Dauervideo !"));
     ui_.framesPerSecondSpin =
-        makeSpinBox(group, 1, 25,
+        makeSpinBox(group,
                     QStringLiteral("Anzahl der Frames je Bild, Video testen !\nda manchmal der Film zu "
                                    "schnell abläuft, 3..5 ist meist OK "));
     ui_.dateTimeInVideoCheck = makeCheckBox(group, QStringLiteral("mit Datum und Zeit"),
@@ -432,12 +429,11 @@ QGroupBox *SettingsDialog::buildVideoGroup()
     ui_.motionCheck = makeCheckBox(group, QStringLiteral("mit Bewegungssteuerung"),
                                    QStringLiteral("Capture nur bei Bewegung ausführen"));
     ui_.motionThresholdSpin =
-        makeDecimalSpinBox(group, 0.0, 90.0, 0.5, 1,
+        makeDecimalSpinBox(group, 0.5, 1,
                            QStringLiteral("Ansprechschwelle für AVI Aufzeichnung einstellen, 0 = immer "
                                           "aufzeichnen, \n1 = 1% Aufzeichnung bei geringer ... 90% "
                                           "bei großen Änderungen"));
-    ui_.minSecondsAfterMotionSpin =
-        makeSpinBox(group, 1, 600, QStringLiteral("mindest Speicherlänge nach Bewegung in sec."));
+    ui_.minSecondsAfterMotionSpin = makeSpinBox(group, QStringLiteral("mindest Speicherlänge nach Bewegung in sec."));
 
     auto *deviceRow = new QWidget(group);
     auto *deviceLayout = new QHBoxLayout(deviceRow);
@@ -467,167 +463,88 @@ QGroupBox *SettingsDialog::buildVideoGroup()
     return group;
 }
 
-void SettingsDialog::connectRules()
+void SettingsDialog::bindControls()
 {
-    // A state set in code runs the same rules as a click, as the paired controls rely on.
-    const auto bind = [this](QCheckBox *box, bool &field) {
-        connect(box, &QCheckBox::toggled, this, [&field](bool on) { field = on; });
-    };
-    const auto bindSpin = [this](QSpinBox *spin, int &field) {
-        connect(spin, &QSpinBox::valueChanged, this, [&field](int value) { field = value; });
-    };
-    PictureSettings &picture = settings_.picture;
-    connect(ui_.sourceGroup, &QButtonGroup::idClicked, this, [this](int index) {
-        settings_.source = static_cast<SourceKind>(index);
-        sourceTouched_ = true;
-    });
-    bind(ui_.hideWhileCapturingCheck, settings_.interval.hideWhileCapturing);
-    connect(ui_.timeWindowCheck, &QCheckBox::toggled, this, &SettingsDialog::onTimeWindowToggled);
-    connect(ui_.windowStartEdit, &QTimeEdit::timeChanged, this, [this](QTime time) { settings_.schedule.from = time; });
-    connect(ui_.windowEndEdit, &QTimeEdit::timeChanged, this, [this](QTime time) { settings_.schedule.to = time; });
-    connect(ui_.autoShutdownCheck, &QCheckBox::toggled, this, &SettingsDialog::onAutoShutdownToggled);
-    connect(ui_.autoStandbyCheck, &QCheckBox::toggled, this, &SettingsDialog::onAutoStandbyToggled);
-    connect(ui_.periodicRebootCheck, &QCheckBox::toggled, this, &SettingsDialog::onPeriodicRebootToggled);
-    connect(ui_.rebootMinutesSpin, &QSpinBox::valueChanged, this, &SettingsDialog::onRebootMinutesChanged);
-    connect(ui_.rebootAfterStartCheck, &QCheckBox::toggled, this, [this](bool checked) {
-        settings_.schedule.autoRebootStart = checked;
-        onAutoShutdownToggled(ui_.autoShutdownCheck->isChecked());
-    });
+    // Each control writes its key's field, then runs its rule, if any; a state set in code runs the same rules as
+    // a click, as the paired controls rely on.
+    namespace keys = stationKeys;
+    binder_.bind(ui_.sourceGroup, keys::source, [this](int) { sourceTouched_ = true; });
+    binder_.bind(ui_.hideWhileCapturingCheck, keys::hideWhileCapturing);
+    binder_.bind(ui_.timeWindowCheck, keys::useTimeWindow, [this](bool on) { onTimeWindowToggled(on); });
+    binder_.bind(ui_.windowStartEdit, keys::windowStart);
+    binder_.bind(ui_.windowEndEdit, keys::windowEnd);
+    binder_.bind(ui_.autoShutdownCheck, keys::autoShutdown, [this](bool on) { onAutoShutdownToggled(on); });
+    binder_.bind(ui_.autoStandbyCheck, keys::autoStandby, [this](bool on) { onAutoStandbyToggled(on); });
+    binder_.bind(ui_.periodicRebootCheck, keys::autoReboot, [this](bool on) { onPeriodicRebootToggled(on); });
+    binder_.bind(ui_.rebootMinutesSpin, keys::rebootMinutes, [this](int) { rebootMinutesChanged_(); });
+    binder_.bind(ui_.rebootAfterStartCheck, keys::autoRebootStart,
+                 [this](bool) { onAutoShutdownToggled(ui_.autoShutdownCheck->isChecked()); });
 
-    connect(ui_.pictureNameEdit, &FileNameEdit::textChanged, this, [this](const QString &text) {
-        settings_.picture.pictureName = text;
+    binder_.bind(ui_.pictureNameEdit->edit(), keys::pictureName, [this](const QString &text) {
         pictureFolder_ = ui_.pictureNameEdit->dialogFolder();
         emit pictureNameEdited(text);
     });
-    connect(ui_.stampedCopyNameEdit, &FileNameEdit::textChanged, this, [this](const QString &text) {
-        settings_.picture.stampedCopyName = text;
-        stampedCopyFolder_ = ui_.stampedCopyNameEdit->dialogFolder();
-    });
-    connect(ui_.captureVideoNameEdit, &FileNameEdit::textChanged, this,
-            [this](const QString &text) { settings_.picture.captureVideoName = text; });
-    connect(ui_.videoNameEdit, &FileNameEdit::textChanged, this,
-            [this](const QString &text) { settings_.picture.videoName = text; });
-    connect(ui_.stampedCopyCheck, &QCheckBox::toggled, this, [this](bool on) {
-        settings_.picture.stampedCopy = on;
-        ui_.stampedCopyNameEdit->setEnabled(on);
-    });
-    connect(ui_.fileCounterCheck, &QCheckBox::toggled, this, [this](bool on) {
-        settings_.picture.fileCounter = on;
-        announceInterval();
-    });
-    connect(ui_.intervalSpin, &QSpinBox::valueChanged, this, [this](int value) {
-        settings_.interval.value = value;
-        announceInterval();
-    });
-    connect(ui_.jpegQualitySpin, &QSpinBox::valueChanged, this, [this](int value) {
-        settings_.picture.jpegQuality = value;
-        announceInterval();
-    });
-    connect(ui_.intervalInSecondsCheck, &QCheckBox::toggled, this, &SettingsDialog::onIntervalUnitToggled);
-    connect(ui_.recordCaptureVideoCheck, &QCheckBox::toggled, this, [this](bool on) {
-        settings_.recordCaptureVideo = on;
-        ui_.captureVideoNameEdit->setEnabled(on);
-    });
+    binder_.bind(ui_.stampedCopyNameEdit->edit(), keys::stampedCopyName,
+                 [this](const QString &) { stampedCopyFolder_ = ui_.stampedCopyNameEdit->dialogFolder(); });
+    binder_.bind(ui_.stampedCopyCheck, keys::stampedCopy, [this](bool on) { ui_.stampedCopyNameEdit->setEnabled(on); });
+    binder_.bind(ui_.fileCounterCheck, keys::fileCounter, [this](bool) { announceInterval(); });
+    binder_.bind(ui_.intervalSpin, keys::intervalValue, [this](int) { announceInterval(); });
+    binder_.bind(ui_.intervalInSecondsCheck, keys::intervalInSeconds, [this](bool on) { onIntervalUnitToggled(on); });
+    binder_.bind(ui_.jpegQualitySpin, keys::jpegQuality, [this](int) { announceInterval(); });
+    binder_.bind(ui_.recordCaptureVideoCheck, keys::recordCaptureVideo,
+                 [this](bool on) { ui_.captureVideoNameEdit->setEnabled(on); });
+    binder_.bind(ui_.captureVideoNameEdit->edit(), keys::captureVideoName);
 
-    bind(ui_.sharpenCheck, picture.sharpen);
-    bindSpin(ui_.sharpenStrengthSpin, picture.sharpenStrength);
-    bind(ui_.softFrameCheck, picture.softFrame);
-    bindSpin(ui_.softFrameWidthSpin, picture.softWidth);
-    bind(ui_.softFrameInwardCheck, picture.softInner);
-    bindSpin(ui_.softFrameOffsetXSpin, picture.softOffsetX);
-    bindSpin(ui_.softFrameOffsetYSpin, picture.softOffsetY);
-    bind(ui_.maskCheck, picture.maskInUse);
-    bindSpin(ui_.maskBlurSpin, picture.maskBlur);
-    bind(ui_.gammaCheck, picture.correctGamma);
-    connect(ui_.gammaFactorSpin, &QDoubleSpinBox::valueChanged, this,
-            [this](double value) { settings_.picture.gammaFactor = value; });
-    bind(ui_.autoWhiteBalanceCheck, picture.autoWhite);
-    bind(ui_.twoLineStampCheck, settings_.text.twoLines);
+    binder_.bind(ui_.sharpenCheck, keys::sharpen);
+    binder_.bind(ui_.sharpenStrengthSpin, keys::sharpenStrength);
+    binder_.bind(ui_.softFrameCheck, keys::softFrame);
+    binder_.bind(ui_.softFrameWidthSpin, keys::softWidth);
+    binder_.bind(ui_.softFrameInwardCheck, keys::softInner);
+    binder_.bind(ui_.softFrameOffsetXSpin, keys::softOffsetX);
+    binder_.bind(ui_.softFrameOffsetYSpin, keys::softOffsetY);
+    binder_.bind(ui_.maskCheck, keys::maskInUse);
+    binder_.bind(ui_.maskBlurSpin, keys::maskBlur);
+    binder_.bind(ui_.gammaCheck, keys::correctGamma);
+    binder_.bind(ui_.gammaFactorSpin, keys::gammaFactor);
+    binder_.bind(ui_.autoWhiteBalanceCheck, keys::autoWhite);
+    binder_.bind(ui_.twoLineStampCheck, keys::stampTwoLines);
 
-    connect(ui_.formatList, &QListWidget::currentRowChanged, this, [this](int row) { settings_.video.format = row; });
-    connect(ui_.compressorCombo, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (index >= 0)
-            settings_.video.codec = index;
-    });
+    binder_.bind(ui_.formatList, keys::videoFormat);
+    binder_.bind(ui_.compressorCombo, keys::compressor);
+    binder_.bind(ui_.videoNameEdit->edit(), keys::videoName);
+    binder_.bind(ui_.recordSourceVideoCheck, keys::recordSourceVideo,
+                 [this](bool on) { onRecordSourceVideoToggled(on); });
+    binder_.bind(ui_.clipMinutesSpin, keys::clipMinutes);
+    binder_.bind(ui_.framesPerSecondSpin, keys::framesPerSecond);
+    binder_.bind(ui_.dateTimeInVideoCheck, keys::dateTimeInVideo);
+    binder_.bind(ui_.motionCheck, keys::motion, [this](bool on) { onMotionToggled(on); });
+    binder_.bind(ui_.motionThresholdSpin, keys::motionTolerance,
+                 [this](double threshold) { onMotionThresholdChanged(threshold); });
+    binder_.bind(ui_.minSecondsAfterMotionSpin, keys::minSecondsAfterMotion);
+}
+
+void SettingsDialog::connectButtons()
+{
     connect(ui_.compressorConfigButton, &QPushButton::clicked, this, &SettingsDialog::editCompressorSettings);
-    connect(ui_.recordSourceVideoCheck, &QCheckBox::toggled, this, &SettingsDialog::onRecordSourceVideoToggled);
-    bindSpin(ui_.clipMinutesSpin, settings_.video.clipMinutes);
-    bindSpin(ui_.framesPerSecondSpin, settings_.video.framesPerSecond);
-    bind(ui_.dateTimeInVideoCheck, settings_.video.dateTimeInVideo);
-    connect(ui_.motionCheck, &QCheckBox::toggled, this, &SettingsDialog::onMotionToggled);
-    connect(ui_.motionThresholdSpin, &QDoubleSpinBox::valueChanged, this, &SettingsDialog::onMotionThresholdChanged);
-    bindSpin(ui_.minSecondsAfterMotionSpin, settings_.video.minSecondsAfterMotion);
-
     connect(ui_.okButton, &QPushButton::clicked, this, &SettingsDialog::onOkClicked);
 }
 
 void SettingsDialog::loadFromSettings()
 {
     // The model is already right: the controls follow it without running the rules.
-    const StationSettings s = settings_;
-    const QList<QWidget *> controls = findChildren<QWidget *>();
-    std::vector<QSignalBlocker> blockers;
-    blockers.reserve(static_cast<std::size_t>(controls.size()));
-    for (QWidget *control : controls)
-        blockers.emplace_back(control);
-    const QSignalBlocker blockSources(ui_.sourceGroup);
-
-    if (QAbstractButton *radio = ui_.sourceGroup->button(static_cast<int>(s.source)))
-        radio->setChecked(true);
-    ui_.hideWhileCapturingCheck->setChecked(s.interval.hideWhileCapturing);
-    ui_.timeWindowCheck->setChecked(s.interval.useTimeWindow);
-    ui_.windowStartEdit->setTime(s.schedule.from);
-    ui_.windowEndEdit->setTime(s.schedule.to);
-    ui_.windowStartEdit->setEnabled(s.interval.useTimeWindow);
-    ui_.windowEndEdit->setEnabled(s.interval.useTimeWindow);
-    ui_.autoShutdownCheck->setChecked(s.schedule.autoShutdown);
-    ui_.autoStandbyCheck->setChecked(s.schedule.autoStandby);
-    ui_.periodicRebootCheck->setChecked(s.schedule.autoReboot);
-    ui_.rebootMinutesSpin->setValue(s.schedule.rebootMinutes);
-    ui_.rebootAfterStartCheck->setChecked(s.schedule.autoRebootStart);
-    ui_.rebootAfterStartCheck->setEnabled(s.schedule.autoStandby);
+    binder_.load();
+    // A stored index beyond the list selects nothing; the settings keep it for the device's return.
+    const int device = settings_.savedVideoDevice;
+    ui_.videoDeviceCombo->setCurrentIndex(device < ui_.videoDeviceCombo->count() ? device : -1);
+    paintSwatch(ui_.softFrameColorButton, settings_.picture.softColor);
+    // The controls that only a switch makes usable.
+    ui_.windowStartEdit->setEnabled(settings_.interval.useTimeWindow);
+    ui_.windowEndEdit->setEnabled(settings_.interval.useTimeWindow);
+    ui_.rebootAfterStartCheck->setEnabled(settings_.schedule.autoStandby);
+    ui_.stampedCopyNameEdit->setEnabled(settings_.picture.stampedCopy);
+    ui_.captureVideoNameEdit->setEnabled(settings_.recordCaptureVideo);
+    ui_.videoNameEdit->setEnabled(settings_.video.recordSourceVideo);
     rebootMinutesChanged_();
-
-    ui_.pictureNameEdit->setText(s.picture.pictureName);
-    ui_.stampedCopyNameEdit->setText(s.picture.stampedCopyName);
-    ui_.stampedCopyNameEdit->setEnabled(s.picture.stampedCopy);
-    ui_.stampedCopyCheck->setChecked(s.picture.stampedCopy);
-    ui_.fileCounterCheck->setChecked(s.picture.fileCounter);
-    ui_.intervalSpin->setValue(s.interval.value);
-    ui_.intervalInSecondsCheck->setChecked(s.interval.inSeconds);
-    ui_.jpegQualitySpin->setValue(s.picture.jpegQuality);
-    ui_.recordCaptureVideoCheck->setChecked(s.recordCaptureVideo);
-    ui_.captureVideoNameEdit->setText(s.picture.captureVideoName);
-    ui_.captureVideoNameEdit->setEnabled(s.recordCaptureVideo);
-
-    ui_.sharpenCheck->setChecked(s.picture.sharpen);
-    ui_.sharpenStrengthSpin->setValue(s.picture.sharpenStrength);
-    ui_.softFrameCheck->setChecked(s.picture.softFrame);
-    paintSwatch(ui_.softFrameColorButton, s.picture.softColor);
-    ui_.softFrameWidthSpin->setValue(s.picture.softWidth);
-    ui_.softFrameInwardCheck->setChecked(s.picture.softInner);
-    ui_.softFrameOffsetXSpin->setValue(s.picture.softOffsetX);
-    ui_.softFrameOffsetYSpin->setValue(s.picture.softOffsetY);
-    ui_.maskCheck->setChecked(s.picture.maskInUse);
-    ui_.maskBlurSpin->setValue(s.picture.maskBlur);
-    ui_.gammaCheck->setChecked(s.picture.correctGamma);
-    ui_.gammaFactorSpin->setValue(s.picture.gammaFactor);
-    ui_.autoWhiteBalanceCheck->setChecked(s.picture.autoWhite);
-    ui_.twoLineStampCheck->setChecked(s.text.twoLines);
-
-    // Stored indexes beyond the lists select nothing; the settings keep them for the device's return.
-    ui_.videoDeviceCombo->setCurrentIndex(s.savedVideoDevice < ui_.videoDeviceCombo->count() ? s.savedVideoDevice : -1);
-    ui_.formatList->setCurrentRow(s.video.format < ui_.formatList->count() ? s.video.format : -1);
-    ui_.videoNameEdit->setText(s.picture.videoName);
-    ui_.videoNameEdit->setEnabled(s.video.recordSourceVideo);
-    ui_.recordSourceVideoCheck->setChecked(s.video.recordSourceVideo);
-    ui_.clipMinutesSpin->setValue(s.video.clipMinutes);
-    ui_.framesPerSecondSpin->setValue(s.video.framesPerSecond);
-    ui_.dateTimeInVideoCheck->setChecked(s.video.dateTimeInVideo);
-    ui_.motionCheck->setChecked(s.interval.motion);
-    ui_.motionThresholdSpin->setValue(s.interval.motionTolerance);
-    ui_.minSecondsAfterMotionSpin->setValue(s.video.minSecondsAfterMotion);
-    ui_.compressorCombo->setCurrentIndex(s.video.codec);
 }
 
 void SettingsDialog::showEvent(QShowEvent *event)
@@ -664,7 +581,6 @@ void SettingsDialog::onOkClicked()
 
 void SettingsDialog::onPeriodicRebootToggled(bool checked)
 {
-    settings_.schedule.autoReboot = checked;
     if (checked)
         showMessage_(QStringLiteral("Achtung, damit wird dieser Rechner nach Capture Start alle ")
                      + QString::number(ui_.rebootMinutesSpin->value()) + QStringLiteral(" Min. rebootet !!!"));
@@ -672,14 +588,12 @@ void SettingsDialog::onPeriodicRebootToggled(bool checked)
 
 void SettingsDialog::onAutoShutdownToggled(bool checked)
 {
-    settings_.schedule.autoShutdown = checked;
     if (checked)
         ui_.autoStandbyCheck->setChecked(false);
 }
 
 void SettingsDialog::onAutoStandbyToggled(bool checked)
 {
-    settings_.schedule.autoStandby = checked;
     if (checked)
         ui_.autoShutdownCheck->setChecked(false);
     else
@@ -687,15 +601,8 @@ void SettingsDialog::onAutoStandbyToggled(bool checked)
     ui_.rebootAfterStartCheck->setEnabled(ui_.autoStandbyCheck->isChecked());
 }
 
-void SettingsDialog::onRebootMinutesChanged(int minutes)
-{
-    settings_.schedule.rebootMinutes = minutes;
-    rebootMinutesChanged_();
-}
-
 void SettingsDialog::onTimeWindowToggled(bool checked)
 {
-    settings_.interval.useTimeWindow = checked;
     ui_.windowStartEdit->setEnabled(checked);
     ui_.windowEndEdit->setEnabled(checked);
 }
@@ -712,7 +619,6 @@ void SettingsDialog::applyIntervalUnit()
 
 void SettingsDialog::onIntervalUnitToggled(bool checked)
 {
-    settings_.interval.inSeconds = checked;
     ui_.intervalSpin->setMinimum(1);
     ui_.intervalSpin->setToolTip(checked ? QStringLiteral("capture Intervall\rin Sekunden")
                                          : QStringLiteral("capture Intervall\rin Minuten"));
@@ -723,21 +629,18 @@ void SettingsDialog::onIntervalUnitToggled(bool checked)
 
 void SettingsDialog::onRecordSourceVideoToggled(bool checked)
 {
-    settings_.video.recordSourceVideo = checked;
     ui_.videoNameEdit->setEnabled(checked);
     emit videoSwitched(checked);
 }
 
-void SettingsDialog::onMotionThresholdChanged(double value)
+void SettingsDialog::onMotionThresholdChanged(double threshold)
 {
-    settings_.interval.motionTolerance = value;
-    ui_.motionCheck->setChecked(value != 0.0);
+    ui_.motionCheck->setChecked(threshold != 0.0);
     emit motionChanged();
 }
 
 void SettingsDialog::onMotionToggled(bool checked)
 {
-    settings_.interval.motion = checked;
     if (checked && ui_.motionThresholdSpin->value() == 0.0)
         ui_.motionThresholdSpin->setValue(0.5);
     emit motionChanged();

@@ -1,9 +1,10 @@
 #pragma once
 
 // The Settings dialog ("Einstellungen"), a tool window whose controls are
-// bound to the one settings model: every change is seen at once elsewhere,
-// and there is no cancel.
+// bound to the one settings model through the keys of the settings file:
+// every change is seen at once elsewhere, and there is no cancel.
 
+#include "gui/setting_binder.h"
 #include "settings/station_settings.h"
 
 #include <QDialog>
@@ -139,7 +140,8 @@ private:
     QGroupBox *buildCaptureGroup();
     QGroupBox *buildPictureGroup();
     QGroupBox *buildVideoGroup();
-    void connectRules();
+    void bindControls();
+    void connectButtons();
     void setTabOrderOfPage();
 
     void prepareOnShow();
@@ -147,12 +149,11 @@ private:
     void onPeriodicRebootToggled(bool checked);
     void onAutoShutdownToggled(bool checked);
     void onAutoStandbyToggled(bool checked);
-    void onRebootMinutesChanged(int minutes);
     void onTimeWindowToggled(bool checked);
     void announceInterval();
     void onIntervalUnitToggled(bool checked);
     void onRecordSourceVideoToggled(bool checked);
-    void onMotionThresholdChanged(double value);
+    void onMotionThresholdChanged(double threshold);
     void onMotionToggled(bool checked);
 
     void connectVideoGroup();
@@ -169,6 +170,7 @@ private:
 
     Controls ui_;
     StationSettings &settings_;
+    SettingBinder<StationSettings> binder_;
     QString pictureFolder_;
     QString stampedCopyFolder_;
     bool sourceTouched_ = false;
@@ -200,10 +202,6 @@ public:
     QString dialogFolder() const { return startFolder_; }
     QLineEdit *edit() const { return edit_; }
     QToolButton *browseButton() const { return browse_; }
-
-signals:
-    // Typed, or chosen in the save dialog.
-    void textChanged(const QString &text);
 
 private:
     void browse();

@@ -1,8 +1,10 @@
 // The Settings dialog with real widget events: its paired controls, the
-// time-window and power options, and what OK and the close box do.
+// time-window and power options, the key each control stands for, and what
+// OK and the close box do.
 
 #include "app/station_window.h"
 #include "gui/settings_dialog.h"
+#include "settings/settings_file.h"
 #include "support/qt_printing.h"
 #include "support/recording_power_actions.h"
 #include "support/temp_station.h"
@@ -21,9 +23,11 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -34,6 +38,11 @@
 #include <QToolButton>
 #include <QWebEngineView>
 #include <QWindow>
+
+#include <functional>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 using namespace vorlinex;
 using namespace vorlinex::test;
@@ -212,6 +221,161 @@ TEST_F(SettingsDialogLayoutTest, NumberFieldsAreNoWiderThanNeededAndShowTheirLon
             // QLineEdit keeps two pixels free on either side of its text.
             EXPECT_LE(edit->fontMetrics().horizontalAdvance(text) + 4, edit->contentsRect().width())
                 << "\"" << text.toStdString() << "\" does not fit";
+    }
+}
+
+// The dialog against the settings file, the keys named as the file has them:
+// each control stands for its own key, and each number field offers the range
+// its key is clamped to when the file is read.
+class SettingsDialogKeysTest : public ::testing::Test {
+protected:
+    // The settings written from scratch to a file of that name.
+    QByteArray written(const QString &name)
+    {
+        const QString path = station.file(name);
+        QFile::remove(path);
+        EXPECT_EQ(writeSettingsFile(settings, path), std::nullopt);
+        return station.read(name);
+    }
+
+    TempStation station;
+    StationSettings settings;
+    SettingsDialog dialog{settings, [] {}, [](const QString &) {}};
+    const SettingsDialog::Controls &ui = dialog.controls();
+};
+
+// "Section/Key=value" for every line of `after` that differs from `before`;
+// files written from scratch hold the same keys on the same lines.
+QStringList changedKeys(const QByteArray &before, const QByteArray &after)
+{
+    const QList<QByteArray> old = before.split('\n');
+    const QList<QByteArray> now = after.split('\n');
+    if (old.size() != now.size())
+        return {QStringLiteral("a different number of lines")};
+    QStringList changed;
+    QString section;
+    for (qsizetype i = 0; i < now.size(); ++i) {
+        const QString line = QString::fromLatin1(now.at(i)).trimmed();
+        if (line.startsWith(QLatin1Char('[')))
+            section = line.mid(1, line.size() - 2);
+        else if (now.at(i) != old.at(i))
+            changed << section + QLatin1Char('/') + line;
+    }
+    return changed;
+}
+
+TEST_F(SettingsDialogKeysTest, EachControlWritesItsOwnKeyAndNoOther)
+{
+    ui.formatList->addItems({QStringLiteral("YUY2 640x480"), QStringLiteral("MJPG 1280x720")});
+    ASSERT_GE(ui.compressorCombo->count(), 2);
+    using Controls = SettingsDialog::Controls;
+    struct Case {
+        std::function<void(const Controls &)> change;
+        QStringList keys;
+    };
+    const std::vector<Case> cases = {
+        {[](const Controls &c) { c.sourceGroup->button(2)->click(); }, {QStringLiteral("Capture/Gerät=2")}},
+        {[](const Controls &c) { c.hideWhileCapturingCheck->toggle(); }, {QStringLiteral("Program/Hide=0")}},
+        {[](const Controls &c) { c.timeWindowCheck->toggle(); }, {QStringLiteral("Zeit/Limit=1")}},
+        {[](const Controls &c) { c.windowStartEdit->setTime(QTime(6, 30, 0)); }, {QStringLiteral("Time/von=06:30:00")}},
+        {[](const Controls &c) { c.windowEndEdit->setTime(QTime(20, 15, 5)); }, {QStringLiteral("Time/bis=20:15:05")}},
+        {[](const Controls &c) { c.autoShutdownCheck->toggle(); }, {QStringLiteral("ShutDown/Auto=1")}},
+        {[](const Controls &c) { c.autoStandbyCheck->toggle(); }, {QStringLiteral("Standby/Auto=1")}},
+        {[](const Controls &c) { c.periodicRebootCheck->toggle(); }, {QStringLiteral("ReBoot/Auto=1")}},
+        {[](const Controls &c) { c.rebootMinutesSpin->setValue(90); }, {QStringLiteral("ReBoot/Min=90")}},
+        {[](const Controls &c) { c.rebootAfterStartCheck->toggle(); }, {QStringLiteral("RebootbyStart/Auto=1")}},
+        {[](const Controls &c) { c.pictureNameEdit->edit()->setText(QStringLiteral("cam.jpg")); },
+         {QStringLiteral("Bild/Name=cam.jpg")}},
+        {[](const Controls &c) { c.stampedCopyNameEdit->edit()->setText(QStringLiteral("copy.jpg")); },
+         {QStringLiteral("Bild/Name1=copy.jpg")}},
+        {[](const Controls &c) { c.stampedCopyCheck->toggle(); }, {QStringLiteral("Bild/ZusCounter=1")}},
+        {[](const Controls &c) { c.fileCounterCheck->toggle(); }, {QStringLiteral("Bild/Counter=1")}},
+        {[](const Controls &c) { c.intervalSpin->setValue(30); }, {QStringLiteral("Zeit/Wert=30")}},
+        {[](const Controls &c) { c.intervalInSecondsCheck->toggle(); }, {QStringLiteral("Zeit/SecMin=1")}},
+        {[](const Controls &c) { c.jpegQualitySpin->setValue(55); }, {QStringLiteral("Bild/JPG_Quality=55")}},
+        {[](const Controls &c) { c.recordCaptureVideoCheck->toggle(); }, {QStringLiteral("Capture/Video=1")}},
+        {[](const Controls &c) { c.captureVideoNameEdit->edit()->setText(QStringLiteral("zeitraffer.avi")); },
+         {QStringLiteral("Bild/CapVideo=zeitraffer.avi")}},
+        {[](const Controls &c) { c.sharpenCheck->toggle(); }, {QStringLiteral("Bild/Sharp=1")}},
+        {[](const Controls &c) { c.sharpenStrengthSpin->setValue(7); }, {QStringLiteral("Bild/Sharpwidth=7")}},
+        {[](const Controls &c) { c.softFrameCheck->toggle(); }, {QStringLiteral("Bild/Softframe=1")}},
+        {[](const Controls &c) { c.softFrameWidthSpin->setValue(12); }, {QStringLiteral("Bild/Softwidth=12")}},
+        {[](const Controls &c) { c.softFrameInwardCheck->toggle(); }, {QStringLiteral("Bild/Inner=0")}},
+        {[](const Controls &c) { c.softFrameOffsetXSpin->setValue(-3); }, {QStringLiteral("Bild/XSoftVers=-3")}},
+        {[](const Controls &c) { c.softFrameOffsetYSpin->setValue(4); }, {QStringLiteral("Bild/YSoftVers=4")}},
+        {[](const Controls &c) { c.maskCheck->toggle(); }, {QStringLiteral("Mask/Inuse=1")}},
+        {[](const Controls &c) { c.maskBlurSpin->setValue(17); }, {QStringLiteral("Mask/Value=17")}},
+        {[](const Controls &c) { c.gammaCheck->toggle(); }, {QStringLiteral("Bild/Gamma=1")}},
+        {[](const Controls &c) { c.gammaFactorSpin->setValue(3.0); }, {QStringLiteral("Bild/Gammawidth=3")}},
+        {[](const Controls &c) { c.autoWhiteBalanceCheck->toggle(); }, {QStringLiteral("Bild/AutoWhite=1")}},
+        {[](const Controls &c) { c.twoLineStampCheck->toggle(); }, {QStringLiteral("Text/Zweiz=1")}},
+        {[](const Controls &c) { c.formatList->setCurrentRow(1); }, {QStringLiteral("Video/Format=1")}},
+        {[](const Controls &c) { c.compressorCombo->setCurrentIndex(1); }, {QStringLiteral("Video/Codec=1")}},
+        {[](const Controls &c) { c.videoNameEdit->edit()->setText(QStringLiteral("clip.avi")); },
+         {QStringLiteral("Bild/Video=clip.avi")}},
+        {[](const Controls &c) { c.recordSourceVideoCheck->toggle(); }, {QStringLiteral("Video/AVI=1")}},
+        {[](const Controls &c) { c.clipMinutesSpin->setValue(0); }, {QStringLiteral("Video/Size=0")}},
+        {[](const Controls &c) { c.framesPerSecondSpin->setValue(25); }, {QStringLiteral("Video/Frames=25")}},
+        {[](const Controls &c) { c.dateTimeInVideoCheck->toggle(); }, {QStringLiteral("DateTime/Video=0")}},
+        {[](const Controls &c) { c.motionCheck->toggle(); },
+         {QStringLiteral("Zeit/Motion=1"), QStringLiteral("Zeit/Motiontoleranz=0,5")}},
+        {[](const Controls &c) { c.motionThresholdSpin->setValue(7.5); },
+         {QStringLiteral("Zeit/Motion=1"), QStringLiteral("Zeit/Motiontoleranz=7,5")}},
+        {[](const Controls &c) { c.minSecondsAfterMotionSpin->setValue(9); }, {QStringLiteral("Video/minSize=9")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.keys.join(QLatin1Char(' ')).toStdString());
+        settings = StationSettings{};
+        dialog.loadFromSettings();
+        const QByteArray before = written(QStringLiteral("before.ini"));
+        c.change(ui);
+        EXPECT_EQ(changedKeys(before, written(QStringLiteral("after.ini"))), c.keys);
+    }
+}
+
+TEST_F(SettingsDialogKeysTest, EachNumberFieldOffersTheRangeItsKeyIsClampedTo)
+{
+    struct Case {
+        QAbstractSpinBox *field;
+        const char *section;
+        const char *key;
+        double minimum;
+        double maximum;
+    };
+    const std::vector<Case> cases = {
+        {ui.rebootMinutesSpin, "ReBoot", "Min", 1, 1450},
+        {ui.intervalSpin, "Zeit", "Wert", 1, 10000},
+        {ui.jpegQualitySpin, "Bild", "JPG_Quality", 1, 100},
+        {ui.sharpenStrengthSpin, "Bild", "Sharpwidth", 1, 100},
+        {ui.softFrameWidthSpin, "Bild", "Softwidth", 2, 100},
+        {ui.softFrameOffsetXSpin, "Bild", "XSoftVers", -100, 100},
+        {ui.softFrameOffsetYSpin, "Bild", "YSoftVers", -100, 100},
+        {ui.maskBlurSpin, "Mask", "Value", 1, 200},
+        {ui.gammaFactorSpin, "Bild", "Gammawidth", 0.2, 5.0},
+        {ui.clipMinutesSpin, "Video", "Size", 0, 150},
+        {ui.framesPerSecondSpin, "Video", "Frames", 1, 25},
+        {ui.motionThresholdSpin, "Zeit", "Motiontoleranz", 0, 90},
+        {ui.minSecondsAfterMotionSpin, "Video", "minSize", 1, 600},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        for (const auto &[stored, shown] : {std::pair{"-99999", c.minimum}, std::pair{"99999", c.maximum}}) {
+            station.write(QStringLiteral("vorlinex.ini"),
+                          QByteArray("[") + c.section + "]\r\n" + c.key + "=" + stored + "\r\n");
+            settings = StationSettings{};
+            ASSERT_EQ(readSettingsFile(settings, settingsFilePath(station.programPath()), station.programPath()),
+                      std::nullopt);
+            dialog.loadFromSettings();
+            double minimum = 0, maximum = 0, value = 0;
+            if (auto *whole = qobject_cast<QSpinBox *>(c.field))
+                std::tie(minimum, maximum, value) = std::tuple(whole->minimum(), whole->maximum(), whole->value());
+            else if (auto *decimal = qobject_cast<QDoubleSpinBox *>(c.field))
+                std::tie(minimum, maximum, value) =
+                    std::tuple(decimal->minimum(), decimal->maximum(), decimal->value());
+            EXPECT_DOUBLE_EQ(minimum, c.minimum);
+            EXPECT_DOUBLE_EQ(maximum, c.maximum);
+            EXPECT_DOUBLE_EQ(value, shown) << "stored " << stored;
+        }
     }
 }
 
