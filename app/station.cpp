@@ -96,7 +96,7 @@ void Station::attachSession(CaptureSession &session)
 
 std::optional<QString> Station::readSettings()
 {
-    return RW_Ini(settings_, settingsFile(), programPath_, true);
+    return readSettingsFile(settings_, settingsFile(), programPath_);
 }
 
 bool Station::takeRebootOncePending()
@@ -123,7 +123,7 @@ std::optional<int> Station::commandLineStartDelay() const
 
 std::optional<QString> Station::writeSettings()
 {
-    return RW_Ini(settings_, settingsFile(), programPath_, false);
+    return writeSettingsFile(settings_, settingsFile());
 }
 
 std::optional<QString> Station::close()

@@ -138,10 +138,10 @@ StationSettings everythingOn(const QString &pictureFile)
     PictureSettings &p = settings.picture;
     p.pictureName = pictureFile;
     p.autoWhite = true;
-    p.gamma = true;
-    p.gammaWidth = 1.5;
-    p.sharp = true;
-    p.sharpWidth = 2;
+    p.correctGamma = true;
+    p.gammaFactor = 1.5;
+    p.sharpen = true;
+    p.sharpenStrength = 2;
     p.maskInUse = true;
     p.maskBlur = int(kLargeSigma);
     p.softFrame = true;
@@ -218,9 +218,9 @@ bool reportProduction(const QImage &frame, const QTemporaryDir &folder)
     // As the production does it: white balance, gamma and sharpening in one pass.
     std::printf("step_enhance_ms: %.2f\n", medianMilliseconds(frame, [&](QImage &picture) {
                     std::optional<ChannelTables> colours = whiteBalanceTables(picture);
-                    if (const auto gamma = gammaTables(p.gammaWidth))
+                    if (const auto gamma = gammaTables(p.gammaFactor))
                         colours = colours ? chainTables(*colours, *gamma) : *gamma;
-                    sharpen(picture, p.sharpWidth, colours ? &*colours : nullptr);
+                    sharpen(picture, p.sharpenStrength, colours ? &*colours : nullptr);
                 }));
     // As the production does it: the unchanged mask file is read once.
     SelectionFileCache maskFile;

@@ -86,7 +86,7 @@ void CaptureSession::requestPicture(Sender sender)
 QString CaptureSession::trayToolTip() const
 {
     return QStringLiteral("WebCam aktiv, Int.") + QString::number(settings_.interval.value)
-        + (settings_.interval.seconds ? QStringLiteral("sec.") : QStringLiteral("min."));
+        + (settings_.interval.inSeconds ? QStringLiteral("sec.") : QStringLiteral("min."));
 }
 
 void CaptureSession::takeTimeTexts()
@@ -101,7 +101,7 @@ bool CaptureSession::outsideTimeWindow() const
 {
     // Times of day are compared directly rather than as texts: the same
     // result for zero-padded times, and right in every locale.
-    return settings_.interval.limit
+    return settings_.interval.useTimeWindow
         && !insideTimeWindow(clock_.now().time(), settings_.schedule.from, settings_.schedule.to);
 }
 
@@ -123,9 +123,9 @@ std::optional<QString> CaptureSession::refusal() const
 {
     if (settings_.picture.pictureName.isEmpty())
         return QStringLiteral("Speicherort für CaptureBild fehlt, kein Capture möglich !");
-    if (settings_.capVideo && settings_.picture.capVideoName.isEmpty())
+    if (settings_.recordCaptureVideo && settings_.picture.captureVideoName.isEmpty())
         return QStringLiteral("Speicherort für CapVideo fehlt, kein Capture möglich !");
-    if (settings_.video.avi && settings_.picture.videoName.isEmpty())
+    if (settings_.video.recordSourceVideo && settings_.picture.videoName.isEmpty())
         return QStringLiteral("Speicherort für Video fehlt, kein Capture möglich !");
     return std::nullopt;
 }
@@ -189,8 +189,8 @@ void CaptureSession::start(Sender caller)
 
     refreshStampText();
 
-    if (settings_.capVideo)
-        captureVideoFile_ = capVideoFileName(settings_.picture.capVideoName, timeTexts_.stampText);
+    if (settings_.recordCaptureVideo)
+        captureVideoFile_ = capVideoFileName(settings_.picture.captureVideoName, timeTexts_.stampText);
 
     // A file that cannot be created ends the start here; the timers already running go on.
     if (const std::optional<QString> failed = recording_.startCapture(captureVideoFile_, timeTexts_.stampText)) {
@@ -253,7 +253,7 @@ void CaptureSession::tick(Sender caller)
     ++captureCount_;
     ports_.status.setStatus(1, QStringLiteral("Capture-Count: ") + QString::number(captureCount_));
 
-    if (settings_.capVideo && captureCount_ > kMaxPicturesPerCaptureVideo) {
+    if (settings_.recordCaptureVideo && captureCount_ > kMaxPicturesPerCaptureVideo) {
         if (auto next = recording_.rollOverCaptureVideo(refreshStampText()))
             captureVideoFile_ = *next;
         captureCount_ = 0;
@@ -286,7 +286,7 @@ void CaptureSession::tick(Sender caller)
         ports_.status.setStatus(0, kStatusStopped);
         return;
     }
-    if (settings_.video.avi && webOrDevice)
+    if (settings_.video.recordSourceVideo && webOrDevice)
         recording_.setRecordingArmed(true);
 
     tickTimer_.start();
@@ -341,7 +341,7 @@ void CaptureSession::periodicReboot()
 void CaptureSession::checkTimeWindowOpened()
 {
     takeTimeTexts();
-    if (!settings_.interval.limit || outsideTimeWindow())
+    if (!settings_.interval.useTimeWindow || outsideTimeWindow())
         return;
     timeWindowTimer_.stop();
     ports_.window.setCaptureButtonDown(true);

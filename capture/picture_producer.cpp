@@ -174,13 +174,13 @@ void PictureProducer::enhance(QImage &picture) const
     std::optional<ChannelTables> colours;
     if (p.autoWhite)
         colours = whiteBalanceTables(picture);
-    if (p.gamma && p.gammaWidth != 1.0) {
-        if (const auto gamma = gammaTables(p.gammaWidth))
+    if (p.correctGamma && p.gammaFactor != 1.0) {
+        if (const auto gamma = gammaTables(p.gammaFactor))
             colours = colours ? chainTables(*colours, *gamma) : *gamma;
     }
     const ChannelTables *tables = colours ? &*colours : nullptr;
-    if (p.sharp)
-        sharpen(picture, p.sharpWidth, tables);
+    if (p.sharpen)
+        sharpen(picture, p.sharpenStrength, tables);
     else if (tables)
         applyChannelTables(picture, *tables);
 }
@@ -240,7 +240,7 @@ bool PictureProducer::writeFiles(Sender sender, QString &error)
     const QString stamp = session_.refreshStampText();
     swapName_ = pictureSwapName(picture.pictureName);
     stampedName_ = insertStamp(picture.pictureName, stamp);
-    secondStampedName_ = insertStamp(picture.pictureName2, stamp);
+    secondStampedName_ = insertStamp(picture.stampedCopyName, stamp);
     const int quality = picture.jpegQuality;
 
     if (!picture.pictureName.isEmpty()) {
@@ -261,8 +261,8 @@ bool PictureProducer::writeFiles(Sender sender, QString &error)
     // Nothing happens while no capture video is open, as when saving outside a capture.
     session_.recording().appendCaptureVideoFrame(previewPicture_);
 
-    if (picture.zusCounter) {
-        if (!picture.pictureName2.isEmpty()) {
+    if (picture.stampedCopy) {
+        if (!picture.stampedCopyName.isEmpty()) {
             if (auto failed = writePictureFile(previewPicture_, secondStampedName_, quality)) {
                 error = *failed;
                 return false;

@@ -132,13 +132,13 @@ std::optional<QString> RecordingControl::startCapture(const QString &captureVide
     deviceFont_ = stampFontFromSettings(settings_.text);
     deviceCharacterHeight_ = std::abs(screenStampCharacterHeight(deviceFont_.pointSize));
 
-    if (settings_.capVideo) {
+    if (settings_.recordCaptureVideo) {
         captureVideoFile_ = captureVideoFile;
         if (auto failed =
                 captureVideo_.create(captureVideoFile_, kCaptureVideoFramesPerSecond, videoCode(), videoOptions()))
             return createFailure(*failed);
     }
-    if (settings_.video.avi && settings_.source != SourceKind::Desktop) {
+    if (settings_.video.recordSourceVideo && settings_.source != SourceKind::Desktop) {
         const QString name = settings_.video.clipMinutes == 0 ? settings_.picture.videoName
                                                               : insertStamp(settings_.picture.videoName, stampText);
         if (auto failed = openClip(name))
@@ -153,7 +153,7 @@ std::optional<QString> RecordingControl::startCapture(const QString &captureVide
 std::optional<QString> RecordingControl::openClip(const QString &path)
 {
     videoFile_ = path;
-    return sourceVideo_.create(path, settings_.video.frames, videoCode(), videoOptions());
+    return sourceVideo_.create(path, settings_.video.framesPerSecond, videoCode(), videoOptions());
 }
 
 void RecordingControl::stopCapture()
@@ -174,7 +174,7 @@ void RecordingControl::waitUntilWritten()
 
 void RecordingControl::appendCaptureVideoFrame(const QImage &picture)
 {
-    if (!settings_.capVideo)
+    if (!settings_.recordCaptureVideo)
         return;
     captureVideo_.append(picture.convertToFormat(QImage::Format_RGB888));
 }
@@ -184,7 +184,7 @@ std::optional<QString> RecordingControl::rollOverCaptureVideo(const QString &sta
     captureVideo_.close();
     // A name cleared while recording: the fallback belongs in the station
     // folder, never at a fixed path of another system.
-    const QString &name = settings_.picture.capVideoName;
+    const QString &name = settings_.picture.captureVideoName;
     captureVideoFile_ = name.isEmpty() ? stationFolder_ + capVideoFileName(kCapVideoFallbackName, stampText)
                                        : capVideoFileName(name, stampText);
     if (auto failed =
@@ -204,7 +204,7 @@ void RecordingControl::trigger()
 {
     if (!motionTriggers())
         return;
-    recordSecondsLeft_ = settings_.video.minSeconds;
+    recordSecondsLeft_ = settings_.video.minSecondsAfterMotion;
     if (!clipTimer_.isActive())
         clipTimer_.start();
 }
@@ -234,7 +234,7 @@ void RecordingControl::measureDeviceMotion(const QImage &frame)
 
 void RecordingControl::recordDeviceFrame(QImage &frame)
 {
-    if (!settings_.video.avi || !recordingArmed_)
+    if (!settings_.video.recordSourceVideo || !recordingArmed_)
         return;
     // More than a second left: no new trigger yet.
     if (recordSecondsLeft_ > 1)
@@ -345,14 +345,14 @@ void RecordingControl::startNextClip()
     }
     clipElapsed_ = 0;
     frameCounter_ = -1;
-    recordSecondsLeft_ = settings_.video.minSeconds;
+    recordSecondsLeft_ = settings_.video.minSecondsAfterMotion;
     recordingArmed_ = true;
     clipTimer_.start();
 }
 
 void RecordingControl::switchSourceVideo(bool on)
 {
-    settings_.video.avi = on;
+    settings_.video.recordSourceVideo = on;
     setVideoLamp(on ? LampColor::Green : LampColor::Grey);
 }
 

@@ -15,7 +15,7 @@ FtpSettingsStore::FtpSettingsStore(FtpSettings &settings, QString iniPath)
 
 std::optional<QString> FtpSettingsStore::read()
 {
-    std::optional<QString> failed = RW_Ini(settings_, iniPath_, true);
+    std::optional<QString> failed = readSettingsFile(settings_, iniPath_);
     filePassword_ = settings_.password;
     if (settings_.keepPassword) {
         if (const SecretLookup kept = lookupFtpPassword(); kept.password)
@@ -37,7 +37,7 @@ std::optional<QString> FtpSettingsStore::write() const
     } else if (storeFtpPassword(toWrite.password)) {
         toWrite.password.clear();
     }
-    if (auto failed = RW_Ini(toWrite, iniPath_, false))
+    if (auto failed = writeSettingsFile(toWrite, iniPath_))
         return failed;
     // A stored password, however scrambled, is for the owner's eyes only.
     if (toWrite.keepPassword && !toWrite.password.isEmpty())

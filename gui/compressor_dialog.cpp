@@ -17,17 +17,17 @@ std::optional<CompressorOptions> editCompressorOptions(const QString &compressor
                                                        QWidget *parent)
 {
     QDialog dialog(parent);
-    dialog.setObjectName(QStringLiteral("Compressor_Form"));
+    dialog.setObjectName(QStringLiteral("compressorDialog"));
     dialog.setWindowTitle(QStringLiteral("Kompressor einstellen"));
     dialog.setWindowIcon(stationIcon());
 
     auto *name = new QLabel(compressorName, &dialog);
-    name->setObjectName(QStringLiteral("Compressor_Label"));
+    name->setObjectName(QStringLiteral("compressorName"));
     const QString hint = QStringLiteral("1 = beste Qualität, 31 = kleinste Datei");
     auto *slider = new QSlider(Qt::Horizontal, &dialog);
-    slider->setObjectName(QStringLiteral("Quality_Slider"));
+    slider->setObjectName(QStringLiteral("qualitySlider"));
     auto *spin = new QSpinBox(&dialog);
-    spin->setObjectName(QStringLiteral("Quality_SpinEdit"));
+    spin->setObjectName(QStringLiteral("qualitySpin"));
     slider->setRange(kBestCompressorQuality, kLowestCompressorQuality);
     slider->setToolTip(hint);
     spin->setRange(kBestCompressorQuality, kLowestCompressorQuality);

@@ -244,8 +244,8 @@ void MainWindow::FormActivate()
     applyStoredVideoDevice();
 
     Tool_Form->applyIntervalUnit();
-    Tool_Form->PictureFolder = QFileInfo(settings_.picture.pictureName).path();
-    Tool_Form->PictureFolder2 = QFileInfo(settings_.picture.pictureName2).path();
+    Tool_Form->setPictureFolders(QFileInfo(settings_.picture.pictureName).path(),
+                                 QFileInfo(settings_.picture.stampedCopyName).path());
 
     setStayOnTop(false);
     file1Click(settings_.toolbarStyle);
@@ -336,7 +336,7 @@ void MainWindow::applySettingsToControls()
     const QSignalBlocker blockThreshold(Motion_AdvSpinEdit);
     Motion_AdvSpinEdit->setValue(settings_.interval.motionTolerance);
     const QSignalBlocker blockVideo(Video_AdvCheckBox);
-    Video_AdvCheckBox->setChecked(settings_.video.avi);
+    Video_AdvCheckBox->setChecked(settings_.video.recordSourceVideo);
 
     const QSignalBlocker blockText(Zusatztext_AdvEdit);
     Zusatztext_AdvEdit->setText(settings_.text.text);

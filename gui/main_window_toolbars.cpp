@@ -7,6 +7,7 @@
 #include "gui/main_window.h"
 #include "gui/picture_browser.h"
 #include "gui/picture_view.h"
+#include "gui/setting_binder.h"
 #include "gui/settings_dialog.h"
 #include "gui/status_lamp.h"
 #include "gui/toolbar_styles.h"
@@ -101,7 +102,7 @@ void MainWindow::buildCaptureToolBar()
 
     CapIntervall_AdvSpinEdit = new QSpinBox(bar);
     CapIntervall_AdvSpinEdit->setObjectName(QStringLiteral("CapIntervall_AdvSpinEdit"));
-    CapIntervall_AdvSpinEdit->setRange(1, 10000);
+    setRangeFrom(CapIntervall_AdvSpinEdit, stationKeys::intervalValue);
     CapIntervall_AdvSpinEdit->setFixedWidth(58);
     bar->addWidget(CapIntervall_AdvSpinEdit);
     // CapIntervall_AdvSpinEditChange: the Settings dialog's interval rule runs for both fields.
@@ -142,7 +143,7 @@ void MainWindow::buildCaptureToolBar()
     bar->addWidget(Motion_CheckBox);
     Motion_AdvSpinEdit = new QDoubleSpinBox(bar);
     Motion_AdvSpinEdit->setObjectName(QStringLiteral("Motion_AdvSpinEdit"));
-    Motion_AdvSpinEdit->setRange(0.0, 90.0);
+    setRangeFrom(Motion_AdvSpinEdit, stationKeys::motionTolerance);
     Motion_AdvSpinEdit->setSingleStep(0.5);
     Motion_AdvSpinEdit->setFixedWidth(58);
     Motion_AdvSpinEdit->setToolTip(QStringLiteral("Schwelle der Bildänderung in Prozent"));
@@ -162,7 +163,7 @@ void MainWindow::buildCaptureToolBar()
     Video_AdvCheckBox->setObjectName(QStringLiteral("Video_AdvCheckBox"));
     Video_AdvCheckBox->setToolTip(QStringLiteral("AVI-Video zusätzlich aufnehmen"));
     bar->addWidget(Video_AdvCheckBox);
-    connect(Video_AdvCheckBox, &QCheckBox::toggled, this, [this](bool on) { settings_.video.avi = on; });
+    connect(Video_AdvCheckBox, &QCheckBox::toggled, this, [this](bool on) { settings_.video.recordSourceVideo = on; });
     Edit2 = new QLineEdit(bar);
     Edit2->setObjectName(QStringLiteral("Edit2"));
     Edit2->setReadOnly(true);
@@ -256,7 +257,8 @@ void MainWindow::buildTextToolBar()
     for (int size : {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72})
         AdvOfficeFontSizeSelector->addItem(QString::number(size));
     bar->addWidget(AdvOfficeFontSizeSelector);
-    connect(AdvOfficeFontSizeSelector, &QComboBox::currentTextChanged, this, &MainWindow::AdvOfficeFontSizeSelectorChange);
+    connect(AdvOfficeFontSizeSelector, &QComboBox::currentTextChanged, this,
+            &MainWindow::AdvOfficeFontSizeSelectorChange);
 
     Bold_AdvGlowButton =
         makeButton(bar, QStringLiteral("Bold_AdvGlowButton"), QStringLiteral("F"), QStringLiteral("fett"), true);

@@ -84,7 +84,7 @@ void MainWindow::applyStoredVideoDevice()
         reportError(QStringLiteral("Das gespeicherte Video-Gerät Nr. %1 ist nicht vorhanden (%2 Geräte gefunden).")
                         .arg(settings_.savedVideoDevice)
                         .arg(count));
-    const int formats = Tool_Form->ListBox1->count();
+    const int formats = Tool_Form->controls().formatList->count();
     if (used && formats > 0 && settings_.video.format >= formats)
         reportError(QStringLiteral("Das gespeicherte Video-Format Nr. %1 ist nicht vorhanden (%2 Formate).")
                         .arg(settings_.video.format)
@@ -98,10 +98,10 @@ void MainWindow::prepareVideoSource()
     setStatus(0, QStringLiteral("Start Capture mit click auf die Kamera!"));
     setStatus(2, QStringLiteral("Video-Cam Capture!"));
     connectDevice();
-    if (Tool_Form->ListBox1->count() > 0 && Tool_Form->ListBox1->currentRow() < 0) {
+    if (Tool_Form->controls().formatList->count() > 0 && Tool_Form->controls().formatList->currentRow() < 0) {
         // Entry 0 runs the device now; the stored index stays for the device it was meant for.
-        const QSignalBlocker block(Tool_Form->ListBox1);
-        Tool_Form->ListBox1->setCurrentRow(0);
+        const QSignalBlocker block(Tool_Form->controls().formatList);
+        Tool_Form->controls().formatList->setCurrentRow(0);
     }
     applySelectedFormat();
     session_->recording().resetFrameCounter();
@@ -123,7 +123,7 @@ bool MainWindow::connectDevice()
 
 void MainWindow::applySelectedFormat()
 {
-    const int row = Tool_Form->ListBox1->currentRow();
+    const int row = Tool_Form->controls().formatList->currentRow();
     // A device without formats runs as it is.
     if (row < 0)
         return;

@@ -157,7 +157,7 @@ void MainWindow::Preview_ImageEnViewSelectionChange()
 {
     Region region = Preview_ImageEnView->region();
     region.setMaskDepth(8);
-    featherMask(region, Tool_Form->SoftBorder_AdvSpinEdit->value());
+    featherMask(region, Tool_Form->controls().maskFeatherSpin->value());
     Preview_ImageEnView->setRegion(region);
     producer_->setPreviewRegion(region);
     saveRegionOf(Preview_ImageEnView, QStringLiteral("CaptureMask.sel"));
@@ -228,7 +228,8 @@ void MainWindow::connectRegionTools()
 {
     connect(Selection_AdvGlowButton, &QToolButton::clicked, this, &MainWindow::Selection_AdvGlowButtonClick);
     connect(Mask_AdvGlowButton, &QToolButton::clicked, this, &MainWindow::Mask_AdvGlowButtonClick);
-    connect(MotionSelection_AdvGlowButton, &QToolButton::clicked, this, &MainWindow::MotionSelection_AdvGlowButtonClick);
+    connect(MotionSelection_AdvGlowButton, &QToolButton::clicked, this,
+            &MainWindow::MotionSelection_AdvGlowButtonClick);
     connect(Autofit_AdvGlowButton, &QToolButton::clicked, this, &MainWindow::Autofit_AdvGlowButtonClick);
     connect(Cap_ImageEnView, &PictureView::selectionChanged, this, &MainWindow::Cap_ImageEnViewSelectionChange);
     const auto reportSize = [this](const QRect &box) { setStatus(1, sizeText(box)); };

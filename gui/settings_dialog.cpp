@@ -20,11 +20,9 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTimeEdit>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -34,10 +32,9 @@ namespace {
 
 constexpr QSize kClientSize(750, 544);
 
-QCheckBox *makeCheckBox(QWidget *parent, const QString &name, const QString &caption, const QString &hint)
+QCheckBox *makeCheckBox(QWidget *parent, const QString &caption, const QString &hint)
 {
     auto *box = new QCheckBox(caption, parent);
-    box->setObjectName(name);
     box->setToolTip(hint);
     return box;
 }
@@ -48,36 +45,31 @@ void keepToContent(QAbstractSpinBox *field)
     field->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-QSpinBox *makeSpinBox(QWidget *parent, const QString &name, int minimum, int maximum, const QString &hint)
+// A number field's range comes from its key when it is bound.
+QSpinBox *makeSpinBox(QWidget *parent, const QString &hint)
 {
     auto *spin = new QSpinBox(parent);
-    spin->setObjectName(name);
-    spin->setRange(minimum, maximum);
     spin->setToolTip(hint);
     keepToContent(spin);
     return spin;
 }
 
-QDoubleSpinBox *makeDecimalSpinBox(QWidget *parent, const QString &name, double minimum, double maximum, double step,
-                                   int decimals, const QString &hint)
+QDoubleSpinBox *makeDecimalSpinBox(QWidget *parent, double step, int decimals, const QString &hint)
 {
     auto *spin = new QDoubleSpinBox(parent);
-    spin->setObjectName(name);
     spin->setDecimals(decimals);
-    spin->setRange(minimum, maximum);
     spin->setSingleStep(step);
     spin->setToolTip(hint);
     keepToContent(spin);
     return spin;
 }
 
-QTimeEdit *makeTimePicker(QWidget *parent, const QString &name)
+QTimeEdit *makeTimeEdit(QWidget *parent)
 {
-    auto *picker = new QTimeEdit(parent);
-    picker->setObjectName(name);
-    picker->setDisplayFormat(QStringLiteral("HH:mm:ss"));
-    keepToContent(picker);
-    return picker;
+    auto *timeEdit = new QTimeEdit(parent);
+    timeEdit->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    keepToContent(timeEdit);
+    return timeEdit;
 }
 
 QWidget *labelled(const QString &label, QWidget *field)
@@ -111,12 +103,9 @@ QString qtFileFilter(const QString &pairs)
     return filters.join(QStringLiteral(";;"));
 }
 
-FileNameEdit::FileNameEdit(const QString &name, const QString &label, const QString &filter,
-                           const QString &defaultSuffix, QWidget *parent)
+FileNameEdit::FileNameEdit(const QString &label, const QString &filter, const QString &defaultSuffix, QWidget *parent)
     : QWidget(parent), edit_(new QLineEdit(this)), filter_(filter), defaultSuffix_(defaultSuffix)
 {
-    setObjectName(name);
-    edit_->setObjectName(name + QStringLiteral("_Edit"));
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *caption = new QLabel(label, this);
@@ -128,7 +117,6 @@ FileNameEdit::FileNameEdit(const QString &name, const QString &label, const QStr
     layout->addWidget(edit_, 1);
     layout->addWidget(browse_);
     connect(browse_, &QToolButton::clicked, this, &FileNameEdit::browse);
-    connect(edit_, &QLineEdit::textChanged, this, &FileNameEdit::textEdited);
 }
 
 QString FileNameEdit::text() const
@@ -156,10 +144,11 @@ void FileNameEdit::browse()
 }
 
 SettingsDialog::SettingsDialog(StationSettings &settings, std::function<void()> rebootMinutesChanged,
-                       std::function<void(const QString &)> showMessage, QWidget *parent)
-    : QDialog(parent), settings_(settings), rebootMinutesChanged_(std::move(rebootMinutesChanged)),
-      showMessage_(std::move(showMessage))
+                               std::function<void(const QString &)> showMessage, QWidget *parent)
+    : QDialog(parent), settings_(settings), binder_(settings, this),
+      rebootMinutesChanged_(std::move(rebootMinutesChanged)), showMessage_(std::move(showMessage))
 {
+    // The main window and its tests know the dialog by this name.
     setObjectName(QStringLiteral("Tool_Form"));
     setWindowTitle(QStringLiteral("Einstellungen"));
     setWindowIcon(stationIcon());
@@ -179,15 +168,15 @@ SettingsDialog::SettingsDialog(StationSettings &settings, std::function<void()> 
     grid->addWidget(buildCaptureGroup(), 1, 0);
     grid->addWidget(buildPictureGroup(), 2, 0);
     grid->addWidget(buildVideoGroup(), 0, 1, 3, 1);
-    OK_AdvGlassButton = new QPushButton(QStringLiteral("OK"), sheet);
-    OK_AdvGlassButton->setObjectName(QStringLiteral("OK_AdvGlassButton"));
-    OK_AdvGlassButton->setDefault(true);
-    grid->addWidget(OK_AdvGlassButton, 3, 1, Qt::AlignRight);
+    ui_.okButton = new QPushButton(QStringLiteral("OK"), sheet);
+    ui_.okButton->setDefault(true);
+    grid->addWidget(ui_.okButton, 3, 1, Qt::AlignRight);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(tabs);
 
-    connectRules();
+    bindControls();
+    connectButtons();
     setTabOrderOfPage();
     loadFromSettings();
 }
@@ -197,22 +186,24 @@ void SettingsDialog::setTabOrderOfPage()
     // The groups are made before they are placed on the page, so the order they were made in is not the order
     // they are seen in: Tab goes down each group row by row, then to OK, the page's last control.
     QList<QWidget *> order;
-    for (QAbstractButton *radio : Capture_AdvRadiobutton->buttons())
+    for (QAbstractButton *radio : ui_.sourceGroup->buttons())
         order << radio;
-    order << Hide_AdvOfficeCheckBox << Limit_AdvCheckBox << Von_TimePicker << Bis_TimePicker << AutoShutDown_AdvCheckBox
-          << AutoStandby_AdvCheckBox << AutoReboot_AdvCheckBox << Reboot_advspinedit << AutoRebootStart_AdvCheckBox;
-    order << AdvFileNameEdit1->edit() << AdvFileNameEdit1->browseButton() << AdvFileNameEdit2->edit()
-          << AdvFileNameEdit2->browseButton() << ZusCounter_CheckBox << Intervall_AdvSpinEdit << SecMin_CheckBox
-          << Quality_AdvSpinEdit << CapVideo_CheckBox << CapVideo_AdvFileNameEdit->edit()
-          << CapVideo_AdvFileNameEdit->browseButton();
-    order << Sharp_CheckBox << Sharpen_AdvSpinEdit << Gamma_CheckBox << Gamma_AdvSpinEdit << Soft_CheckBox
-          << Soft_ColorSelector << Soft_AdvSpinEdit << InOut_AdvOfficeCheckBox << XVersatz_AdvSpinEdit
-          << YVersatz_AdvSpinEdit << AutoWhite_CheckBox << ZweiZeilig_AdvOfficeCheckBox << Mask_AdvOfficeCheckBox
-          << MaskBlur_AdvSpinEdit << SoftBorder_AdvSpinEdit;
-    order << VideoGeraet_AdvComboBox << Edit4 << ListBox1 << AdvComboBox2 << Videocodec_AdvComboBox << AdvGlassButton1
-          << AdvButton1 << AdvButton2 << AdvButton3 << Videoname_AdvEdit->edit() << Videoname_AdvEdit->browseButton()
-          << Video_AdvCheckBox << Videosize_AdvSpinEdit << frame_AdvSpinEdit << DateTime_AdvOfficeCheckBox
-          << Motion_AdvCheckBox << Motion_AdvSpinEdit << mintime_AdvSpinEdit << OK_AdvGlassButton;
+    order << ui_.hideWhileCapturingCheck << ui_.timeWindowCheck << ui_.windowStartEdit << ui_.windowEndEdit
+          << ui_.autoShutdownCheck << ui_.autoStandbyCheck << ui_.periodicRebootCheck << ui_.rebootMinutesSpin
+          << ui_.rebootAfterStartCheck;
+    order << ui_.pictureNameEdit->edit() << ui_.pictureNameEdit->browseButton() << ui_.stampedCopyNameEdit->edit()
+          << ui_.stampedCopyNameEdit->browseButton() << ui_.stampedCopyCheck << ui_.intervalSpin
+          << ui_.intervalInSecondsCheck << ui_.jpegQualitySpin << ui_.recordCaptureVideoCheck
+          << ui_.captureVideoNameEdit->edit() << ui_.captureVideoNameEdit->browseButton();
+    order << ui_.sharpenCheck << ui_.sharpenStrengthSpin << ui_.gammaCheck << ui_.gammaFactorSpin << ui_.softFrameCheck
+          << ui_.softFrameColorButton << ui_.softFrameWidthSpin << ui_.softFrameInwardCheck << ui_.softFrameOffsetXSpin
+          << ui_.softFrameOffsetYSpin << ui_.autoWhiteBalanceCheck << ui_.twoLineStampCheck << ui_.maskCheck
+          << ui_.maskBlurSpin << ui_.maskFeatherSpin;
+    order << ui_.videoDeviceCombo << ui_.deviceInstanceEdit << ui_.formatList << ui_.inputCombo << ui_.compressorCombo
+          << ui_.compressorConfigButton << ui_.deviceControlsButton << ui_.deviceFormatButton << ui_.deviceInputButton
+          << ui_.videoNameEdit->edit() << ui_.videoNameEdit->browseButton() << ui_.recordSourceVideoCheck
+          << ui_.clipMinutesSpin << ui_.framesPerSecondSpin << ui_.dateTimeInVideoCheck << ui_.motionCheck
+          << ui_.motionThresholdSpin << ui_.minSecondsAfterMotionSpin << ui_.okButton;
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order.at(i - 1), order.at(i));
 }
@@ -222,54 +213,49 @@ QGroupBox *SettingsDialog::buildDeviceGroup()
     auto *group = new QGroupBox(QStringLiteral("Capturegerät"), this);
     auto *grid = new QGridLayout(group);
 
-    Capture_AdvRadiobutton = new QButtonGroup(group);
-    Capture_AdvRadiobutton->setObjectName(QStringLiteral("Capture_AdvRadiobutton"));
+    ui_.sourceGroup = new QButtonGroup(group);
     const QStringList sources{QStringLiteral("IP-WebCam/Webaddr"), QStringLiteral("Videograbber/TV-Karte"),
                               QStringLiteral("Desktop")};
     for (int index = 0; index < sources.size(); ++index) {
         auto *radio = new QRadioButton(sources.at(index), group);
-        radio->setObjectName(QStringLiteral("Capture_AdvRadiobutton%1").arg(index));
-        Capture_AdvRadiobutton->addButton(radio, index);
+        ui_.sourceGroup->addButton(radio, index);
         grid->addWidget(radio, index, 0, 1, 2);
     }
-    Hide_AdvOfficeCheckBox =
-        makeCheckBox(group, QStringLiteral("Hide_AdvOfficeCheckBox"), QStringLiteral("Programm  im Hintergrund"),
+    ui_.hideWhileCapturingCheck =
+        makeCheckBox(group, QStringLiteral("Programm  im Hintergrund"),
                      QStringLiteral("Programm geht sofort nach dem Start\nin den Hintergrund. "
                                     "Wird nur beim Capture kurz sichtbar."));
-    grid->addWidget(Hide_AdvOfficeCheckBox, 0, 2, 1, 2);
+    grid->addWidget(ui_.hideWhileCapturingCheck, 0, 2, 1, 2);
 
-    Limit_AdvCheckBox =
-        makeCheckBox(group, QStringLiteral("Limit_AdvCheckBox"), QStringLiteral("Capture mit Zeitlimit"),
-                     QStringLiteral("Zeitlimit für Capture benutzen"));
-    grid->addWidget(Limit_AdvCheckBox, 1, 2, 1, 2);
+    ui_.timeWindowCheck =
+        makeCheckBox(group, QStringLiteral("Capture mit Zeitlimit"), QStringLiteral("Zeitlimit für Capture benutzen"));
+    grid->addWidget(ui_.timeWindowCheck, 1, 2, 1, 2);
     grid->addWidget(new QLabel(QStringLiteral("Zeitlimit    von                 bis"), group), 2, 2, 1, 2);
-    Von_TimePicker = makeTimePicker(group, QStringLiteral("Von_TimePicker"));
-    Bis_TimePicker = makeTimePicker(group, QStringLiteral("Bis_TimePicker"));
-    grid->addWidget(Von_TimePicker, 3, 2);
-    grid->addWidget(Bis_TimePicker, 3, 3);
+    ui_.windowStartEdit = makeTimeEdit(group);
+    ui_.windowEndEdit = makeTimeEdit(group);
+    grid->addWidget(ui_.windowStartEdit, 3, 2);
+    grid->addWidget(ui_.windowEndEdit, 3, 3);
 
-    AutoShutDown_AdvCheckBox =
-        makeCheckBox(group, QStringLiteral("AutoShutDown_AdvCheckBox"), QStringLiteral("auto Shutdown"),
+    ui_.autoShutdownCheck =
+        makeCheckBox(group, QStringLiteral("auto Shutdown"),
                      QStringLiteral("Rechner wird bei erreichen des Zeitlimits\nautomatisch runtergefahren !"));
-    AutoStandby_AdvCheckBox =
-        makeCheckBox(group, QStringLiteral("AutoStandby_AdvCheckBox"), QStringLiteral("autom. Standby"),
+    ui_.autoStandbyCheck =
+        makeCheckBox(group, QStringLiteral("autom. Standby"),
                      QStringLiteral("Rechner wird bei erreichen des Zeitlimits\nauomatisch in Standby versetzt !"));
-    AutoReboot_AdvCheckBox = makeCheckBox(
-        group, QStringLiteral("AutoReboot_AdvCheckBox"), QStringLiteral("auto Reboot in -->"),
+    ui_.periodicRebootCheck = makeCheckBox(
+        group, QStringLiteral("auto Reboot in -->"),
         QStringLiteral("Rechner wird nach den eingestellten Minuten \nnach Capturestart automatisch neu gebootet !\n"
                        "Sinnvoll wenn Programm lange läuft und sich\nauf Grund von Problemen manchmal aufhängt."));
-    Reboot_advspinedit = makeSpinBox(group, QStringLiteral("Reboot_advspinedit"), 1, 1450,
-                                     QStringLiteral("Der autom. Reboot erfolgt\nnach ??? Minuten "));
-    AutoRebootStart_AdvCheckBox =
-        makeCheckBox(group, QStringLiteral("AutoRebootStart_AdvCheckBox"), QStringLiteral("auto Reboot nach Start"),
-                     QStringLiteral("Rechner wird nach dem starten automatisch\n1x rebootet.\n"
-                                    "Geht nur wenn der Rechner mit Standby beendet wurde."));
-    AutoRebootStart_AdvCheckBox->setEnabled(false);
-    grid->addWidget(AutoShutDown_AdvCheckBox, 4, 0);
-    grid->addWidget(AutoStandby_AdvCheckBox, 4, 1);
-    grid->addWidget(AutoReboot_AdvCheckBox, 4, 2);
-    grid->addWidget(labelled(QStringLiteral("Min."), Reboot_advspinedit), 4, 3);
-    grid->addWidget(AutoRebootStart_AdvCheckBox, 5, 0, 1, 2);
+    ui_.rebootMinutesSpin = makeSpinBox(group, QStringLiteral("Der autom. Reboot erfolgt\nnach ??? Minuten "));
+    ui_.rebootAfterStartCheck = makeCheckBox(group, QStringLiteral("auto Reboot nach Start"),
+                                             QStringLiteral("Rechner wird nach dem starten automatisch\n1x rebootet.\n"
+                                                            "Geht nur wenn der Rechner mit Standby beendet wurde."));
+    ui_.rebootAfterStartCheck->setEnabled(false);
+    grid->addWidget(ui_.autoShutdownCheck, 4, 0);
+    grid->addWidget(ui_.autoStandbyCheck, 4, 1);
+    grid->addWidget(ui_.periodicRebootCheck, 4, 2);
+    grid->addWidget(labelled(QStringLiteral("Min."), ui_.rebootMinutesSpin), 4, 3);
+    grid->addWidget(ui_.rebootAfterStartCheck, 5, 0, 1, 2);
     return group;
 }
 
@@ -278,49 +264,49 @@ QGroupBox *SettingsDialog::buildCaptureGroup()
     auto *group = new QGroupBox(QStringLiteral("Captureeinstellungen"), this);
     auto *grid = new QGridLayout(group);
 
-    AdvFileNameEdit1 = new FileNameEdit(QStringLiteral("AdvFileNameEdit1"), QStringLiteral("Bildname"),
-                                        kPictureFileFilter, QStringLiteral("jpg"), group);
-    AdvFileNameEdit1->setToolTip(
+    ui_.pictureNameEdit =
+        new FileNameEdit(QStringLiteral("Bildname"), kPictureFileFilter, QStringLiteral("jpg"), group);
+    ui_.pictureNameEdit->setToolTip(
         QStringLiteral("festlegen des Speicherortes für das Bild,\nund des Formates z.B.: jpg, "
                        "bmp, png....\nDiese Datei wird bei jedem Capture überschrieben !"));
-    AdvFileNameEdit2 = new FileNameEdit(QStringLiteral("AdvFileNameEdit2"), QStringLiteral("Bildname2"),
-                                        kPictureFileFilter, QStringLiteral("jpg"), group);
-    AdvFileNameEdit2->setToolTip(
+    ui_.stampedCopyNameEdit =
+        new FileNameEdit(QStringLiteral("Bildname2"), kPictureFileFilter, QStringLiteral("jpg"), group);
+    ui_.stampedCopyNameEdit->setToolTip(
         QStringLiteral("festlegen eines 2ten Speicherortes für das Bild\nund des Formates z.B.: "
                        "jpg, bmp, png....\nDiese Datei erhält einen zus. Datum und \nZeitstempel, "
                        "Bsp.: \"Name130311_123208.jpg\""));
-    ZusCounter_CheckBox =
-        makeCheckBox(group, QStringLiteral("ZusCounter_CheckBox"), QStringLiteral("zus. Datei mit Zeitanhang"),
+    ui_.stampedCopyCheck =
+        makeCheckBox(group, QStringLiteral("zus. Datei mit Zeitanhang"),
                      QStringLiteral("erzeugt zus. JPG-Datei mit Zeitstempel z.B.: Test2305228134811.jpg\n"
                                     "diese Dateien werden nicht überschrieben !"));
-    Counter_CheckBox = makeCheckBox(group, QStringLiteral("Counter_CheckBox"), QStringLiteral("Dateizähler"),
-                                    QStringLiteral("hängt an jede Datei eine Zeitstempel z.B.: Test2305228134811.jpg"));
-    Counter_CheckBox->setVisible(false);
-    Intervall_AdvSpinEdit = makeSpinBox(group, QStringLiteral("Intervall_AdvSpinEdit"), 1, 10000,
-                                        QStringLiteral("Capture Intervall\nin Sekunden/Minuten"));
-    SecMin_CheckBox = makeCheckBox(group, QStringLiteral("SecMin_CheckBox"), QStringLiteral("Sec/Min"),
-                                   QStringLiteral("Capture Intervall in,\nselektiert = Sec. / unselektiert = Min. "));
-    Quality_AdvSpinEdit = makeSpinBox(group, QStringLiteral("Quality_AdvSpinEdit"), 1, 100,
-                                      QStringLiteral("JPG-Bild Qualität, \n1=min ..100=best"));
-    CapVideo_CheckBox =
-        makeCheckBox(group, QStringLiteral("CapVideo_CheckBox"), QStringLiteral("zus. als CaptureVideo aufzeichnen."),
+    ui_.fileCounterCheck =
+        makeCheckBox(group, QStringLiteral("Dateizähler"),
+                     QStringLiteral("hängt an jede Datei eine Zeitstempel z.B.: Test2305228134811.jpg"));
+    ui_.fileCounterCheck->setVisible(false);
+    ui_.intervalSpin = makeSpinBox(group, QStringLiteral("Capture Intervall\nin Sekunden/Minuten"));
+    ui_.intervalInSecondsCheck =
+        makeCheckBox(group, QStringLiteral("Sec/Min"),
+                     QStringLiteral("Capture Intervall in,\nselektiert = Sec. / unselektiert = Min. "));
+    ui_.jpegQualitySpin = makeSpinBox(group, QStringLiteral("JPG-Bild Qualität, \n1=min ..100=best"));
+    ui_.recordCaptureVideoCheck =
+        makeCheckBox(group, QStringLiteral("zus. als CaptureVideo aufzeichnen."),
                      QStringLiteral("erzeugt zus. VideoDatei mit Zeitstempel z.B.: Test2305228134811.avi\n"
                                     "diese Dateien werden nicht überschrieben, und bei jeden\n"
                                     "Capture Start neu angelegt."));
-    CapVideo_AdvFileNameEdit = new FileNameEdit(QStringLiteral("CapVideo_AdvFileNameEdit"), QStringLiteral("CapVideo "),
-                                                kCaptureVideoFileFilter, QStringLiteral("avi"), group);
-    CapVideo_AdvFileNameEdit->setToolTip(QStringLiteral("festlegen eines 2ten Speicherortes für das Bild\nund des "
+    ui_.captureVideoNameEdit =
+        new FileNameEdit(QStringLiteral("CapVideo "), kCaptureVideoFileFilter, QStringLiteral("avi"), group);
+    ui_.captureVideoNameEdit->setToolTip(QStringLiteral("festlegen eines 2ten Speicherortes für das Bild\nund des "
                                                         "Formates z.B.: jpg, bmp, png....\nDiese Datei wird bei jedem "
                                                         "Capture überschrieben !"));
 
-    grid->addWidget(AdvFileNameEdit1, 0, 0, 1, 3);
-    grid->addWidget(AdvFileNameEdit2, 1, 0, 1, 3);
-    grid->addWidget(ZusCounter_CheckBox, 2, 0);
-    grid->addWidget(labelled(QStringLiteral("Cap. Intervall  "), Intervall_AdvSpinEdit), 2, 1);
-    grid->addWidget(SecMin_CheckBox, 2, 2);
-    grid->addWidget(labelled(QStringLiteral("Qualität"), Quality_AdvSpinEdit), 3, 0);
-    grid->addWidget(CapVideo_CheckBox, 3, 1, 1, 2);
-    grid->addWidget(CapVideo_AdvFileNameEdit, 4, 0, 1, 3);
+    grid->addWidget(ui_.pictureNameEdit, 0, 0, 1, 3);
+    grid->addWidget(ui_.stampedCopyNameEdit, 1, 0, 1, 3);
+    grid->addWidget(ui_.stampedCopyCheck, 2, 0);
+    grid->addWidget(labelled(QStringLiteral("Cap. Intervall  "), ui_.intervalSpin), 2, 1);
+    grid->addWidget(ui_.intervalInSecondsCheck, 2, 2);
+    grid->addWidget(labelled(QStringLiteral("Qualität"), ui_.jpegQualitySpin), 3, 0);
+    grid->addWidget(ui_.recordCaptureVideoCheck, 3, 1, 1, 2);
+    grid->addWidget(ui_.captureVideoNameEdit, 4, 0, 1, 3);
     return group;
 }
 
@@ -329,20 +315,18 @@ QGroupBox *SettingsDialog::buildPictureGroup()
     auto *group = new QGroupBox(QStringLiteral("Bildeinstellungen"), this);
     auto *grid = new QGridLayout(group);
 
-    Sharp_CheckBox = makeCheckBox(group, QStringLiteral("Sharp_CheckBox"), QStringLiteral("Picture schärfen"),
-                                  QStringLiteral("schärft das Bild etwas"));
-    Sharpen_AdvSpinEdit =
-        makeSpinBox(group, QStringLiteral("Sharpen_AdvSpinEdit"), 1, 100, QStringLiteral("stärke der Schärfung"));
-    Soft_CheckBox = makeCheckBox(group, QStringLiteral("Soft_CheckBox"), QStringLiteral("weicher Rand Farbe"),
-                                 QStringLiteral("erzeugt einen weichen Rand"));
-    Soft_ColorSelector = new QToolButton(group);
-    Soft_ColorSelector->setObjectName(QStringLiteral("Soft_ColorSelector"));
-    Soft_ColorSelector->setToolTip(QStringLiteral("Farbe für weichen Rand"));
-    Soft_ColorSelector->setPopupMode(QToolButton::InstantPopup);
-    auto *colors = new QMenu(Soft_ColorSelector);
+    ui_.sharpenCheck =
+        makeCheckBox(group, QStringLiteral("Picture schärfen"), QStringLiteral("schärft das Bild etwas"));
+    ui_.sharpenStrengthSpin = makeSpinBox(group, QStringLiteral("stärke der Schärfung"));
+    ui_.softFrameCheck =
+        makeCheckBox(group, QStringLiteral("weicher Rand Farbe"), QStringLiteral("erzeugt einen weichen Rand"));
+    ui_.softFrameColorButton = new QToolButton(group);
+    ui_.softFrameColorButton->setToolTip(QStringLiteral("Farbe für weichen Rand"));
+    ui_.softFrameColorButton->setPopupMode(QToolButton::InstantPopup);
+    auto *colors = new QMenu(ui_.softFrameColorButton);
     const auto pick = [this](const QColor &color) {
         settings_.picture.softColor = rgbToStoredColor(color.rgb());
-        paintSwatch(Soft_ColorSelector, settings_.picture.softColor);
+        paintSwatch(ui_.softFrameColorButton, settings_.picture.softColor);
     };
     colors->addAction(QStringLiteral("Automatic"), this, [pick] { pick(Qt::black); });
     // Forty colours: five shades of eight hues.
@@ -362,55 +346,47 @@ QGroupBox *SettingsDialog::buildPictureGroup()
         if (chosen.isValid())
             pick(chosen);
     });
-    Soft_ColorSelector->setMenu(colors);
-    Soft_AdvSpinEdit =
-        makeSpinBox(group, QStringLiteral("Soft_AdvSpinEdit"), 2, 100, QStringLiteral("Breite des weichen Randes"));
-    InOut_AdvOfficeCheckBox =
-        makeCheckBox(group, QStringLiteral("InOut_AdvOfficeCheckBox"), QStringLiteral("In/Out"),
+    ui_.softFrameColorButton->setMenu(colors);
+    ui_.softFrameWidthSpin = makeSpinBox(group, QStringLiteral("Breite des weichen Randes"));
+    ui_.softFrameInwardCheck =
+        makeCheckBox(group, QStringLiteral("In/Out"),
                      QStringLiteral("weicher Rand,\nselektiert = nach innen, unselektiert = nach aussen"));
-    XVersatz_AdvSpinEdit =
-        makeSpinBox(group, QStringLiteral("XVersatz_AdvSpinEdit"), -100, 100,
-                    QStringLiteral("Horizontaler Versatz nach links...rechts \ndes weichen Randes -100...100"));
-    YVersatz_AdvSpinEdit =
-        makeSpinBox(group, QStringLiteral("YVersatz_AdvSpinEdit"), -100, 100,
-                    QStringLiteral("Vertikaler Versatz nach oben...unten\ndes weichen Randes -100...100"));
-    Mask_AdvOfficeCheckBox =
-        makeCheckBox(group, QStringLiteral("Mask_AdvOfficeCheckBox"), QStringLiteral("Bild unscharf maskieren "),
-                     QStringLiteral("Bild maskieren dadurch können Bereiche\nunsichtbar gemacht werden "
-                                    "z.B. in sensiblen Bereichen"));
-    MaskBlur_AdvSpinEdit = makeSpinBox(group, QStringLiteral("MaskBlur_AdvSpinEdit"), 1, 200,
-                                       QStringLiteral("Stärke der Unschärfe bei der Maske"));
-    SoftBorder_AdvSpinEdit = makeSpinBox(group, QStringLiteral("SoftBorder_AdvSpinEdit"), 0, 20,
-                                         QStringLiteral("Stärke der weichen Kante \nbei der Maske"));
-    SoftBorder_AdvSpinEdit->setValue(3);
-    Gamma_CheckBox =
-        makeCheckBox(group, QStringLiteral("Gamma_CheckBox"), QStringLiteral("Picture Gamma korr."),
+    ui_.softFrameOffsetXSpin =
+        makeSpinBox(group, QStringLiteral("Horizontaler Versatz nach links...rechts \ndes weichen Randes -100...100"));
+    ui_.softFrameOffsetYSpin =
+        makeSpinBox(group, QStringLiteral("Vertikaler Versatz nach oben...unten\ndes weichen Randes -100...100"));
+    ui_.maskCheck = makeCheckBox(group, QStringLiteral("Bild unscharf maskieren "),
+                                 QStringLiteral("Bild maskieren dadurch können Bereiche\nunsichtbar gemacht werden "
+                                                "z.B. in sensiblen Bereichen"));
+    ui_.maskBlurSpin = makeSpinBox(group, QStringLiteral("Stärke der Unschärfe bei der Maske"));
+    ui_.maskFeatherSpin = makeSpinBox(group, QStringLiteral("Stärke der weichen Kante \nbei der Maske"));
+    ui_.maskFeatherSpin->setRange(0, 20);
+    ui_.maskFeatherSpin->setValue(3);
+    ui_.gammaCheck =
+        makeCheckBox(group, QStringLiteral("Picture Gamma korr."),
                      QStringLiteral("Helligkeit optimieren 1 = keine Änderung\n<1 = Bild dunkler,  >1 = Bild heller"));
-    Gamma_AdvSpinEdit =
-        makeDecimalSpinBox(group, QStringLiteral("Gamma_AdvSpinEdit"), 0.2, 5.0, 0.05, 2,
-                           QStringLiteral("Gamma Faktor, < 1 Mitteltöne dunkler\n> 1 Mitteltöne heller"));
-    AutoWhite_CheckBox =
-        makeCheckBox(group, QStringLiteral("AutoWhite_CheckBox"), QStringLiteral("autom. weiß Balance"),
-                     QStringLiteral("autom. Weissabgleich\nHelligkeit wird optimiert"));
-    ZweiZeilig_AdvOfficeCheckBox =
-        makeCheckBox(group, QStringLiteral("ZweiZeilig_AdvOfficeCheckBox"), QStringLiteral("Text zweizeilig"),
-                     QStringLiteral("Datum wird unter den Text\nin eine zweite Zeile geschrieben"));
+    ui_.gammaFactorSpin = makeDecimalSpinBox(
+        group, 0.05, 2, QStringLiteral("Gamma Faktor, < 1 Mitteltöne dunkler\n> 1 Mitteltöne heller"));
+    ui_.autoWhiteBalanceCheck = makeCheckBox(group, QStringLiteral("autom. weiß Balance"),
+                                             QStringLiteral("autom. Weissabgleich\nHelligkeit wird optimiert"));
+    ui_.twoLineStampCheck = makeCheckBox(group, QStringLiteral("Text zweizeilig"),
+                                         QStringLiteral("Datum wird unter den Text\nin eine zweite Zeile geschrieben"));
 
-    grid->addWidget(Sharp_CheckBox, 0, 0);
-    grid->addWidget(labelled(QStringLiteral("Faktor   "), Sharpen_AdvSpinEdit), 0, 1);
-    grid->addWidget(Gamma_CheckBox, 0, 2);
-    grid->addWidget(labelled(QStringLiteral("Faktor   "), Gamma_AdvSpinEdit), 0, 3);
-    grid->addWidget(Soft_CheckBox, 1, 0);
-    grid->addWidget(Soft_ColorSelector, 1, 1);
-    grid->addWidget(labelled(QStringLiteral("Randbreite "), Soft_AdvSpinEdit), 1, 2);
-    grid->addWidget(InOut_AdvOfficeCheckBox, 1, 3);
-    grid->addWidget(labelled(QStringLiteral("Versatz  X="), XVersatz_AdvSpinEdit), 2, 0);
-    grid->addWidget(labelled(QStringLiteral("Y="), YVersatz_AdvSpinEdit), 2, 1);
-    grid->addWidget(AutoWhite_CheckBox, 2, 2);
-    grid->addWidget(ZweiZeilig_AdvOfficeCheckBox, 2, 3);
-    grid->addWidget(Mask_AdvOfficeCheckBox, 3, 0);
-    grid->addWidget(labelled(QStringLiteral("Stärke der Unschärfe"), MaskBlur_AdvSpinEdit), 3, 1);
-    grid->addWidget(labelled(QStringLiteral("Stärke weiche Kante"), SoftBorder_AdvSpinEdit), 3, 2);
+    grid->addWidget(ui_.sharpenCheck, 0, 0);
+    grid->addWidget(labelled(QStringLiteral("Faktor   "), ui_.sharpenStrengthSpin), 0, 1);
+    grid->addWidget(ui_.gammaCheck, 0, 2);
+    grid->addWidget(labelled(QStringLiteral("Faktor   "), ui_.gammaFactorSpin), 0, 3);
+    grid->addWidget(ui_.softFrameCheck, 1, 0);
+    grid->addWidget(ui_.softFrameColorButton, 1, 1);
+    grid->addWidget(labelled(QStringLiteral("Randbreite "), ui_.softFrameWidthSpin), 1, 2);
+    grid->addWidget(ui_.softFrameInwardCheck, 1, 3);
+    grid->addWidget(labelled(QStringLiteral("Versatz  X="), ui_.softFrameOffsetXSpin), 2, 0);
+    grid->addWidget(labelled(QStringLiteral("Y="), ui_.softFrameOffsetYSpin), 2, 1);
+    grid->addWidget(ui_.autoWhiteBalanceCheck, 2, 2);
+    grid->addWidget(ui_.twoLineStampCheck, 2, 3);
+    grid->addWidget(ui_.maskCheck, 3, 0);
+    grid->addWidget(labelled(QStringLiteral("Stärke der Unschärfe"), ui_.maskBlurSpin), 3, 1);
+    grid->addWidget(labelled(QStringLiteral("Stärke weiche Kante"), ui_.maskFeatherSpin), 3, 2);
     return group;
 }
 
@@ -420,248 +396,155 @@ QGroupBox *SettingsDialog::buildVideoGroup()
     auto *form = new QFormLayout(group);
 
     // The system's devices, formats, inputs and compressors fill these lists; none are known yet.
-    VideoGeraet_AdvComboBox = new QComboBox(group);
-    VideoGeraet_AdvComboBox->setObjectName(QStringLiteral("VideoGeraet_AdvComboBox"));
-    Edit4 = new QLineEdit(QStringLiteral("0"), group);
-    Edit4->setObjectName(QStringLiteral("Edit4"));
-    Edit4->setMaximumWidth(40);
-    ListBox1 = new QListWidget(group);
-    ListBox1->setObjectName(QStringLiteral("ListBox1"));
-    ListBox1->setMaximumHeight(90);
-    AdvComboBox2 = new QComboBox(group);
-    AdvComboBox2->setObjectName(QStringLiteral("AdvComboBox2"));
-    Videocodec_AdvComboBox = new QComboBox(group);
-    Videocodec_AdvComboBox->setObjectName(QStringLiteral("Videocodec_AdvComboBox"));
+    ui_.videoDeviceCombo = new QComboBox(group);
+    ui_.deviceInstanceEdit = new QLineEdit(QStringLiteral("0"), group);
+    ui_.deviceInstanceEdit->setMaximumWidth(40);
+    ui_.formatList = new QListWidget(group);
+    ui_.formatList->setMaximumHeight(90);
+    ui_.inputCombo = new QComboBox(group);
+    ui_.compressorCombo = new QComboBox(group);
     // Long compressor names open wide in the list and leave the group's width as it is.
-    Videocodec_AdvComboBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    Videocodec_AdvComboBox->setMinimumContentsLength(12);
-    Videocodec_AdvComboBox->addItems(compressorList(installedCompressorNames()).names);
-    AdvGlassButton1 = new QPushButton(QStringLiteral("Config"), group);
-    AdvGlassButton1->setObjectName(QStringLiteral("AdvGlassButton1"));
-    AdvGlassButton1->setToolTip(QStringLiteral("bei ausgewähltem Codec\nEinstellungen ändern "));
-    AdvButton1 = new QPushButton(QStringLiteral("Video Dialog"), group);
-    AdvButton1->setObjectName(QStringLiteral("AdvButton1"));
-    AdvButton2 = new QPushButton(QStringLiteral("Video Format"), group);
-    AdvButton2->setObjectName(QStringLiteral("AdvButton2"));
-    AdvButton3 = new QPushButton(QStringLiteral("Video In/Out"), group);
-    AdvButton3->setObjectName(QStringLiteral("AdvButton3"));
+    ui_.compressorCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    ui_.compressorCombo->setMinimumContentsLength(12);
+    ui_.compressorCombo->addItems(compressorList(installedCompressorNames()).names);
+    ui_.compressorConfigButton = new QPushButton(QStringLiteral("Config"), group);
+    ui_.compressorConfigButton->setToolTip(QStringLiteral("bei ausgewähltem Codec\nEinstellungen ändern "));
+    ui_.deviceControlsButton = new QPushButton(QStringLiteral("Video Dialog"), group);
+    ui_.deviceFormatButton = new QPushButton(QStringLiteral("Video Format"), group);
+    ui_.deviceInputButton = new QPushButton(QStringLiteral("Video In/Out"), group);
 
-    Videoname_AdvEdit = new FileNameEdit(QStringLiteral("Videoname_AdvEdit"), QStringLiteral("Videoname"),
-                                         kVideoFileFilter, QStringLiteral("avi"), group);
-    Videoname_AdvEdit->setToolTip(QStringLiteral("festlegen des Speicherortes und Namen für\ndas AVI-Video"));
-    Video_AdvCheckBox =
-        makeCheckBox(group, QStringLiteral("Video_AdvCheckBox"), QStringLiteral("zus. als AVI-Video aufzeichnen"),
+    ui_.videoNameEdit = new FileNameEdit(QStringLiteral("Videoname"), kVideoFileFilter, QStringLiteral("avi"), group);
+    ui_.videoNameEdit->setToolTip(QStringLiteral("festlegen des Speicherortes und Namen für\ndas AVI-Video"));
+    ui_.recordSourceVideoCheck =
+        makeCheckBox(group, QStringLiteral("zus. als AVI-Video aufzeichnen"),
                      QStringLiteral("Nach Capturestart zus. auch als AVI-Video aufzeichnen,\nnur über Videokarte."));
-    Videosize_AdvSpinEdit =
-        makeSpinBox(group, QStringLiteral("Videosize_AdvSpinEdit"), 0, 150,
-                    QStringLiteral("Max. länge der einzelnen Videoclips in min.\n0 = Dauervideo !"));
-    frame_AdvSpinEdit = makeSpinBox(group, QStringLiteral("frame_AdvSpinEdit"), 1, 25,
-                                    QStringLiteral("Anzahl der Frames je Bild, Video testen !\nda manchmal der Film zu "
-                                                   "schnell abläuft, 3..5 ist meist OK "));
-    DateTime_AdvOfficeCheckBox =
-        makeCheckBox(group, QStringLiteral("DateTime_AdvOfficeCheckBox"), QStringLiteral("mit Datum und Zeit"),
-                     QStringLiteral("Datum/Zeit als Text ins Video einblenden"));
-    Motion_AdvCheckBox =
-        makeCheckBox(group, QStringLiteral("Motion_AdvCheckBox"), QStringLiteral("mit Bewegungssteuerung"),
-                     QStringLiteral("Capture nur bei Bewegung ausführen"));
-    Motion_AdvSpinEdit =
-        makeDecimalSpinBox(group, QStringLiteral("Motion_AdvSpinEdit"), 0.0, 90.0, 0.5, 1,
+    ui_.clipMinutesSpin =
+        makeSpinBox(group, QStringLiteral("Max. länge der einzelnen Videoclips in min.\n0 = Dauervideo !"));
+    ui_.framesPerSecondSpin =
+        makeSpinBox(group,
+                    QStringLiteral("Anzahl der Frames je Bild, Video testen !\nda manchmal der Film zu "
+                                   "schnell abläuft, 3..5 ist meist OK "));
+    ui_.dateTimeInVideoCheck = makeCheckBox(group, QStringLiteral("mit Datum und Zeit"),
+                                            QStringLiteral("Datum/Zeit als Text ins Video einblenden"));
+    ui_.motionCheck = makeCheckBox(group, QStringLiteral("mit Bewegungssteuerung"),
+                                   QStringLiteral("Capture nur bei Bewegung ausführen"));
+    ui_.motionThresholdSpin =
+        makeDecimalSpinBox(group, 0.5, 1,
                            QStringLiteral("Ansprechschwelle für AVI Aufzeichnung einstellen, 0 = immer "
                                           "aufzeichnen, \n1 = 1% Aufzeichnung bei geringer ... 90% "
                                           "bei großen Änderungen"));
-    mintime_AdvSpinEdit = makeSpinBox(group, QStringLiteral("mintime_AdvSpinEdit"), 1, 600,
-                                      QStringLiteral("mindest Speicherlänge nach Bewegung in sec."));
+    ui_.minSecondsAfterMotionSpin = makeSpinBox(group, QStringLiteral("mindest Speicherlänge nach Bewegung in sec."));
 
     auto *deviceRow = new QWidget(group);
     auto *deviceLayout = new QHBoxLayout(deviceRow);
     deviceLayout->setContentsMargins(0, 0, 0, 0);
-    deviceLayout->addWidget(VideoGeraet_AdvComboBox, 1);
-    deviceLayout->addWidget(Edit4);
+    deviceLayout->addWidget(ui_.videoDeviceCombo, 1);
+    deviceLayout->addWidget(ui_.deviceInstanceEdit);
     form->addRow(QStringLiteral("Video Gerät"), deviceRow);
-    form->addRow(QStringLiteral("Formats"), ListBox1);
-    form->addRow(QStringLiteral("Video Eingang"), AdvComboBox2);
-    form->addRow(QStringLiteral("Codec"), Videocodec_AdvComboBox);
+    form->addRow(QStringLiteral("Formats"), ui_.formatList);
+    form->addRow(QStringLiteral("Video Eingang"), ui_.inputCombo);
+    form->addRow(QStringLiteral("Codec"), ui_.compressorCombo);
     auto *buttons = new QWidget(group);
     auto *buttonLayout = new QGridLayout(buttons);
     buttonLayout->setContentsMargins(0, 0, 0, 0);
-    buttonLayout->addWidget(AdvGlassButton1, 0, 0);
-    buttonLayout->addWidget(AdvButton1, 0, 1);
-    buttonLayout->addWidget(AdvButton2, 1, 0);
-    buttonLayout->addWidget(AdvButton3, 1, 1);
+    buttonLayout->addWidget(ui_.compressorConfigButton, 0, 0);
+    buttonLayout->addWidget(ui_.deviceControlsButton, 0, 1);
+    buttonLayout->addWidget(ui_.deviceFormatButton, 1, 0);
+    buttonLayout->addWidget(ui_.deviceInputButton, 1, 1);
     form->addRow(buttons);
-    form->addRow(Videoname_AdvEdit);
-    form->addRow(Video_AdvCheckBox);
-    form->addRow(QStringLiteral("Videolänge (Min.)"), Videosize_AdvSpinEdit);
-    form->addRow(QStringLiteral("Frames"), frame_AdvSpinEdit);
-    form->addRow(DateTime_AdvOfficeCheckBox);
-    form->addRow(Motion_AdvCheckBox);
-    form->addRow(QStringLiteral("Empfindlichkeit"), Motion_AdvSpinEdit);
-    form->addRow(QStringLiteral("Länge (Sec.)"), mintime_AdvSpinEdit);
+    form->addRow(ui_.videoNameEdit);
+    form->addRow(ui_.recordSourceVideoCheck);
+    form->addRow(QStringLiteral("Videolänge (Min.)"), ui_.clipMinutesSpin);
+    form->addRow(QStringLiteral("Frames"), ui_.framesPerSecondSpin);
+    form->addRow(ui_.dateTimeInVideoCheck);
+    form->addRow(ui_.motionCheck);
+    form->addRow(QStringLiteral("Empfindlichkeit"), ui_.motionThresholdSpin);
+    form->addRow(QStringLiteral("Länge (Sec.)"), ui_.minSecondsAfterMotionSpin);
     return group;
 }
 
-void SettingsDialog::connectRules()
+void SettingsDialog::bindControls()
 {
-    // A state set in code runs the same rules as a click, as the paired controls rely on.
-    const auto bind = [this](QCheckBox *box, bool &field) {
-        connect(box, &QCheckBox::toggled, this, [&field](bool on) { field = on; });
-    };
-    const auto bindSpin = [this](QSpinBox *spin, int &field) {
-        connect(spin, &QSpinBox::valueChanged, this, [&field](int value) { field = value; });
-    };
-    PictureSettings &picture = settings_.picture;
-    connect(Capture_AdvRadiobutton, &QButtonGroup::idClicked, this, [this](int index) {
-        settings_.source = static_cast<SourceKind>(index);
-        SourceTouched = true;
-    });
-    bind(Hide_AdvOfficeCheckBox, settings_.interval.hideWhileCapturing);
-    connect(Limit_AdvCheckBox, &QCheckBox::toggled, this, &SettingsDialog::Limit_AdvCheckBoxClick);
-    connect(Von_TimePicker, &QTimeEdit::timeChanged, this, [this](QTime time) { settings_.schedule.from = time; });
-    connect(Bis_TimePicker, &QTimeEdit::timeChanged, this, [this](QTime time) { settings_.schedule.to = time; });
-    connect(AutoShutDown_AdvCheckBox, &QCheckBox::toggled, this, &SettingsDialog::AutoShutDown_AdvCheckBoxClick);
-    connect(AutoStandby_AdvCheckBox, &QCheckBox::toggled, this, &SettingsDialog::AutoStandby_AdvCheckBoxClick);
-    connect(AutoReboot_AdvCheckBox, &QCheckBox::toggled, this, &SettingsDialog::AutoReboot_AdvCheckBoxClick);
-    connect(Reboot_advspinedit, &QSpinBox::valueChanged, this, &SettingsDialog::Reboot_advspineditChange);
-    connect(AutoRebootStart_AdvCheckBox, &QCheckBox::toggled, this, [this](bool checked) {
-        settings_.schedule.autoRebootStart = checked;
-        AutoShutDown_AdvCheckBoxClick(AutoShutDown_AdvCheckBox->isChecked());
-    });
+    // Each control writes its key's field, then runs its rule, if any; a state set in code runs the same rules as
+    // a click, as the paired controls rely on.
+    namespace keys = stationKeys;
+    binder_.bind(ui_.sourceGroup, keys::source, [this](int) { sourceTouched_ = true; });
+    binder_.bind(ui_.hideWhileCapturingCheck, keys::hideWhileCapturing);
+    binder_.bind(ui_.timeWindowCheck, keys::useTimeWindow, [this](bool on) { onTimeWindowToggled(on); });
+    binder_.bind(ui_.windowStartEdit, keys::windowStart);
+    binder_.bind(ui_.windowEndEdit, keys::windowEnd);
+    binder_.bind(ui_.autoShutdownCheck, keys::autoShutdown, [this](bool on) { onAutoShutdownToggled(on); });
+    binder_.bind(ui_.autoStandbyCheck, keys::autoStandby, [this](bool on) { onAutoStandbyToggled(on); });
+    binder_.bind(ui_.periodicRebootCheck, keys::autoReboot, [this](bool on) { onPeriodicRebootToggled(on); });
+    binder_.bind(ui_.rebootMinutesSpin, keys::rebootMinutes, [this](int) { rebootMinutesChanged_(); });
+    binder_.bind(ui_.rebootAfterStartCheck, keys::autoRebootStart,
+                 [this](bool) { onAutoShutdownToggled(ui_.autoShutdownCheck->isChecked()); });
 
-    connect(AdvFileNameEdit1, &FileNameEdit::textEdited, this, [this](const QString &text) {
-        settings_.picture.pictureName = text;
-        PictureFolder = AdvFileNameEdit1->dialogFolder();
+    binder_.bind(ui_.pictureNameEdit->edit(), keys::pictureName, [this](const QString &text) {
+        pictureFolder_ = ui_.pictureNameEdit->dialogFolder();
         emit pictureNameEdited(text);
     });
-    connect(AdvFileNameEdit2, &FileNameEdit::textEdited, this, [this](const QString &text) {
-        settings_.picture.pictureName2 = text;
-        PictureFolder2 = AdvFileNameEdit2->dialogFolder();
-    });
-    connect(CapVideo_AdvFileNameEdit, &FileNameEdit::textEdited, this,
-            [this](const QString &text) { settings_.picture.capVideoName = text; });
-    connect(Videoname_AdvEdit, &FileNameEdit::textEdited, this,
-            [this](const QString &text) { settings_.picture.videoName = text; });
-    connect(ZusCounter_CheckBox, &QCheckBox::toggled, this, [this](bool on) {
-        settings_.picture.zusCounter = on;
-        AdvFileNameEdit2->setEnabled(on);
-    });
-    connect(Counter_CheckBox, &QCheckBox::toggled, this, [this](bool on) {
-        settings_.picture.counter = on;
-        Intervall_AdvSpinEditChange();
-    });
-    connect(Intervall_AdvSpinEdit, &QSpinBox::valueChanged, this, [this](int value) {
-        settings_.interval.value = value;
-        Intervall_AdvSpinEditChange();
-    });
-    connect(Quality_AdvSpinEdit, &QSpinBox::valueChanged, this, [this](int value) {
-        settings_.picture.jpegQuality = value;
-        Intervall_AdvSpinEditChange();
-    });
-    connect(SecMin_CheckBox, &QCheckBox::toggled, this, &SettingsDialog::SecMin_CheckBoxClick);
-    connect(CapVideo_CheckBox, &QCheckBox::toggled, this, [this](bool on) {
-        settings_.capVideo = on;
-        CapVideo_AdvFileNameEdit->setEnabled(on);
-    });
+    binder_.bind(ui_.stampedCopyNameEdit->edit(), keys::stampedCopyName,
+                 [this](const QString &) { stampedCopyFolder_ = ui_.stampedCopyNameEdit->dialogFolder(); });
+    binder_.bind(ui_.stampedCopyCheck, keys::stampedCopy, [this](bool on) { ui_.stampedCopyNameEdit->setEnabled(on); });
+    binder_.bind(ui_.fileCounterCheck, keys::fileCounter, [this](bool) { announceInterval(); });
+    binder_.bind(ui_.intervalSpin, keys::intervalValue, [this](int) { announceInterval(); });
+    binder_.bind(ui_.intervalInSecondsCheck, keys::intervalInSeconds, [this](bool on) { onIntervalUnitToggled(on); });
+    binder_.bind(ui_.jpegQualitySpin, keys::jpegQuality, [this](int) { announceInterval(); });
+    binder_.bind(ui_.recordCaptureVideoCheck, keys::recordCaptureVideo,
+                 [this](bool on) { ui_.captureVideoNameEdit->setEnabled(on); });
+    binder_.bind(ui_.captureVideoNameEdit->edit(), keys::captureVideoName);
 
-    bind(Sharp_CheckBox, picture.sharp);
-    bindSpin(Sharpen_AdvSpinEdit, picture.sharpWidth);
-    bind(Soft_CheckBox, picture.softFrame);
-    bindSpin(Soft_AdvSpinEdit, picture.softWidth);
-    bind(InOut_AdvOfficeCheckBox, picture.softInner);
-    bindSpin(XVersatz_AdvSpinEdit, picture.softOffsetX);
-    bindSpin(YVersatz_AdvSpinEdit, picture.softOffsetY);
-    bind(Mask_AdvOfficeCheckBox, picture.maskInUse);
-    bindSpin(MaskBlur_AdvSpinEdit, picture.maskBlur);
-    bind(Gamma_CheckBox, picture.gamma);
-    connect(Gamma_AdvSpinEdit, &QDoubleSpinBox::valueChanged, this,
-            [this](double value) { settings_.picture.gammaWidth = value; });
-    bind(AutoWhite_CheckBox, picture.autoWhite);
-    bind(ZweiZeilig_AdvOfficeCheckBox, settings_.text.twoLines);
+    binder_.bind(ui_.sharpenCheck, keys::sharpen);
+    binder_.bind(ui_.sharpenStrengthSpin, keys::sharpenStrength);
+    binder_.bind(ui_.softFrameCheck, keys::softFrame);
+    binder_.bind(ui_.softFrameWidthSpin, keys::softWidth);
+    binder_.bind(ui_.softFrameInwardCheck, keys::softInner);
+    binder_.bind(ui_.softFrameOffsetXSpin, keys::softOffsetX);
+    binder_.bind(ui_.softFrameOffsetYSpin, keys::softOffsetY);
+    binder_.bind(ui_.maskCheck, keys::maskInUse);
+    binder_.bind(ui_.maskBlurSpin, keys::maskBlur);
+    binder_.bind(ui_.gammaCheck, keys::correctGamma);
+    binder_.bind(ui_.gammaFactorSpin, keys::gammaFactor);
+    binder_.bind(ui_.autoWhiteBalanceCheck, keys::autoWhite);
+    binder_.bind(ui_.twoLineStampCheck, keys::stampTwoLines);
 
-    connect(ListBox1, &QListWidget::currentRowChanged, this, [this](int row) { settings_.video.format = row; });
-    connect(Videocodec_AdvComboBox, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (index >= 0)
-            settings_.video.codec = index;
-    });
-    connect(AdvGlassButton1, &QPushButton::clicked, this, &SettingsDialog::AdvGlassButton1Click);
-    connect(Video_AdvCheckBox, &QCheckBox::toggled, this, &SettingsDialog::switchSourceVideo);
-    bindSpin(Videosize_AdvSpinEdit, settings_.video.clipMinutes);
-    bindSpin(frame_AdvSpinEdit, settings_.video.frames);
-    bind(DateTime_AdvOfficeCheckBox, settings_.video.dateTimeInVideo);
-    connect(Motion_AdvCheckBox, &QCheckBox::toggled, this, &SettingsDialog::Motion_AdvCheckBoxClick);
-    connect(Motion_AdvSpinEdit, &QDoubleSpinBox::valueChanged, this, &SettingsDialog::Motion_AdvSpinEditChange);
-    bindSpin(mintime_AdvSpinEdit, settings_.video.minSeconds);
+    binder_.bind(ui_.formatList, keys::videoFormat);
+    binder_.bind(ui_.compressorCombo, keys::compressor);
+    binder_.bind(ui_.videoNameEdit->edit(), keys::videoName);
+    binder_.bind(ui_.recordSourceVideoCheck, keys::recordSourceVideo,
+                 [this](bool on) { onRecordSourceVideoToggled(on); });
+    binder_.bind(ui_.clipMinutesSpin, keys::clipMinutes);
+    binder_.bind(ui_.framesPerSecondSpin, keys::framesPerSecond);
+    binder_.bind(ui_.dateTimeInVideoCheck, keys::dateTimeInVideo);
+    binder_.bind(ui_.motionCheck, keys::motion, [this](bool on) { onMotionToggled(on); });
+    binder_.bind(ui_.motionThresholdSpin, keys::motionTolerance,
+                 [this](double threshold) { onMotionThresholdChanged(threshold); });
+    binder_.bind(ui_.minSecondsAfterMotionSpin, keys::minSecondsAfterMotion);
+}
 
-    connect(OK_AdvGlassButton, &QPushButton::clicked, this, &SettingsDialog::OK_AdvGlassButtonClick);
+void SettingsDialog::connectButtons()
+{
+    connect(ui_.compressorConfigButton, &QPushButton::clicked, this, &SettingsDialog::editCompressorSettings);
+    connect(ui_.okButton, &QPushButton::clicked, this, &SettingsDialog::onOkClicked);
 }
 
 void SettingsDialog::loadFromSettings()
 {
     // The model is already right: the controls follow it without running the rules.
-    const StationSettings s = settings_;
-    const QList<QWidget *> controls = findChildren<QWidget *>();
-    std::vector<QSignalBlocker> blockers;
-    blockers.reserve(static_cast<std::size_t>(controls.size()));
-    for (QWidget *control : controls)
-        blockers.emplace_back(control);
-    const QSignalBlocker blockSources(Capture_AdvRadiobutton);
-
-    if (QAbstractButton *radio = Capture_AdvRadiobutton->button(static_cast<int>(s.source)))
-        radio->setChecked(true);
-    Hide_AdvOfficeCheckBox->setChecked(s.interval.hideWhileCapturing);
-    Limit_AdvCheckBox->setChecked(s.interval.limit);
-    Von_TimePicker->setTime(s.schedule.from);
-    Bis_TimePicker->setTime(s.schedule.to);
-    Von_TimePicker->setEnabled(s.interval.limit);
-    Bis_TimePicker->setEnabled(s.interval.limit);
-    AutoShutDown_AdvCheckBox->setChecked(s.schedule.autoShutdown);
-    AutoStandby_AdvCheckBox->setChecked(s.schedule.autoStandby);
-    AutoReboot_AdvCheckBox->setChecked(s.schedule.autoReboot);
-    Reboot_advspinedit->setValue(s.schedule.rebootMinutes);
-    AutoRebootStart_AdvCheckBox->setChecked(s.schedule.autoRebootStart);
-    AutoRebootStart_AdvCheckBox->setEnabled(s.schedule.autoStandby);
+    binder_.load();
+    // A stored index beyond the list selects nothing; the settings keep it for the device's return.
+    const int device = settings_.savedVideoDevice;
+    ui_.videoDeviceCombo->setCurrentIndex(device < ui_.videoDeviceCombo->count() ? device : -1);
+    paintSwatch(ui_.softFrameColorButton, settings_.picture.softColor);
+    // The controls that only a switch makes usable.
+    ui_.windowStartEdit->setEnabled(settings_.interval.useTimeWindow);
+    ui_.windowEndEdit->setEnabled(settings_.interval.useTimeWindow);
+    ui_.rebootAfterStartCheck->setEnabled(settings_.schedule.autoStandby);
+    ui_.stampedCopyNameEdit->setEnabled(settings_.picture.stampedCopy);
+    ui_.captureVideoNameEdit->setEnabled(settings_.recordCaptureVideo);
+    ui_.videoNameEdit->setEnabled(settings_.video.recordSourceVideo);
     rebootMinutesChanged_();
-
-    AdvFileNameEdit1->setText(s.picture.pictureName);
-    AdvFileNameEdit2->setText(s.picture.pictureName2);
-    AdvFileNameEdit2->setEnabled(s.picture.zusCounter);
-    ZusCounter_CheckBox->setChecked(s.picture.zusCounter);
-    Counter_CheckBox->setChecked(s.picture.counter);
-    Intervall_AdvSpinEdit->setValue(s.interval.value);
-    SecMin_CheckBox->setChecked(s.interval.seconds);
-    Quality_AdvSpinEdit->setValue(s.picture.jpegQuality);
-    CapVideo_CheckBox->setChecked(s.capVideo);
-    CapVideo_AdvFileNameEdit->setText(s.picture.capVideoName);
-    CapVideo_AdvFileNameEdit->setEnabled(s.capVideo);
-
-    Sharp_CheckBox->setChecked(s.picture.sharp);
-    Sharpen_AdvSpinEdit->setValue(s.picture.sharpWidth);
-    Soft_CheckBox->setChecked(s.picture.softFrame);
-    paintSwatch(Soft_ColorSelector, s.picture.softColor);
-    Soft_AdvSpinEdit->setValue(s.picture.softWidth);
-    InOut_AdvOfficeCheckBox->setChecked(s.picture.softInner);
-    XVersatz_AdvSpinEdit->setValue(s.picture.softOffsetX);
-    YVersatz_AdvSpinEdit->setValue(s.picture.softOffsetY);
-    Mask_AdvOfficeCheckBox->setChecked(s.picture.maskInUse);
-    MaskBlur_AdvSpinEdit->setValue(s.picture.maskBlur);
-    Gamma_CheckBox->setChecked(s.picture.gamma);
-    Gamma_AdvSpinEdit->setValue(s.picture.gammaWidth);
-    AutoWhite_CheckBox->setChecked(s.picture.autoWhite);
-    ZweiZeilig_AdvOfficeCheckBox->setChecked(s.text.twoLines);
-
-    // Stored indexes beyond the lists select nothing; the settings keep them for the device's return.
-    VideoGeraet_AdvComboBox->setCurrentIndex(s.savedVideoDevice < VideoGeraet_AdvComboBox->count() ? s.savedVideoDevice
-                                                                                                   : -1);
-    ListBox1->setCurrentRow(s.video.format < ListBox1->count() ? s.video.format : -1);
-    Videoname_AdvEdit->setText(s.picture.videoName);
-    Videoname_AdvEdit->setEnabled(s.video.avi);
-    Video_AdvCheckBox->setChecked(s.video.avi);
-    Videosize_AdvSpinEdit->setValue(s.video.clipMinutes);
-    frame_AdvSpinEdit->setValue(s.video.frames);
-    DateTime_AdvOfficeCheckBox->setChecked(s.video.dateTimeInVideo);
-    Motion_AdvCheckBox->setChecked(s.interval.motion);
-    Motion_AdvSpinEdit->setValue(s.interval.motionTolerance);
-    mintime_AdvSpinEdit->setValue(s.video.minSeconds);
-    Videocodec_AdvComboBox->setCurrentIndex(s.video.codec);
 }
 
 void SettingsDialog::showEvent(QShowEvent *event)
@@ -672,102 +555,94 @@ void SettingsDialog::showEvent(QShowEvent *event)
         const QRect owner = parentWidget()->frameGeometry();
         move(owner.center() - rect().center());
     }
-    FormActivate();
+    prepareOnShow();
 }
 
-void SettingsDialog::FormActivate()
+void SettingsDialog::prepareOnShow()
 {
-    SourceTouched = false;
+    sourceTouched_ = false;
     emit activated();
     loadFromSettings();
-    AdvFileNameEdit1->setStartFolder(PictureFolder);
-    AdvFileNameEdit2->setStartFolder(PictureFolder2);
+    ui_.pictureNameEdit->setStartFolder(pictureFolder_);
+    ui_.stampedCopyNameEdit->setStartFolder(stampedCopyFolder_);
 }
 
-void SettingsDialog::OK_AdvGlassButtonClick()
+void SettingsDialog::setPictureFolders(const QString &pictureFolder, const QString &stampedCopyFolder)
+{
+    pictureFolder_ = pictureFolder;
+    stampedCopyFolder_ = stampedCopyFolder;
+}
+
+void SettingsDialog::onOkClicked()
 {
     accept();
-    emit okPressed(SourceTouched);
+    emit okPressed(sourceTouched_);
 }
 
-void SettingsDialog::AutoReboot_AdvCheckBoxClick(bool checked)
+void SettingsDialog::onPeriodicRebootToggled(bool checked)
 {
-    settings_.schedule.autoReboot = checked;
     if (checked)
         showMessage_(QStringLiteral("Achtung, damit wird dieser Rechner nach Capture Start alle ")
-                     + QString::number(Reboot_advspinedit->value()) + QStringLiteral(" Min. rebootet !!!"));
+                     + QString::number(ui_.rebootMinutesSpin->value()) + QStringLiteral(" Min. rebootet !!!"));
 }
 
-void SettingsDialog::AutoShutDown_AdvCheckBoxClick(bool checked)
+void SettingsDialog::onAutoShutdownToggled(bool checked)
 {
-    settings_.schedule.autoShutdown = checked;
     if (checked)
-        AutoStandby_AdvCheckBox->setChecked(false);
+        ui_.autoStandbyCheck->setChecked(false);
 }
 
-void SettingsDialog::AutoStandby_AdvCheckBoxClick(bool checked)
+void SettingsDialog::onAutoStandbyToggled(bool checked)
 {
-    settings_.schedule.autoStandby = checked;
     if (checked)
-        AutoShutDown_AdvCheckBox->setChecked(false);
+        ui_.autoShutdownCheck->setChecked(false);
     else
-        AutoRebootStart_AdvCheckBox->setChecked(false);
-    AutoRebootStart_AdvCheckBox->setEnabled(AutoStandby_AdvCheckBox->isChecked());
+        ui_.rebootAfterStartCheck->setChecked(false);
+    ui_.rebootAfterStartCheck->setEnabled(ui_.autoStandbyCheck->isChecked());
 }
 
-void SettingsDialog::Reboot_advspineditChange(int minutes)
+void SettingsDialog::onTimeWindowToggled(bool checked)
 {
-    settings_.schedule.rebootMinutes = minutes;
-    rebootMinutesChanged_();
+    ui_.windowStartEdit->setEnabled(checked);
+    ui_.windowEndEdit->setEnabled(checked);
 }
 
-void SettingsDialog::Limit_AdvCheckBoxClick(bool checked)
+void SettingsDialog::announceInterval()
 {
-    settings_.interval.limit = checked;
-    Von_TimePicker->setEnabled(checked);
-    Bis_TimePicker->setEnabled(checked);
-}
-
-void SettingsDialog::Intervall_AdvSpinEditChange()
-{
-    emit intervalChanged(Intervall_AdvSpinEdit->toolTip());
+    emit intervalChanged(ui_.intervalSpin->toolTip());
 }
 
 void SettingsDialog::applyIntervalUnit()
 {
-    SecMin_CheckBoxClick(SecMin_CheckBox->isChecked());
+    onIntervalUnitToggled(ui_.intervalInSecondsCheck->isChecked());
 }
 
-void SettingsDialog::SecMin_CheckBoxClick(bool checked)
+void SettingsDialog::onIntervalUnitToggled(bool checked)
 {
-    settings_.interval.seconds = checked;
-    Intervall_AdvSpinEdit->setMinimum(1);
-    Intervall_AdvSpinEdit->setToolTip(checked ? QStringLiteral("capture Intervall\rin Sekunden")
-                                              : QStringLiteral("capture Intervall\rin Minuten"));
-    if (Intervall_AdvSpinEdit->value() < 1)
-        Intervall_AdvSpinEdit->setValue(1);
-    Intervall_AdvSpinEditChange();
+    ui_.intervalSpin->setMinimum(1);
+    ui_.intervalSpin->setToolTip(checked ? QStringLiteral("capture Intervall\rin Sekunden")
+                                         : QStringLiteral("capture Intervall\rin Minuten"));
+    if (ui_.intervalSpin->value() < 1)
+        ui_.intervalSpin->setValue(1);
+    announceInterval();
 }
 
-void SettingsDialog::switchSourceVideo(bool checked)
+void SettingsDialog::onRecordSourceVideoToggled(bool checked)
 {
-    settings_.video.avi = checked;
-    Videoname_AdvEdit->setEnabled(checked);
+    ui_.videoNameEdit->setEnabled(checked);
     emit videoSwitched(checked);
 }
 
-void SettingsDialog::Motion_AdvSpinEditChange(double value)
+void SettingsDialog::onMotionThresholdChanged(double threshold)
 {
-    settings_.interval.motionTolerance = value;
-    Motion_AdvCheckBox->setChecked(value != 0.0);
+    ui_.motionCheck->setChecked(threshold != 0.0);
     emit motionChanged();
 }
 
-void SettingsDialog::Motion_AdvCheckBoxClick(bool checked)
+void SettingsDialog::onMotionToggled(bool checked)
 {
-    settings_.interval.motion = checked;
-    if (checked && Motion_AdvSpinEdit->value() == 0.0)
-        Motion_AdvSpinEdit->setValue(0.5);
+    if (checked && ui_.motionThresholdSpin->value() == 0.0)
+        ui_.motionThresholdSpin->setValue(0.5);
     emit motionChanged();
 }
 

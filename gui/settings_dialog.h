@@ -1,9 +1,10 @@
 #pragma once
 
 // The Settings dialog ("Einstellungen"), a tool window whose controls are
-// bound to the one settings model: every change is seen at once elsewhere,
-// and there is no cancel.
+// bound to the one settings model through the keys of the settings file:
+// every change is seen at once elsewhere, and there is no cancel.
 
+#include "gui/setting_binder.h"
 #include "settings/station_settings.h"
 
 #include <QDialog>
@@ -33,10 +34,72 @@ class FileNameEdit;
 class SettingsDialog final : public QDialog {
     Q_OBJECT
 public:
+    // The controls, for the main window and for tests.
+    struct Controls {
+        // Capturegerät
+        QButtonGroup *sourceGroup = nullptr; // the ids are SourceKind values
+        QCheckBox *hideWhileCapturingCheck = nullptr;
+        QCheckBox *timeWindowCheck = nullptr;
+        QTimeEdit *windowStartEdit = nullptr;
+        QTimeEdit *windowEndEdit = nullptr;
+        QCheckBox *autoShutdownCheck = nullptr;
+        QCheckBox *autoStandbyCheck = nullptr;
+        QCheckBox *periodicRebootCheck = nullptr;
+        QSpinBox *rebootMinutesSpin = nullptr;
+        QCheckBox *rebootAfterStartCheck = nullptr;
+        // Captureeinstellungen
+        FileNameEdit *pictureNameEdit = nullptr;
+        FileNameEdit *stampedCopyNameEdit = nullptr;
+        QCheckBox *stampedCopyCheck = nullptr;
+        QCheckBox *fileCounterCheck = nullptr;
+        QSpinBox *intervalSpin = nullptr;
+        QCheckBox *intervalInSecondsCheck = nullptr;
+        QSpinBox *jpegQualitySpin = nullptr;
+        QCheckBox *recordCaptureVideoCheck = nullptr;
+        FileNameEdit *captureVideoNameEdit = nullptr;
+        // Bildeinstellungen
+        QCheckBox *sharpenCheck = nullptr;
+        QSpinBox *sharpenStrengthSpin = nullptr;
+        QCheckBox *softFrameCheck = nullptr;
+        QToolButton *softFrameColorButton = nullptr;
+        QSpinBox *softFrameWidthSpin = nullptr;
+        QCheckBox *softFrameInwardCheck = nullptr;
+        QSpinBox *softFrameOffsetXSpin = nullptr;
+        QSpinBox *softFrameOffsetYSpin = nullptr;
+        QCheckBox *maskCheck = nullptr;
+        QSpinBox *maskBlurSpin = nullptr;
+        QSpinBox *maskFeatherSpin = nullptr; // the soft edge of a mask drawn now, not stored
+        QCheckBox *gammaCheck = nullptr;
+        QDoubleSpinBox *gammaFactorSpin = nullptr;
+        QCheckBox *autoWhiteBalanceCheck = nullptr;
+        QCheckBox *twoLineStampCheck = nullptr;
+        // Videoeinstellung
+        QComboBox *videoDeviceCombo = nullptr;
+        QLineEdit *deviceInstanceEdit = nullptr;
+        QListWidget *formatList = nullptr;
+        QComboBox *inputCombo = nullptr;
+        QComboBox *compressorCombo = nullptr;
+        QPushButton *compressorConfigButton = nullptr;
+        QPushButton *deviceControlsButton = nullptr;
+        QPushButton *deviceFormatButton = nullptr;
+        QPushButton *deviceInputButton = nullptr;
+        FileNameEdit *videoNameEdit = nullptr;
+        QCheckBox *recordSourceVideoCheck = nullptr;
+        QSpinBox *clipMinutesSpin = nullptr;
+        QSpinBox *framesPerSecondSpin = nullptr;
+        QCheckBox *dateTimeInVideoCheck = nullptr;
+        QCheckBox *motionCheck = nullptr;
+        QDoubleSpinBox *motionThresholdSpin = nullptr;
+        QSpinBox *minSecondsAfterMotionSpin = nullptr;
+        QPushButton *okButton = nullptr;
+    };
+
     // `rebootMinutesChanged` runs whenever the restart minutes change (the
     // reboot timer follows them); `showMessage` shows a modal message box.
     SettingsDialog(StationSettings &settings, std::function<void()> rebootMinutesChanged,
-               std::function<void(const QString &)> showMessage, QWidget *parent = nullptr);
+                   std::function<void(const QString &)> showMessage, QWidget *parent = nullptr);
+
+    const Controls &controls() const { return ui_; }
 
     // Copies the model into the controls, after the settings file was read.
     void loadFromSettings();
@@ -45,82 +108,16 @@ public:
     void setVideoSource(VideoDeviceSource *source, std::function<void(const QString &)> reportError);
     // Start-up: the device list from the system, entry 0 chosen, and its format and input lists.
     void fillDeviceList();
-    // Fills the format and input lists from the chosen device.
-    void ShowVideoFormats();
     // The instance number among devices of the same name (0 for anything unreadable).
     int deviceInstance() const;
-    void VideoGeraet_AdvComboBoxChange(int index);
-    void AdvComboBox2Change(int index);
-    void AdvButton1Click();
-    void AdvButton2Click();
-    void AdvButton3Click();
+    // A device chosen from the list: its controls dialog, then its format and input lists.
+    void chooseVideoDevice(int index);
     // "Config" edits the settings of the chosen compressor, kept in this file.
     void setCompressorOptionsFile(const QString &path) { compressorOptionsFile_ = path; }
-    void AdvGlassButton1Click();
     // The interval-unit rule: the timer period and the interval fields' hints.
     void applyIntervalUnit();
-
     // The start folders of the two picture-name dialogs.
-    QString PictureFolder;
-    QString PictureFolder2;
-    bool SourceTouched = false;
-
-    // Capturegerät
-    QButtonGroup *Capture_AdvRadiobutton = nullptr;
-    QCheckBox *Hide_AdvOfficeCheckBox = nullptr;
-    QCheckBox *Limit_AdvCheckBox = nullptr;
-    QTimeEdit *Von_TimePicker = nullptr;
-    QTimeEdit *Bis_TimePicker = nullptr;
-    QCheckBox *AutoShutDown_AdvCheckBox = nullptr;
-    QCheckBox *AutoStandby_AdvCheckBox = nullptr;
-    QCheckBox *AutoReboot_AdvCheckBox = nullptr;
-    QSpinBox *Reboot_advspinedit = nullptr;
-    QCheckBox *AutoRebootStart_AdvCheckBox = nullptr;
-    // Captureeinstellungen
-    FileNameEdit *AdvFileNameEdit1 = nullptr;
-    FileNameEdit *AdvFileNameEdit2 = nullptr;
-    QCheckBox *ZusCounter_CheckBox = nullptr;
-    QCheckBox *Counter_CheckBox = nullptr;
-    QSpinBox *Intervall_AdvSpinEdit = nullptr;
-    QCheckBox *SecMin_CheckBox = nullptr;
-    QSpinBox *Quality_AdvSpinEdit = nullptr;
-    QCheckBox *CapVideo_CheckBox = nullptr;
-    FileNameEdit *CapVideo_AdvFileNameEdit = nullptr;
-    // Bildeinstellungen
-    QCheckBox *Sharp_CheckBox = nullptr;
-    QSpinBox *Sharpen_AdvSpinEdit = nullptr;
-    QCheckBox *Soft_CheckBox = nullptr;
-    QToolButton *Soft_ColorSelector = nullptr;
-    QSpinBox *Soft_AdvSpinEdit = nullptr;
-    QCheckBox *InOut_AdvOfficeCheckBox = nullptr;
-    QSpinBox *XVersatz_AdvSpinEdit = nullptr;
-    QSpinBox *YVersatz_AdvSpinEdit = nullptr;
-    QCheckBox *Mask_AdvOfficeCheckBox = nullptr;
-    QSpinBox *MaskBlur_AdvSpinEdit = nullptr;
-    QSpinBox *SoftBorder_AdvSpinEdit = nullptr;
-    QCheckBox *Gamma_CheckBox = nullptr;
-    QDoubleSpinBox *Gamma_AdvSpinEdit = nullptr;
-    QCheckBox *AutoWhite_CheckBox = nullptr;
-    QCheckBox *ZweiZeilig_AdvOfficeCheckBox = nullptr;
-    // Videoeinstellung
-    QComboBox *VideoGeraet_AdvComboBox = nullptr;
-    QLineEdit *Edit4 = nullptr;
-    QListWidget *ListBox1 = nullptr;
-    QComboBox *AdvComboBox2 = nullptr;
-    QComboBox *Videocodec_AdvComboBox = nullptr;
-    QPushButton *AdvGlassButton1 = nullptr;
-    QPushButton *AdvButton1 = nullptr;
-    QPushButton *AdvButton2 = nullptr;
-    QPushButton *AdvButton3 = nullptr;
-    FileNameEdit *Videoname_AdvEdit = nullptr;
-    QCheckBox *Video_AdvCheckBox = nullptr;
-    QSpinBox *Videosize_AdvSpinEdit = nullptr;
-    QSpinBox *frame_AdvSpinEdit = nullptr;
-    QCheckBox *DateTime_AdvOfficeCheckBox = nullptr;
-    QCheckBox *Motion_AdvCheckBox = nullptr;
-    QDoubleSpinBox *Motion_AdvSpinEdit = nullptr;
-    QSpinBox *mintime_AdvSpinEdit = nullptr;
-    QPushButton *OK_AdvGlassButton = nullptr;
+    void setPictureFolders(const QString &pictureFolder, const QString &stampedCopyFolder);
 
 signals:
     // The dialog became active: the capture timer stops.
@@ -143,28 +140,40 @@ private:
     QGroupBox *buildCaptureGroup();
     QGroupBox *buildPictureGroup();
     QGroupBox *buildVideoGroup();
-    void connectRules();
+    void bindControls();
+    void connectButtons();
     void setTabOrderOfPage();
 
-    void FormActivate();
-    void OK_AdvGlassButtonClick();
-    void AutoReboot_AdvCheckBoxClick(bool checked);
-    void AutoShutDown_AdvCheckBoxClick(bool checked);
-    void AutoStandby_AdvCheckBoxClick(bool checked);
-    void Reboot_advspineditChange(int minutes);
-    void Limit_AdvCheckBoxClick(bool checked);
-    void Intervall_AdvSpinEditChange();
-    void SecMin_CheckBoxClick(bool checked);
-    void switchSourceVideo(bool checked);
-    void Motion_AdvSpinEditChange(double value);
-    void Motion_AdvCheckBoxClick(bool checked);
+    void prepareOnShow();
+    void onOkClicked();
+    void onPeriodicRebootToggled(bool checked);
+    void onAutoShutdownToggled(bool checked);
+    void onAutoStandbyToggled(bool checked);
+    void onTimeWindowToggled(bool checked);
+    void announceInterval();
+    void onIntervalUnitToggled(bool checked);
+    void onRecordSourceVideoToggled(bool checked);
+    void onMotionThresholdChanged(double threshold);
+    void onMotionToggled(bool checked);
 
     void connectVideoGroup();
+    // Fills the format and input lists from the chosen device.
+    void showVideoFormats();
+    void onInputChosen(int index);
     // The device buttons: the chosen device is connected and opened while its dialog shows.
     void showForChosenDevice(const std::function<void(VideoDevice &)> &show);
+    void showDeviceControls();
+    void showDeviceFormat();
+    void showDeviceInput();
+    void editCompressorSettings();
     void setStayOnTop(bool onTop);
 
+    Controls ui_;
     StationSettings &settings_;
+    SettingBinder<StationSettings> binder_;
+    QString pictureFolder_;
+    QString stampedCopyFolder_;
+    bool sourceTouched_ = false;
     VideoDeviceSource *video_ = nullptr;
     std::function<void(const QString &)> reportVideoError_;
     QString compressorOptionsFile_;
@@ -184,8 +193,7 @@ inline const QString kVideoFileFilter = QStringLiteral("AVI File|*.avi");
 class FileNameEdit final : public QWidget {
     Q_OBJECT
 public:
-    FileNameEdit(const QString &name, const QString &label, const QString &filter, const QString &defaultSuffix,
-                 QWidget *parent);
+    FileNameEdit(const QString &label, const QString &filter, const QString &defaultSuffix, QWidget *parent);
 
     QString text() const;
     void setText(const QString &text);
@@ -194,9 +202,6 @@ public:
     QString dialogFolder() const { return startFolder_; }
     QLineEdit *edit() const { return edit_; }
     QToolButton *browseButton() const { return browse_; }
-
-signals:
-    void textEdited(const QString &text);
 
 private:
     void browse();

@@ -28,34 +28,34 @@ void SettingsDialog::setVideoSource(VideoDeviceSource *source, std::function<voi
 void SettingsDialog::connectVideoGroup()
 {
     // Only a person's choice counts: lists filled in code change nothing.
-    connect(VideoGeraet_AdvComboBox, &QComboBox::activated, this, &SettingsDialog::VideoGeraet_AdvComboBoxChange);
-    connect(AdvComboBox2, &QComboBox::activated, this, &SettingsDialog::AdvComboBox2Change);
-    connect(Edit4, &QLineEdit::textEdited, this,
-            [this] { video_->selectDevice(VideoGeraet_AdvComboBox->currentIndex(), deviceInstance()); });
-    connect(AdvButton1, &QPushButton::clicked, this, &SettingsDialog::AdvButton1Click);
-    connect(AdvButton2, &QPushButton::clicked, this, &SettingsDialog::AdvButton2Click);
-    connect(AdvButton3, &QPushButton::clicked, this, &SettingsDialog::AdvButton3Click);
+    connect(ui_.videoDeviceCombo, &QComboBox::activated, this, &SettingsDialog::chooseVideoDevice);
+    connect(ui_.inputCombo, &QComboBox::activated, this, &SettingsDialog::onInputChosen);
+    connect(ui_.deviceInstanceEdit, &QLineEdit::textEdited, this,
+            [this] { video_->selectDevice(ui_.videoDeviceCombo->currentIndex(), deviceInstance()); });
+    connect(ui_.deviceControlsButton, &QPushButton::clicked, this, &SettingsDialog::showDeviceControls);
+    connect(ui_.deviceFormatButton, &QPushButton::clicked, this, &SettingsDialog::showDeviceFormat);
+    connect(ui_.deviceInputButton, &QPushButton::clicked, this, &SettingsDialog::showDeviceInput);
 }
 
 int SettingsDialog::deviceInstance() const
 {
-    return Edit4->text().trimmed().toInt();
+    return ui_.deviceInstanceEdit->text().trimmed().toInt();
 }
 
 void SettingsDialog::fillDeviceList()
 {
     video_->listDevices();
     {
-        const QSignalBlocker block(VideoGeraet_AdvComboBox);
-        VideoGeraet_AdvComboBox->clear();
-        VideoGeraet_AdvComboBox->addItems(video_->deviceNames());
-        VideoGeraet_AdvComboBox->setCurrentIndex(VideoGeraet_AdvComboBox->count() > 0 ? 0 : -1);
+        const QSignalBlocker block(ui_.videoDeviceCombo);
+        ui_.videoDeviceCombo->clear();
+        ui_.videoDeviceCombo->addItems(video_->deviceNames());
+        ui_.videoDeviceCombo->setCurrentIndex(ui_.videoDeviceCombo->count() > 0 ? 0 : -1);
     }
     video_->selectDevice(0, deviceInstance());
-    ShowVideoFormats();
+    showVideoFormats();
 }
 
-void SettingsDialog::ShowVideoFormats()
+void SettingsDialog::showVideoFormats()
 {
     QString error;
     // Without a connection the lists are still read; only the live stream is missing.
@@ -64,31 +64,31 @@ void SettingsDialog::ShowVideoFormats()
     processPendingMessages();
     video_->readLists();
     {
-        const QSignalBlocker block(ListBox1);
-        ListBox1->clear();
+        const QSignalBlocker block(ui_.formatList);
+        ui_.formatList->clear();
         for (const StreamFormat &format : video_->formats())
-            ListBox1->addItem(formatListText(format));
+            ui_.formatList->addItem(formatListText(format));
     }
-    if (ListBox1->count() > 0)
-        ListBox1->setCurrentRow(0);
+    if (ui_.formatList->count() > 0)
+        ui_.formatList->setCurrentRow(0);
     {
-        const QSignalBlocker block(AdvComboBox2);
-        AdvComboBox2->clear();
-        AdvComboBox2->addItems(video_->inputs());
-        AdvComboBox2->setCurrentIndex(video_->currentInput());
+        const QSignalBlocker block(ui_.inputCombo);
+        ui_.inputCombo->clear();
+        ui_.inputCombo->addItems(video_->inputs());
+        ui_.inputCombo->setCurrentIndex(video_->currentInput());
     }
     video_->Disconnect();
 }
 
-void SettingsDialog::VideoGeraet_AdvComboBoxChange(int index)
+void SettingsDialog::chooseVideoDevice(int index)
 {
     settings_.savedVideoDevice = index;
     video_->selectDevice(index, deviceInstance());
-    AdvButton1Click();
-    ShowVideoFormats();
+    showDeviceControls();
+    showVideoFormats();
 }
 
-void SettingsDialog::AdvComboBox2Change(int index)
+void SettingsDialog::onInputChosen(int index)
 {
     // Routing acts on the live stream only.
     if (!video_->isConnected())
@@ -107,32 +107,32 @@ void SettingsDialog::showForChosenDevice(const std::function<void(VideoDevice &)
     video_->Disconnect();
 }
 
-void SettingsDialog::AdvButton1Click()
+void SettingsDialog::showDeviceControls()
 {
     showForChosenDevice([this](VideoDevice &device) { showDeviceControlsDialog(device, this); });
 }
 
-void SettingsDialog::AdvButton2Click()
+void SettingsDialog::showDeviceFormat()
 {
     showForChosenDevice([this](VideoDevice &device) { showDeviceFormatDialog(device, *video_, this); });
 }
 
-void SettingsDialog::AdvButton3Click()
+void SettingsDialog::showDeviceInput()
 {
     showForChosenDevice([this](VideoDevice &device) { showDeviceInputDialog(device, this); });
 }
 
-void SettingsDialog::AdvGlassButton1Click()
+void SettingsDialog::editCompressorSettings()
 {
     // Recordings go on using the compressor of the list; only its settings change here.
-    const QString code = compressorCodeAt(Videocodec_AdvComboBox->currentIndex());
+    const QString code = compressorCodeAt(ui_.compressorCombo->currentIndex());
     if (!hasCompressorOptions(code))
         return;
     // The compressor's dialog must not open behind this stay-on-top window.
     const bool wasOnTop = windowFlags().testFlag(Qt::WindowStaysOnTopHint);
     setStayOnTop(false);
     const std::optional<CompressorOptions> changed = editCompressorOptions(
-        Videocodec_AdvComboBox->currentText(), loadCompressorOptions(compressorOptionsFile_, code), this);
+        ui_.compressorCombo->currentText(), loadCompressorOptions(compressorOptionsFile_, code), this);
     if (changed) {
         if (auto failed = saveCompressorOptions(compressorOptionsFile_, code, *changed))
             showMessage_(*failed);

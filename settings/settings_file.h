@@ -16,30 +16,33 @@ namespace vorlinex {
 // programPath ends with a separator, as the station keeps it.
 QString settingsFilePath(const QString &programPath);
 
-// read == true: every key of the main block into s, in the order the main
-// window reads them; a missing file, section or key gives that key's
-// default ("HTTP" "Root" defaults to programPath). A malformed value of a
-// strictly converted key gives that key its default and every other key is
-// read all the same; the result is then a warning to show, the German
-// conversion message with section and key of the first such key in read
-// order, e.g. "'1.5' ist kein gültiger Gleitkommawert (Bild, Gammawidth)".
-// s is complete and fit to use and to write back either way.
-// read == false: writes the main block; returns "In <file> kann nicht
-// geschrieben werden" when the file cannot be written, the old file intact.
-// std::nullopt means success.
-std::optional<QString> RW_Ini(StationSettings &s, const QString &iniPath, const QString &programPath, bool read);
+// Every key of the main block into s, in the order the main window reads
+// them; a missing file, section or key gives that key's default ("HTTP"
+// "Root" defaults to programPath). A malformed value of a strictly converted
+// key gives that key its default and every other key is read all the same;
+// the result is then a warning to show, the German conversion message with
+// section and key of the first such key in read order, e.g. "'1.5' ist kein
+// gültiger Gleitkommawert (Bild, Gammawidth)". s is complete and fit to use
+// and to write back either way.
+std::optional<QString> readSettingsFile(StationSettings &s, const QString &iniPath, const QString &programPath);
+// Writes the main block; returns "In <file> kann nicht geschrieben werden"
+// when the file cannot be written, the old file intact. std::nullopt means
+// success.
+std::optional<QString> writeSettingsFile(const StationSettings &s, const QString &iniPath);
 
 // The FTP window's block, section "FTP". The password is unscrambled right
 // after reading and scrambled right before writing; with "PW_On" off it is
 // written empty.
-std::optional<QString> RW_Ini(FtpSettings &f, const QString &iniPath, bool read);
+std::optional<QString> readSettingsFile(FtpSettings &f, const QString &iniPath);
+std::optional<QString> writeSettingsFile(const FtpSettings &f, const QString &iniPath);
 
-// The password scrambling: every character as its Windows-1252 code, moved
-// by one of two fixed amounts chosen by the parity of its position, forwards
-// to scramble and backwards (unscramble == true) to undo it, modulo 256.
-// Characters outside Windows-1252 become '?' (the file cannot hold them).
-// Scrambled codes may be CR, LF, blanks or quotes; IniFile stores such
-// values quoted, so every code survives the file.
-void pw(QString &s, bool unscramble);
+// The stored FTP password's scrambling: every character as its Windows-1252
+// code, moved forwards by one of two fixed amounts chosen by the parity of
+// its position, modulo 256; unscrambling moves it back. Characters outside
+// Windows-1252 become '?' (the file cannot hold them). Scrambled codes may be
+// CR, LF, blanks or quotes; IniFile stores such values quoted, so every code
+// survives the file.
+QString scrambleFtpPassword(const QString &password);
+QString unscrambleFtpPassword(const QString &scrambled);
 
 } // namespace vorlinex

@@ -1,8 +1,8 @@
 #pragma once
 
-// Every persistent setting of the station, in one place. The windows bind
-// their controls to these values; the settings file codec copies them from
-// and to disk. Defaults here are the defaults of a missing key.
+// Every persistent setting of the station, in one place. The defaults here
+// are the defaults of a missing key; settings/setting_keys.h gives each
+// field its key, its range and how it is stored.
 
 #include <QRgb>
 #include <QString>
@@ -34,74 +34,74 @@ enum class SourceKind : int { WebPage = 0, VideoDevice = 1, Desktop = 2 };
 // The example address of a network camera on the local network.
 inline constexpr const char *kDefaultCameraAddress = "http://192.168.0.100:80/";
 
-struct PictureSettings {                                   // section "Bild", "Picture", "Mask"
-    QString pictureName = QStringLiteral("Vorlix.jpg");    // PictureName
-    QString pictureName2;                                  // PictureName2
-    QString videoName = QStringLiteral("cap.avi");         // VideoName
-    QString capVideoName = QStringLiteral("capvideo.avi"); // CapVideoName
-    QString browserDirectory;                              // "Picture" "Directory"
-    bool counter = false;                                  // stored only
-    bool zusCounter = false;                               // additional stamped copy
-    bool sharp = false;
-    int sharpWidth = 2; // 1..100
+struct PictureSettings {
+    QString pictureName = QStringLiteral("Vorlix.jpg");        // replaced on every capture
+    QString stampedCopyName;                                   // the time-stamped copies
+    QString videoName = QStringLiteral("cap.avi");             // the source video
+    QString captureVideoName = QStringLiteral("capvideo.avi"); // the video of the saved pictures
+    QString browserDirectory;                                  // the picture browser's folder
+    bool fileCounter = false;                                  // stored only
+    bool stampedCopy = false;
+    bool sharpen = false;
+    int sharpenStrength = 2;
     bool softFrame = false;
     bool softInner = true;
-    int softWidth = 10;  // 2..100
-    int softOffsetX = 0; // -100..100
-    int softOffsetY = 0; // -100..100
+    int softWidth = 10;
+    int softOffsetX = 0;
+    int softOffsetY = 0;
     StoredColor softColor = 0;
     bool autoWhite = false;
-    bool gamma = false;
-    double gammaWidth = 1.0; // 0.2..5.0
-    int jpegQuality = 80;    // 1..100
-    int maskBlur = 5;        // 1..200
+    bool correctGamma = false;
+    double gammaFactor = 1.0;
+    int jpegQuality = 80;
+    int maskBlur = 5;
     bool maskInUse = false;
 };
 
-struct IntervalSettings { // section "Zeit" and "Program"
-    bool seconds = false; // "SecMin": true = seconds, false = minutes
-    int value = 5;        // 1..10000
-    bool limit = false;   // daily time window on
+struct IntervalSettings {
+    bool inSeconds = false; // the unit of value: seconds, else minutes
+    int value = 5;
+    bool useTimeWindow = false;
     bool motion = false;
-    double motionTolerance = 0.0;   // percent
-    bool hideWhileCapturing = true; // "Program" "Hide"
+    double motionTolerance = 0.0; // percent
+    bool hideWhileCapturing = true;
 };
 
-struct VideoSettings { // section "Video", "DateTime"
-    bool avi = false;
+struct VideoSettings {
+    bool recordSourceVideo = false;
     int format = 0;      // list position in the device's format list
-    int clipMinutes = 5; // 0..150, 0 = one continuous video
+    int clipMinutes = 5; // 0 = one continuous video
     int codec = 0;       // list position
-    int minSeconds = 1;  // 1..600
-    int frames = 10;     // 1..25
+    int minSecondsAfterMotion = 1;
+    int framesPerSecond = 10;
     bool dateTimeInVideo = true;
 };
 
-struct TextStampSettings { // section "Text"
+struct TextStampSettings {
     QString text;
     QString font = QStringLiteral("Arial");
     QString size = QStringLiteral("10");
     bool bold = false;
     bool italic = false;
     bool underline = false;
-    bool atBottom = false; // "Position"
-    bool on = false;       // "Date"
-    bool twoLines = false; // "Zweiz"
+    bool atBottom = false;
+    bool on = false;
+    bool twoLines = false; // the date in a second line below the text
     StoredColor color = 0;
 };
 
-struct ScheduleSettings { // "Time", "ShutDown", "Standby", "RebootbyStart", "ReBoot"
+struct ScheduleSettings {
     QTime from{7, 0, 0};
     QTime to{19, 0, 0};
     bool autoShutdown = false;
     bool autoStandby = false;
     bool autoRebootStart = false;
     bool autoReboot = false;
-    int rebootMinutes = 180; // 1..1450
+    int rebootMinutes = 180;
 };
 
-struct HttpSettings { // section "HTTP"
-    QString root;     // default: the station folder
+struct HttpSettings {
+    QString root; // default: the station folder
     QString port = QStringLiteral("80");
     bool activateByStart = false;
     bool authentication = false;
@@ -109,11 +109,12 @@ struct HttpSettings { // section "HTTP"
     QString userName = QStringLiteral("HprwTounj");
 };
 
-struct FtpSettings { // section "FTP", owned by the FTP window
+// The FTP window's block.
+struct FtpSettings {
     QString server = QStringLiteral("ftp.example.org");
     QString user = QStringLiteral("Name");
-    QString password;          // in the clear at run time, scrambled on disk
-    bool keepPassword = false; // "PW_On"
+    QString password; // in the clear at run time, scrambled on disk
+    bool keepPassword = false;
     QString directory = QStringLiteral("/");
     QString fileName1;
     QString fileName2;
@@ -126,7 +127,7 @@ struct FtpSettings { // section "FTP", owned by the FTP window
     bool errorLoad = true;
 };
 
-// The main window's block: every section but "FTP".
+// The main window's block.
 struct StationSettings {
     PictureSettings picture;
     IntervalSettings interval;
@@ -136,19 +137,18 @@ struct StationSettings {
     HttpSettings http;
 
     QString cameraAddress = QString::fromLatin1(kDefaultCameraAddress);
-    int toolbarStyle = 4; // 0..10
+    int toolbarStyle = 4;
     SourceKind source = SourceKind::WebPage;
-    bool capVideo = false;          // "Capture" "Video"
-    bool rebootOncePending = false; // "RebootbyStart1" "Auto"
-    bool windowNormal = true;       // "WindowState" "Status"
+    bool recordCaptureVideo = false;
+    bool rebootOncePending = false;
+    bool windowNormal = true; // else maximized
 
-    // "Video" "Gerät": the index read from the file until the first
-    // activation applies it to the device list; from then on the list's
-    // selection (-1 for none).
+    // The index read from the file until the first activation applies it to
+    // the device list; from then on the list's selection (-1 for none).
     int savedVideoDevice = 0;
 
     // The capture interval in milliseconds, as the capture timer runs it.
-    int captureIntervalMs() const { return interval.value * (interval.seconds ? 1000 : 60000); }
+    int captureIntervalMs() const { return interval.value * (interval.inSeconds ? 1000 : 60000); }
 };
 
 } // namespace vorlinex

@@ -40,7 +40,7 @@ class CaptureSessionTest : public ::testing::Test {
 protected:
     CaptureSessionTest()
     {
-        settings.interval.seconds = true;
+        settings.interval.inSeconds = true;
         settings.interval.value = 5;
         settings.interval.hideWhileCapturing = false;
     }
@@ -48,7 +48,7 @@ protected:
     void start() { session.captureButtonToggled(Sender::CaptureButton, true); }
     void useWindow(QTime from, QTime to)
     {
-        settings.interval.limit = true;
+        settings.interval.useTimeWindow = true;
         settings.schedule.from = from;
         settings.schedule.to = to;
     }
@@ -104,7 +104,7 @@ TEST_F(CaptureSessionTest, OnlyTheVideoDeviceIsHeldStillWhileATickMakesItsPictur
 
 TEST_F(CaptureSessionTest, IntervalUnitSetsTheTimerPeriodAndTheTrayText)
 {
-    settings.interval.seconds = false;
+    settings.interval.inSeconds = false;
     settings.interval.value = 7;
     start();
     EXPECT_EQ(session.tickTimer().interval(), 7 * 60000);
@@ -123,13 +123,13 @@ TEST_F(CaptureSessionTest, MissingNamesRefuseTheStartWithTheirMessages)
          QStringLiteral("Speicherort für CaptureBild fehlt, kein Capture möglich !")},
         {"capture video",
          [](StationSettings &s) {
-             s.capVideo = true;
-             s.picture.capVideoName.clear();
+             s.recordCaptureVideo = true;
+             s.picture.captureVideoName.clear();
          },
          QStringLiteral("Speicherort für CapVideo fehlt, kein Capture möglich !")},
         {"AVI video",
          [](StationSettings &s) {
-             s.video.avi = true;
+             s.video.recordSourceVideo = true;
              s.picture.videoName.clear();
          },
          QStringLiteral("Speicherort für Video fehlt, kein Capture möglich !")},
@@ -229,7 +229,7 @@ TEST_F(CaptureSessionTest, WindowEndRequestsPowerActionAndUploadsTheLastPicture)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         StationSettings s;
-        s.interval.limit = true;
+        s.interval.useTimeWindow = true;
         s.interval.hideWhileCapturing = false;
         s.schedule.autoShutdown = c.shutdown;
         s.schedule.autoStandby = c.standby;
@@ -324,8 +324,8 @@ TEST_F(CaptureSessionTest, HideWhileCapturingHidesAtStartAndAfterEveryTick)
 TEST_F(CaptureSessionTest, CaptureVideoRollsOverAfter600Pictures)
 {
     QTemporaryDir dir;
-    settings.capVideo = true;
-    settings.picture.capVideoName = dir.filePath(QStringLiteral("capvideo.avi"));
+    settings.recordCaptureVideo = true;
+    settings.picture.captureVideoName = dir.filePath(QStringLiteral("capvideo.avi"));
     start();
     const QString first = session.captureVideoFile();
     EXPECT_TRUE(first.endsWith(QStringLiteral(".avi")));
@@ -344,9 +344,9 @@ TEST_F(CaptureSessionTest, AVideoThatCannotBeCreatedEndsTheStartAndAStopClosesTh
 {
     QTemporaryDir dir;
     settings.source = SourceKind::VideoDevice;
-    settings.capVideo = true;
-    settings.picture.capVideoName = dir.filePath(QStringLiteral("capvideo.avi"));
-    settings.video.avi = true;
+    settings.recordCaptureVideo = true;
+    settings.picture.captureVideoName = dir.filePath(QStringLiteral("capvideo.avi"));
+    settings.video.recordSourceVideo = true;
     settings.picture.videoName = dir.filePath(QStringLiteral("missing/clip.avi"));
     start();
     ASSERT_EQ(host.messages.size(), 1);

@@ -47,12 +47,12 @@ protected:
     RecordingControlTest()
     {
         settings.picture.videoName = dir.filePath(QStringLiteral("clip.avi"));
-        settings.picture.capVideoName = dir.filePath(QStringLiteral("capvideo.avi"));
+        settings.picture.captureVideoName = dir.filePath(QStringLiteral("capvideo.avi"));
         settings.source = SourceKind::VideoDevice;
-        settings.video.avi = true;
-        settings.video.frames = 5;
+        settings.video.recordSourceVideo = true;
+        settings.video.framesPerSecond = 5;
         settings.video.clipMinutes = 0;
-        settings.video.minSeconds = 3;
+        settings.video.minSecondsAfterMotion = 3;
         recording.watchTickTimer(tickTimer);
         recording.setStationFolder(dir.path() + QLatin1Char('/'));
         tickTimer.start(60000);
@@ -232,7 +232,7 @@ TEST_F(RecordingControlTest, ThresholdEqualToTheChangeTriggersAndBelowItDoesNot)
 TEST_F(RecordingControlTest, MoreThanASecondLeftBlocksNewTriggers)
 {
     settings.video.clipMinutes = 5;
-    settings.video.minSeconds = 5;
+    settings.video.minSecondsAfterMotion = 5;
     settings.interval.motion = true;
     settings.interval.motionTolerance = 5;
     start();
@@ -301,7 +301,7 @@ TEST_F(RecordingControlTest, NoFrameIsWrittenWhileAPictureIsMadeOrRecordingIsDis
 TEST_F(RecordingControlTest, AClipIsClosedByTheFirstFrameAfterItsCountedSeconds)
 {
     settings.video.clipMinutes = 1;
-    settings.video.minSeconds = 100;
+    settings.video.minSecondsAfterMotion = 100;
     start(); // motion off: every frame triggers
     const QString first = recording.videoFile();
     frame(10);
@@ -316,7 +316,7 @@ TEST_F(RecordingControlTest, AClipIsClosedByTheFirstFrameAfterItsCountedSeconds)
     EXPECT_EQ(second, insertStamp(settings.picture.videoName, stamp()));
     EXPECT_NE(second, first);
     EXPECT_EQ(recording.clipElapsed(), 0.0);
-    EXPECT_EQ(recording.recordSecondsLeft(), settings.video.minSeconds);
+    EXPECT_EQ(recording.recordSecondsLeft(), settings.video.minSecondsAfterMotion);
     EXPECT_TRUE(recording.recordingArmed());
     frame(30);
     finish();
@@ -443,9 +443,9 @@ TEST_F(RecordingControlTest, WebTicksMeasureEveryTenthTickAndOnlyForTheWebSource
 
 TEST_F(RecordingControlTest, CaptureVideoTakesSavedPicturesAtOneFramePerSecondAndRollsOver)
 {
-    settings.video.avi = false;
-    settings.capVideo = true;
-    const QString first = capVideoFileName(settings.picture.capVideoName, stamp());
+    settings.video.recordSourceVideo = false;
+    settings.recordCaptureVideo = true;
+    const QString first = capVideoFileName(settings.picture.captureVideoName, stamp());
     ASSERT_FALSE(recording.startCapture(first, stamp()));
     for (int i = 0; i < 3; ++i)
         recording.appendCaptureVideoFrame(greyFrame(10 * i).convertToFormat(QImage::Format_ARGB32));
@@ -453,11 +453,11 @@ TEST_F(RecordingControlTest, CaptureVideoTakesSavedPicturesAtOneFramePerSecondAn
     clock.setTime(QTime(12, 10, 0));
     const auto second = recording.rollOverCaptureVideo(stamp());
     ASSERT_TRUE(second);
-    EXPECT_EQ(*second, capVideoFileName(settings.picture.capVideoName, stamp()));
+    EXPECT_EQ(*second, capVideoFileName(settings.picture.captureVideoName, stamp()));
     recording.appendCaptureVideoFrame(greyFrame(99));
 
     // A name cleared while recording: the fallback lies in the station folder.
-    settings.picture.capVideoName.clear();
+    settings.picture.captureVideoName.clear();
     clock.setTime(QTime(12, 20, 0));
     const auto third = recording.rollOverCaptureVideo(stamp());
     ASSERT_TRUE(third);
@@ -477,7 +477,7 @@ TEST_F(RecordingControlTest, CaptureVideoTakesSavedPicturesAtOneFramePerSecondAn
 TEST_F(RecordingControlTest, BothVideosUseTheCompressorChosenInTheList)
 {
     const CompressorList list = compressorList(installedCompressorNames());
-    settings.capVideo = true;
+    settings.recordCaptureVideo = true;
     for (int position = 0; position < list.codes.size(); ++position) {
         settings.video.codec = position;
         const QString capVideo = dir.filePath(QStringLiteral("saved%1.avi").arg(position));
@@ -501,7 +501,7 @@ TEST_F(RecordingControlTest, BothVideosTakeTheCompressorsStoredQualityWhenTheyAr
     const int mp42 = compressorList(installedCompressorNames()).codes.indexOf(QStringLiteral("mp42"));
     ASSERT_GT(mp42, 0);
     settings.video.codec = mp42;
-    settings.capVideo = true;
+    settings.recordCaptureVideo = true;
     // Fine detail, which a coarse quality visibly gives up.
     QImage detailed(kFrameSize, QImage::Format_RGB888);
     for (int y = 0; y < detailed.height(); ++y)
@@ -545,7 +545,7 @@ TEST_F(RecordingControlTest, FilesThatCannotBeCreatedAreReported)
     // A clip that cannot be opened at its roll-over: the frame's error, recording disarmed.
     settings.picture.videoName = dir.filePath(QStringLiteral("clip.avi"));
     settings.video.clipMinutes = 1;
-    settings.video.minSeconds = 100;
+    settings.video.minSecondsAfterMotion = 100;
     start();
     settings.picture.videoName = dir.filePath(QStringLiteral("missing/clip.avi"));
     frame(5);
@@ -563,10 +563,10 @@ TEST_F(RecordingControlTest, FilesThatCannotBeCreatedAreReported)
 TEST_F(RecordingControlTest, VideoSwitchSetsTheLamp)
 {
     recording.switchSourceVideo(false);
-    EXPECT_FALSE(settings.video.avi);
+    EXPECT_FALSE(settings.video.recordSourceVideo);
     EXPECT_EQ(host.lamps[Lamp::Video], LampColor::Grey);
     recording.switchSourceVideo(true);
-    EXPECT_TRUE(settings.video.avi);
+    EXPECT_TRUE(settings.video.recordSourceVideo);
     EXPECT_EQ(host.lamps[Lamp::Video], LampColor::Green);
 }
 

@@ -35,18 +35,18 @@ StationSettings everyKeyChanged()
     StationSettings s;
     PictureSettings &p = s.picture;
     p.pictureName = u"/srv/bilder/Wetter.jpg"_s;
-    p.pictureName2 = u"Archiv/Wetter.jpg"_s;
+    p.stampedCopyName = u"Archiv/Wetter.jpg"_s;
     p.videoName = u"clip.avi"_s;
-    p.capVideoName = u"zeitraffer.avi"_s;
+    p.captureVideoName = u"zeitraffer.avi"_s;
     p.browserDirectory = u"/srv/bilder"_s;
-    p.counter = p.zusCounter = p.sharp = p.softFrame = p.autoWhite = p.gamma = p.maskInUse = true;
-    p.sharpWidth = 7;
+    p.fileCounter = p.stampedCopy = p.sharpen = p.softFrame = p.autoWhite = p.correctGamma = p.maskInUse = true;
+    p.sharpenStrength = 7;
     p.softInner = false;
     p.softWidth = 12;
     p.softOffsetX = -3;
     p.softOffsetY = 4;
     p.softColor = 0x0080FF;
-    p.gammaWidth = 1.5;
+    p.gammaFactor = 1.5;
     p.jpegQuality = 95;
     p.maskBlur = 17;
     s.interval = {true, 30, true, true, 2.5, false};
@@ -56,7 +56,7 @@ StationSettings everyKeyChanged()
     s.text = {u"Wetterstation Süd "_s, u"DejaVu Sans"_s, u"14"_s, true, true, true, true, true, true, 0xFFFFFF};
     s.toolbarStyle = 9;
     s.source = SourceKind::Desktop;
-    s.capVideo = true;
+    s.recordCaptureVideo = true;
     s.schedule = {QTime(6, 30, 0), QTime(21, 15, 5), true, true, true, true, 1440};
     s.rebootOncePending = true;
     s.http = {u"/srv/bilder/"_s, u"8080"_s, true, true, true, u"gast"_s};
@@ -91,12 +91,12 @@ const QByteArray kEveryKeyChangedFile =
 
 std::optional<QString> readMain(StationSettings &s, const test::TempStation &station)
 {
-    return RW_Ini(s, settingsFilePath(station.programPath()), station.programPath(), true);
+    return readSettingsFile(s, settingsFilePath(station.programPath()), station.programPath());
 }
 
 std::optional<QString> writeMain(StationSettings &s, const test::TempStation &station)
 {
-    return RW_Ini(s, settingsFilePath(station.programPath()), station.programPath(), false);
+    return writeSettingsFile(s, settingsFilePath(station.programPath()));
 }
 
 QByteArray settingsBytes(const test::TempStation &station)
@@ -117,7 +117,7 @@ TEST(SettingsFile, MissingFileGivesEveryDefault)
     StationSettings s = everyKeyChanged();
     ASSERT_EQ(readMain(s, station), std::nullopt);
 
-    EXPECT_FALSE(s.interval.seconds);
+    EXPECT_FALSE(s.interval.inSeconds);
     EXPECT_EQ(s.interval.value, 5);
     EXPECT_TRUE(s.interval.hideWhileCapturing);
     EXPECT_TRUE(s.windowNormal);
@@ -126,7 +126,7 @@ TEST(SettingsFile, MissingFileGivesEveryDefault)
     EXPECT_EQ(s.toolbarStyle, 4);
     EXPECT_EQ(s.http.root, station.programPath());
     EXPECT_EQ(s.picture.pictureName, u"Vorlix.jpg"_s);
-    EXPECT_DOUBLE_EQ(s.picture.gammaWidth, 1.0);
+    EXPECT_DOUBLE_EQ(s.picture.gammaFactor, 1.0);
     EXPECT_EQ(s.picture.jpegQuality, 80);
     EXPECT_EQ(s.savedVideoDevice, 0);
     EXPECT_TRUE(s.video.dateTimeInVideo);
@@ -153,12 +153,12 @@ TEST(SettingsFile, MissingFileGivesEveryDefault)
     f.fileName2 = u"b.jpg"_s;
     f.autoUpload = f.lastPicUpload = f.thread = f.internetCheck = f.autoQuit = true;
     f.passive = f.errorLoad = false;
-    ASSERT_EQ(RW_Ini(f, settingsFilePath(station.programPath()), true), std::nullopt);
+    ASSERT_EQ(readSettingsFile(f, settingsFilePath(station.programPath())), std::nullopt);
     EXPECT_TRUE(f.passive);
     EXPECT_TRUE(f.errorLoad);
     EXPECT_EQ(f.password, QString());
     EXPECT_EQ(f.directory, u"/"_s);
-    ASSERT_EQ(RW_Ini(f, settingsFilePath(fromRead.programPath()), false), std::nullopt);
+    ASSERT_EQ(writeSettingsFile(f, settingsFilePath(fromRead.programPath())), std::nullopt);
     EXPECT_TRUE(settingsBytes(fromRead).endsWith(
         "\r\n[FTP]\r\nServer=ftp.example.org\r\nUser=Name\r\nPW=\r\nPW_On=0\r\nDirectory=/\r\nFilename=\r\n"
         "Filename1=\r\nUpload=0\r\nLastPicUpload=0\r\nThread=0\r\nInternetCheck=0\r\nAutoQuit=0\r\nPassiv=1\r\n"
@@ -175,7 +175,7 @@ TEST(SettingsFile, WriteFromScratchFollowsTheWriteOrderAndReadsBack)
 
     StationSettings read;
     ASSERT_EQ(readMain(read, station), std::nullopt);
-    EXPECT_DOUBLE_EQ(read.picture.gammaWidth, 1.5);
+    EXPECT_DOUBLE_EQ(read.picture.gammaFactor, 1.5);
     EXPECT_DOUBLE_EQ(read.interval.motionTolerance, 2.5);
     EXPECT_EQ(read.text.text, u"Wetterstation Süd "_s);
     EXPECT_EQ(read.savedVideoDevice, 1);
@@ -205,12 +205,12 @@ TEST(SettingsFile, ValuesThatAreNotIntegersOrOutOfRangeGiveDefaultsOrLimits)
         std::function<bool(const StationSettings &)> holds;
     };
     const std::vector<Case> cases = {
-        {"[Bild]\r\nSharpwidth=stark", [](const auto &s) { return s.picture.sharpWidth == 2; }},
+        {"[Bild]\r\nSharpwidth=stark", [](const auto &s) { return s.picture.sharpenStrength == 2; }},
         {"[Bild]\r\nSoftcolor=rot", [](const auto &s) { return s.picture.softColor == 0; }},
         {"[Bild]\r\nSoftcolor=-16777216", [](const auto &s) { return s.picture.softColor == -16777216; }},
         {"[Program]\r\nHide=nein", [](const auto &s) { return s.interval.hideWhileCapturing; }},
         {"[Program]\r\nHide=0", [](const auto &s) { return !s.interval.hideWhileCapturing; }},
-        {"[Zeit]\r\nSecMin=7", [](const auto &s) { return s.interval.seconds; }},
+        {"[Zeit]\r\nSecMin=7", [](const auto &s) { return s.interval.inSeconds; }},
         {"[Video]\r\nFormat=zwei", [](const auto &s) { return s.video.format == 0; }},
         {"[Video]\r\nCodec=-1", [](const auto &s) { return s.video.codec == -1; }},
         {"[Video]\r\nCodec=-9", [](const auto &s) { return s.video.codec == -1; }},
@@ -219,7 +219,7 @@ TEST(SettingsFile, ValuesThatAreNotIntegersOrOutOfRangeGiveDefaultsOrLimits)
         {"[Zeit]\r\nWert=0", [](const auto &s) { return s.interval.value == 1; }},
         {"[Zeit]\r\nWert=99999", [](const auto &s) { return s.interval.value == 10000; }},
         {"[Bild]\r\nJPG_Quality=500", [](const auto &s) { return s.picture.jpegQuality == 100; }},
-        {"[Bild]\r\nGammawidth=0,01", [](const auto &s) { return s.picture.gammaWidth == 0.2; }},
+        {"[Bild]\r\nGammawidth=0,01", [](const auto &s) { return s.picture.gammaFactor == 0.2; }},
         {"[FormStyle]\r\nWert=11", [](const auto &s) { return s.toolbarStyle == 10; }},
         {"[ReBoot]\r\nMin=0", [](const auto &s) { return s.schedule.rebootMinutes == 1; }},
         {"[Time]\r\nvon=06:05", [](const auto &s) { return s.schedule.from == QTime(6, 5); }},
@@ -292,7 +292,7 @@ TEST(SettingsFile, SeveralMalformedValuesNameTheFirstReadAndAllTakeTheirDefaults
     station.write(u"vorlinex.ini"_s, "[Time]\r\nvon=fr\xFCh\r\n[Bild]\r\nGammawidth=1.5\r\n[HTTP]\r\nPort=8099\r\n");
     StationSettings s = everyKeyChanged();
     EXPECT_EQ(readMain(s, station), u"'1.5' ist kein gültiger Gleitkommawert (Bild, Gammawidth)"_s);
-    EXPECT_DOUBLE_EQ(s.picture.gammaWidth, 1.0);
+    EXPECT_DOUBLE_EQ(s.picture.gammaFactor, 1.0);
     EXPECT_EQ(s.schedule.from, QTime(7, 0, 0));
     EXPECT_EQ(s.http.port, u"8099"_s);
 }
@@ -303,7 +303,7 @@ TEST(SettingsFile, WriteKeepsUnknownKeysAndTheOtherBlock)
     station.write(u"vorlinex.ini"_s, "; von Hand\r\n[Eigenes]\r\nWas=auch immer\r\n[Bild]\r\nAlt=1\r\nName=x.jpg\r\n");
     FtpSettings f;
     f.server = u"ftp.wetter.example"_s;
-    ASSERT_EQ(RW_Ini(f, settingsFilePath(station.programPath()), false), std::nullopt);
+    ASSERT_EQ(writeSettingsFile(f, settingsFilePath(station.programPath())), std::nullopt);
     StationSettings s;
     ASSERT_EQ(writeMain(s, station), std::nullopt);
 
@@ -312,7 +312,7 @@ TEST(SettingsFile, WriteKeepsUnknownKeysAndTheOtherBlock)
                                  "Name1=\r\n"));
     EXPECT_TRUE(bytes.contains("\r\n[FTP]\r\nServer=ftp.wetter.example\r\n")) << bytes.toStdString();
     FtpSettings reread;
-    ASSERT_EQ(RW_Ini(reread, settingsFilePath(station.programPath()), true), std::nullopt);
+    ASSERT_EQ(readSettingsFile(reread, settingsFilePath(station.programPath())), std::nullopt);
     EXPECT_EQ(reread.server, u"ftp.wetter.example"_s);
 }
 
@@ -322,13 +322,12 @@ TEST(SettingsFile, FailedWriteReportsThePathAndLeavesTheOldFile)
     StationSettings s = everyKeyChanged();
 
     const QString missingFolder = station.file(u"fehlt/vorlinex.ini"_s);
-    EXPECT_EQ(RW_Ini(s, missingFolder, station.programPath(), false),
-              u"In %1 kann nicht geschrieben werden"_s.arg(missingFolder));
+    EXPECT_EQ(writeSettingsFile(s, missingFolder), u"In %1 kann nicht geschrieben werden"_s.arg(missingFolder));
 
     ASSERT_TRUE(QDir(station.path()).mkdir(u"ordner.ini"_s));
     const QString folderInPlace = station.file(u"ordner.ini"_s);
     FtpSettings f;
-    EXPECT_EQ(RW_Ini(f, folderInPlace, false), u"In %1 kann nicht geschrieben werden"_s.arg(folderInPlace));
+    EXPECT_EQ(writeSettingsFile(f, folderInPlace), u"In %1 kann nicht geschrieben werden"_s.arg(folderInPlace));
 
     // A disk that fills up in the middle of the write.
     const QByteArray old = "[Bild]\r\nName=alt.jpg\r\n[Eigenes]\r\nx=1\r\n";
@@ -369,18 +368,14 @@ TEST(SettingsFile, OneShotRebootStoresTheIndexReadUntilTheDeviceIsApplied)
 
 TEST(Password, ScramblingMovesByTheTwoAmountsAndBack)
 {
-    QString s = u"AAAA"_s;
-    pw(s, false);
-    EXPECT_EQ(s, u"HNHN"_s); // +7 at even, +13 at odd positions
-    pw(s, true);
-    EXPECT_EQ(s, u"AAAA"_s);
+    const QString scrambled = scrambleFtpPassword(u"AAAA"_s);
+    EXPECT_EQ(scrambled, u"HNHN"_s); // +7 at even, +13 at odd positions
+    EXPECT_EQ(unscrambleFtpPassword(scrambled), u"AAAA"_s);
 
-    QString nearEdges = fromWindows1252("\x00\x01\xFE\xFF\xF9\xF3"_ba);
-    const QString original = nearEdges;
-    pw(nearEdges, false);
-    EXPECT_EQ(toWindows1252(nearEdges), "\x07\x0E\x05\x0C\x00\x00"_ba);
-    pw(nearEdges, true);
-    EXPECT_EQ(nearEdges, original);
+    const QString nearEdges = fromWindows1252("\x00\x01\xFE\xFF\xF9\xF3"_ba);
+    const QString scrambledNearEdges = scrambleFtpPassword(nearEdges);
+    EXPECT_EQ(toWindows1252(scrambledNearEdges), "\x07\x0E\x05\x0C\x00\x00"_ba);
+    EXPECT_EQ(unscrambleFtpPassword(scrambledNearEdges), nearEdges);
 }
 
 TEST(Password, EveryByteSurvivesTheFileAtEveryPosition)
@@ -403,9 +398,9 @@ TEST(Password, EveryByteSurvivesTheFileAtEveryPosition)
         f.keepPassword = true;
         f.password = fromWindows1252(bytes);
         f.directory = u"/nach"_s;
-        ASSERT_EQ(RW_Ini(f, path, false), std::nullopt);
+        ASSERT_EQ(writeSettingsFile(f, path), std::nullopt);
         FtpSettings reread;
-        ASSERT_EQ(RW_Ini(reread, path, true), std::nullopt);
+        ASSERT_EQ(readSettingsFile(reread, path), std::nullopt);
         ASSERT_EQ(bytesOf(toWindows1252(reread.password)), bytesOf(bytes));
         ASSERT_EQ(reread.directory, u"/nach"_s);
     }
@@ -418,17 +413,17 @@ TEST(Password, StoredScrambledOnlyWhenKept)
     FtpSettings f;
     f.password = u"geheim"_s;
     f.keepPassword = true;
-    ASSERT_EQ(RW_Ini(f, path, false), std::nullopt);
+    ASSERT_EQ(writeSettingsFile(f, path), std::nullopt);
     QByteArray bytes = settingsBytes(station);
     EXPECT_FALSE(bytes.contains("geheim"));
     EXPECT_TRUE(bytes.contains("\r\nPW_On=1\r\n"));
 
     f.keepPassword = false;
-    ASSERT_EQ(RW_Ini(f, path, false), std::nullopt);
+    ASSERT_EQ(writeSettingsFile(f, path), std::nullopt);
     bytes = settingsBytes(station);
     EXPECT_TRUE(bytes.contains("\r\nPW=\r\nPW_On=0\r\n")) << bytes.toStdString();
     FtpSettings reread;
-    ASSERT_EQ(RW_Ini(reread, path, true), std::nullopt);
+    ASSERT_EQ(readSettingsFile(reread, path), std::nullopt);
     EXPECT_TRUE(reread.password.isEmpty());
 }
 
@@ -446,7 +441,7 @@ TEST(FtpBlock, WritesInItsOrderAndReadsBack)
     f.fileName2 = u"/srv/bilder/Wetter2.jpg"_s;
     f.autoUpload = f.lastPicUpload = f.thread = f.internetCheck = f.autoQuit = true;
     f.passive = f.errorLoad = false;
-    ASSERT_EQ(RW_Ini(f, path, false), std::nullopt);
+    ASSERT_EQ(writeSettingsFile(f, path), std::nullopt);
     EXPECT_EQ(
         settingsBytes(station),
         QByteArray("[FTP]\r\nServer=192.168.1.2\r\nUser=kamera\r\nPW=HN\r\nPW_On=1\r\nDirectory=/web/cam\r\n"
@@ -454,7 +449,7 @@ TEST(FtpBlock, WritesInItsOrderAndReadsBack)
                    "LastPicUpload=1\r\nThread=1\r\nInternetCheck=1\r\nAutoQuit=1\r\nPassiv=0\r\nErrorLoad=0\r\n"));
 
     FtpSettings reread;
-    ASSERT_EQ(RW_Ini(reread, path, true), std::nullopt);
+    ASSERT_EQ(readSettingsFile(reread, path), std::nullopt);
     EXPECT_EQ(reread.server, f.server);
     EXPECT_EQ(reread.user, f.user);
     EXPECT_EQ(reread.password, u"AA"_s);

@@ -52,7 +52,7 @@ protected:
     {
         FtpSettings stored;
         EXPECT_TRUE(QFile::exists(ini())) << "the settings file was never written";
-        EXPECT_EQ(RW_Ini(stored, ini(), true), std::nullopt);
+        EXPECT_EQ(readSettingsFile(stored, ini()), std::nullopt);
         return stored;
     }
     static void type(QLineEdit *edit, const QString &text)
@@ -153,7 +153,7 @@ TEST_F(FtpWindowTest, PasswordFromTheEnvironmentIsUsedButNeverWritten)
         ftp = FtpSettings{};
         ftp.keepPassword = true;
         ftp.password = QStringLiteral("alt");
-        RW_Ini(ftp, ini(), false);
+        writeSettingsFile(ftp, ini());
         ftp = FtpSettings{};
         if (c.viaFile) {
             station.write(QStringLiteral("credential"), "vom Dienst\n");
@@ -193,7 +193,7 @@ TEST_F(FtpWindowTest, ErrorListIsLoadedOnlyWithLastErrorLoad)
 {
     station.write(QStringLiteral("FTP_Error.log"), "FTP copy error  0 !\r\n");
     ftp.errorLoad = false;
-    RW_Ini(ftp, ini(), false);
+    writeSettingsFile(ftp, ini());
     FtpWindow *window = openWindow();
     EXPECT_TRUE(job().errorList().isEmpty());
     window->controls().okButton->click();

@@ -33,7 +33,7 @@ TEST(FtpWindowSecretStoreTest, KeptPasswordGoesToTheStoreAndLeavesItWhenNoLonger
     auto storedInFile = [&] {
         FtpSettings stored;
         EXPECT_TRUE(QFile::exists(ini)) << "the settings file was never written";
-        EXPECT_EQ(RW_Ini(stored, ini, true), std::nullopt);
+        EXPECT_EQ(readSettingsFile(stored, ini), std::nullopt);
         return stored.password;
     };
 

@@ -158,7 +158,7 @@ TEST_F(StationWindowTest, AMalformedSettingIsShownAndTheStationStillBecomesReady
     EXPECT_EQ(window->errorBoxText(), QStringLiteral("'1.5' ist kein gültiger Gleitkommawert (Bild, Gammawidth)"));
     EXPECT_TRUE(messages.isEmpty()) << "no box waits for a click before the station is ready";
     EXPECT_EQ(window->settings().http.port, QStringLiteral("8099")) << "a key read after the malformed one";
-    EXPECT_DOUBLE_EQ(window->settings().picture.gammaWidth, 1.0);
+    EXPECT_DOUBLE_EQ(window->settings().picture.gammaFactor, 1.0);
 }
 
 TEST_F(StationWindowTest, CommandLineStartWaitsTheGivenMinutes)

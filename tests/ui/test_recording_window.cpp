@@ -3,6 +3,7 @@
 // controls of the capture tool bar, all read back with FFmpeg's tools.
 
 #include "gui/picture_view.h"
+#include "gui/settings_dialog.h"
 #include "image/region.h"
 #include "image/selection_file.h"
 #include "support/avi_probe.h"
@@ -196,7 +197,7 @@ TEST_F(RecordingWindowTest, TheSettingsDialogListsTheCompressorsAndShowsTheChose
 {
     writeSettings({"[Video]", "Codec=1"});
     startStation();
-    auto *codecs = child<QComboBox>("Videocodec_AdvComboBox");
+    QComboBox *codecs = window->findChild<SettingsDialog *>()->controls().compressorCombo;
     ASSERT_NE(codecs, nullptr);
     const CompressorList list = compressorList(installedCompressorNames());
     ASSERT_EQ(codecs->count(), list.names.size());

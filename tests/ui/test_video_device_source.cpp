@@ -138,11 +138,11 @@ TEST_F(VideoStationTest, a_device_change_shows_its_controls_then_refills_the_lis
     ASSERT_TRUE(waitUntil([&] { return window->videoSource().sample().width() == 1280; }, 10000))
         << "the stored format runs: MJPG 1280x720";
 
-    auto *dialog = window->findChild<QDialog *>(QStringLiteral("Tool_Form"));
+    auto *dialog = window->findChild<SettingsDialog *>();
     ASSERT_TRUE(dialog);
-    auto *devices = dialog->findChild<QComboBox *>(QStringLiteral("VideoGeraet_AdvComboBox"));
-    auto *formats = dialog->findChild<QListWidget *>(QStringLiteral("ListBox1"));
-    auto *inputs = dialog->findChild<QComboBox *>(QStringLiteral("AdvComboBox2"));
+    QComboBox *devices = dialog->controls().videoDeviceCombo;
+    QListWidget *formats = dialog->controls().formatList;
+    QComboBox *inputs = dialog->controls().inputCombo;
     ASSERT_EQ(devices->count(), 2);
     EXPECT_EQ(formats->count(), 2);
     EXPECT_EQ(formats->item(0)->text(), QStringLiteral("YUY2 640x480"));
@@ -152,7 +152,7 @@ TEST_F(VideoStationTest, a_device_change_shows_its_controls_then_refills_the_lis
     EXPECT_EQ(inputs->itemText(0), QStringLiteral("Testbild bewegt"));
 
     // The second device by its instance number; its controls dialog comes first.
-    dialog->findChild<QLineEdit *>(QStringLiteral("Edit4"))->setText(QStringLiteral("1"));
+    dialog->controls().deviceInstanceEdit->setText(QStringLiteral("1"));
     QStringList opened;
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, [&] {
@@ -163,7 +163,7 @@ TEST_F(VideoStationTest, a_device_change_shows_its_controls_then_refills_the_lis
     });
     closer.start(50);
     window->settings().video.format = 1;
-    static_cast<SettingsDialog *>(dialog)->VideoGeraet_AdvComboBoxChange(1);
+    dialog->chooseVideoDevice(1);
     closer.stop();
     EXPECT_EQ(opened, QStringList{QStringLiteral("VideoDialog")});
     EXPECT_EQ(window->settings().savedVideoDevice, 1);
@@ -197,12 +197,12 @@ TEST_F(VideoStationTest, the_three_device_dialogs_act_on_the_device)
     qputenv("VORLINEX_SIMULATED_VIDEO", "1");
     writeSettings({"[Program]", "Hide=0", "[Capture]", "Gerät=1", "[Video]", "Gerät=0", "Format=0"});
     startStation();
-    auto *dialog = static_cast<SettingsDialog *>(window->findChild<QDialog *>(QStringLiteral("Tool_Form")));
+    auto *dialog = window->findChild<SettingsDialog *>();
     SimulatedVideo &simulated = *window->videoSource().simulated();
 
     EXPECT_EQ(
         onModalDialog(
-            [&] { dialog->AdvButton1->click(); },
+            [&] { dialog->controls().deviceControlsButton->click(); },
             [](QDialog &controls) {
                 controls.findChild<QWidget *>(QStringLiteral("control_980900"))->findChild<QSlider *>()->setValue(40);
                 controls.findChild<QCheckBox *>(QStringLiteral("control_98090c"))->setChecked(false);
@@ -211,7 +211,7 @@ TEST_F(VideoStationTest, the_three_device_dialogs_act_on_the_device)
     EXPECT_EQ(simulated.controlValue(0, V4L2_CID_BRIGHTNESS), 40);
     EXPECT_EQ(simulated.controlValue(0, V4L2_CID_AUTO_WHITE_BALANCE), 0);
 
-    EXPECT_EQ(onModalDialog([&] { dialog->AdvButton3->click(); },
+    EXPECT_EQ(onModalDialog([&] { dialog->controls().deviceInputButton->click(); },
                             [](QDialog &inputs) {
                                 auto *list = inputs.findChild<QComboBox *>(QStringLiteral("input"));
                                 EXPECT_EQ(list->count(), 2);
@@ -223,7 +223,7 @@ TEST_F(VideoStationTest, the_three_device_dialogs_act_on_the_device)
               QStringLiteral("VideoInOutDialog"));
     EXPECT_EQ(simulated.currentInput(0), 1);
 
-    EXPECT_EQ(onModalDialog([&] { dialog->AdvButton2->click(); },
+    EXPECT_EQ(onModalDialog([&] { dialog->controls().deviceFormatButton->click(); },
                             [](QDialog &format) {
                                 auto *formats = format.findChild<QComboBox *>(QStringLiteral("format"));
                                 formats->setCurrentIndex(formats->findText(QStringLiteral("MJPG")));
