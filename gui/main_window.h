@@ -33,6 +33,7 @@ class QSystemTrayIcon;
 class QToolBar;
 class QToolButton;
 class QMenu;
+class QWebEngineView;
 
 namespace vorlinex {
 
@@ -65,14 +66,69 @@ struct StationParts {
 };
 
 class MainWindow final : public QMainWindow,
-                     public StatusDisplay,
-                     public SessionWindow,
-                     public RegionTools,
-                     public SourceViews {
+                         public StatusDisplay,
+                         public SessionWindow,
+                         public RegionTools,
+                         public SourceViews {
     Q_OBJECT
 public:
+    // The window's controls, for the tests that work them as a person would.
+    struct Controls {
+        // Capture tool bar
+        QToolBar *captureToolbar = nullptr;
+        QToolButton *captureButton = nullptr;
+        QSpinBox *intervalSpin = nullptr;
+        StatusLamp *captureLamp = nullptr;
+        QToolButton *stopButton = nullptr;
+        QToolButton *saveButton = nullptr;
+        QToolButton *autofitButton = nullptr;
+        QToolButton *previewButton = nullptr;
+        QToolButton *selectionButton = nullptr;
+        QToolButton *maskButton = nullptr;
+        QToolButton *motionSelectionButton = nullptr;
+        QCheckBox *motionCheck = nullptr;
+        QDoubleSpinBox *motionThresholdSpin = nullptr;
+        QLineEdit *changePercentField = nullptr;
+        StatusLamp *videoLamp = nullptr;
+        QCheckBox *videoCheck = nullptr;
+        QLineEdit *clipSecondsField = nullptr;
+        QLineEdit *recordSecondsLeftField = nullptr;
+        QToolButton *settingsButton = nullptr;
+        QToolButton *ftpButton = nullptr;
+        StatusLamp *ftpLamp = nullptr;
+        QToolButton *httpButton = nullptr;
+        StatusLamp *httpLamp = nullptr;
+        // Text tool bar
+        QToolBar *textToolbar = nullptr;
+        QLineEdit *stampTextEdit = nullptr;
+        QFontComboBox *fontCombo = nullptr;
+        QComboBox *fontSizeCombo = nullptr;
+        QToolButton *boldButton = nullptr;
+        QToolButton *italicButton = nullptr;
+        QToolButton *underlineButton = nullptr;
+        QToolButton *textColorButton = nullptr;
+        QCheckBox *textAtBottomCheck = nullptr;
+        QCheckBox *textOnCheck = nullptr;
+        // Web tool bar
+        QToolBar *webToolbar = nullptr;
+        QLineEdit *cameraAddressEdit = nullptr;
+        QToolButton *refreshButton = nullptr;
+        QDoubleSpinBox *grabDelaySpin = nullptr;
+        QToolButton *styleButton = nullptr;
+        QToolButton *picturesButton = nullptr;
+        // Views and status
+        QWebEngineView *webView = nullptr;
+        PictureView *liveView = nullptr;
+        PictureView *previewView = nullptr;
+        QLineEdit *frameRateField = nullptr;
+        QLabel *loadingPanel = nullptr;
+        std::array<ElidingLabel *, 3> statusPanels{};
+    };
+
     explicit MainWindow(StationParts parts);
     ~MainWindow() override;
+
+    const Controls &controls() const { return ui_; }
 
     // The other windows, created after the main window in the station's order.
     void createOtherWindows();
@@ -97,33 +153,33 @@ public:
     QString errorBoxText() const;
 
     // Every frame of the video device: the live view, the frame count and the frame-rate display.
-    void Cap_ImageEnViewDShowNewFrame();
+    void showDeviceFrame();
 
     // Handlers of the main window's controls.
-    void Save_AdvGlowButtonClick(Sender sender);
-    void Preview_AdvGlowButtonClick(Sender sender);
-    void Refresh_AdvGlowButtonClick(Sender sender);
-    void file1Click(int styleNumber);
-    void Capturebeenden1Click();
+    void savePictureNow(Sender sender);
+    void togglePreview(Sender sender);
+    void reloadPage(Sender sender);
+    void applyToolbarStyle(int styleNumber);
+    void onTrayStopCapture();
     // Esc: a quick stop.
-    void FormKeyPress();
+    void onEscapePressed();
     // The text-stamp controls' handler: a visible preview is produced again.
-    void Bold_AdvGlowButtonClick();
-    void AdvOfficeFontSizeSelectorChange(const QString &size);
-    void Font_ColorSelectorSelect(const QColor &color);
+    void refreshStampPreview();
+    void onFontSizeEntered(const QString &size);
+    void onTextColorChosen(const QColor &color);
     // The Settings dialog's picture name, filled into an empty first upload name.
-    void AdvFileNameEdit1Change(const QString &name);
+    void onPictureNameEdited(const QString &name);
     // OK of the Settings dialog: the source is applied and the settings file written.
     void settingsDialogOk(bool sourceTouched);
 
     // The region tools.
-    void Selection_AdvGlowButtonClick();
-    void Mask_AdvGlowButtonClick();
-    void MotionSelection_AdvGlowButtonClick();
-    void Autofit_AdvGlowButtonClick();
-    void Cap_ImageEnViewSelectionChange();
-    void Cap_ImageEnViewDblClick();
-    void Preview_ImageEnViewSelectionChange();
+    void onSelectionToolClicked();
+    void onMaskToolClicked();
+    void onMotionSelectionToolClicked();
+    void onAutofitClicked();
+    void onLiveRegionChanged();
+    void onLiveViewDoubleClicked();
+    void onMaskRegionsChanged();
 
     // StatusDisplay
     void setStatus(int panel, const QString &text) override;
@@ -178,7 +234,7 @@ private:
     // The text colour button shows the stamp's colour.
     void showTextColor();
 
-    void FormActivate();
+    void runFirstActivation();
     void prepareSource();
     void commandLineStart();
     void placeLoadingPanel();
@@ -194,7 +250,7 @@ private:
     void connectRecording();
     // The live view's motion region, as the device frames are measured in it.
     void takeMotionRegion();
-    void Motion_CheckBoxClick(bool on);
+    void onMotionSwitched(bool on);
     QString stationFile(const QString &name) const;
     // Loads a selection file into a view with the fitting rule; false when there is none.
     bool loadRegionInto(PictureView *view, const QString &fileName);
@@ -226,66 +282,16 @@ private:
     std::unique_ptr<VideoDeviceSource> videoSource_;
     MessagePresenter presentMessage_;
 
-    bool FirstActivation = true;
+    bool firstActivation_ = true;
     bool preparationDone_ = false;
     bool closing_ = false;
     bool unattendedClose_ = false;
     int busyCursorDepth_ = 0;
 
-    // Capture tool bar
-    QToolBar *Capture_AdvToolBar = nullptr;
-    QToolButton *Capture_AdvGlowButton = nullptr;
-    QSpinBox *CapIntervall_AdvSpinEdit = nullptr;
-    StatusLamp *LED1 = nullptr;
-    QToolButton *Stop_AdvGlowButton = nullptr;
-    QToolButton *Save_AdvGlowButton = nullptr;
-    QToolButton *Autofit_AdvGlowButton = nullptr;
-    QToolButton *Preview_AdvGlowButton = nullptr;
-    QToolButton *Selection_AdvGlowButton = nullptr;
-    QToolButton *Mask_AdvGlowButton = nullptr;
-    QToolButton *MotionSelection_AdvGlowButton = nullptr;
-    QCheckBox *Motion_CheckBox = nullptr;
-    QDoubleSpinBox *Motion_AdvSpinEdit = nullptr;
-    QLineEdit *Edit1 = nullptr;
-    StatusLamp *LED2 = nullptr;
-    QCheckBox *Video_AdvCheckBox = nullptr;
-    QLineEdit *Edit2 = nullptr;
-    QLineEdit *Edit3 = nullptr;
-    QToolButton *Tool_AdvGlowButton = nullptr;
-    QToolButton *Ftp_AdvGlowButton = nullptr;
-    StatusLamp *LED3 = nullptr;
-    QToolButton *HTTP_AdvGlowButton = nullptr;
-    StatusLamp *LED4 = nullptr;
-
-    // Text tool bar
-    QToolBar *Text_AdvToolBar = nullptr;
-    QLineEdit *Zusatztext_AdvEdit = nullptr;
-    QFontComboBox *AdvOfficeFontSelector = nullptr;
-    QComboBox *AdvOfficeFontSizeSelector = nullptr;
-    QToolButton *Bold_AdvGlowButton = nullptr;
-    QToolButton *Italic_AdvGlowButton = nullptr;
-    QToolButton *Underline_AdvGlowButton = nullptr;
-    QToolButton *Font_ColorSelector = nullptr;
-    QCheckBox *TopDown_AdvOfficeCheckBox = nullptr;
-    QCheckBox *Date_AdvOfficeCheckBox = nullptr;
-
-    // Web tool bar
-    QToolBar *Web_AdvToolBar = nullptr;
-    QLineEdit *Addr_Edit = nullptr;
-    QToolButton *Refresh_AdvGlowButton = nullptr;
-    QDoubleSpinBox *AdvSpinEdit1 = nullptr;
-    QToolButton *Style_AdvGlowMenuButton = nullptr;
+    Controls ui_;
     QMenu *styleMenu_ = nullptr;
-    QToolButton *PicturePreview_AdvGlowButton = nullptr;
-
-    // Views and status
     QWidget *viewArea_ = nullptr;
     std::unique_ptr<WebPageSource> webSource_;
-    PictureView *Cap_ImageEnView = nullptr;
-    PictureView *Preview_ImageEnView = nullptr;
-    QLineEdit *FrameRate = nullptr;
-    QLabel *Panel1 = nullptr;
-    std::array<ElidingLabel *, 3> statusPanels_{};
     QSystemTrayIcon *trayIcon_ = nullptr;
     QMenu *trayMenu_ = nullptr;
     QMessageBox *errorBox_ = nullptr;
@@ -293,10 +299,10 @@ private:
     int lastErrorRepeats_ = 0;
 
     // The other four windows
-    SettingsDialog *Tool_Form = nullptr;
-    FtpWindow *Ftp_Form = nullptr;
-    HttpServerWindow *HTTPServer_Form = nullptr;
-    PictureBrowser *Picture_Form = nullptr;
+    SettingsDialog *settingsDialog_ = nullptr;
+    FtpWindow *ftpWindow_ = nullptr;
+    HttpServerWindow *httpServerWindow_ = nullptr;
+    PictureBrowser *pictureBrowser_ = nullptr;
 };
 
 } // namespace vorlinex

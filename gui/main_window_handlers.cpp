@@ -25,94 +25,94 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         auto *widget = qobject_cast<QWidget *>(watched);
         QWidget *first = QApplication::focusWidget() ? QApplication::focusWidget() : widget;
         if (widget && widget == first && widget->window() == this)
-            FormKeyPress();
+            onEscapePressed();
     }
-    if (watched == Addr_Edit && event->type() == QEvent::FocusOut) {
+    if (watched == ui_.cameraAddressEdit && event->type() == QEvent::FocusOut) {
         // Leaving the field for another control, not the window losing the focus.
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
-            Addr_Edit->repaint();
-            Refresh_AdvGlowButtonClick(Sender::RefreshButton);
+            ui_.cameraAddressEdit->repaint();
+            reloadPage(Sender::RefreshButton);
         }
     }
     return QMainWindow::eventFilter(watched, event);
 }
 
-void MainWindow::Save_AdvGlowButtonClick(Sender sender)
+void MainWindow::savePictureNow(Sender sender)
 {
     if (sender != Sender::PreviewButton)
-        showView(Preview_ImageEnView, false);
+        showView(ui_.previewView, false);
     if (settings_.source == SourceKind::WebPage)
-        showView(Cap_ImageEnView, false);
+        showView(ui_.liveView, false);
     session_->requestPictureNow(sender);
     {
-        const QSignalBlocker block(Mask_AdvGlowButton);
-        Mask_AdvGlowButton->setChecked(false);
+        const QSignalBlocker block(ui_.maskButton);
+        ui_.maskButton->setChecked(false);
     }
-    if (Picture_Form && Picture_Form->isVisible()) {
-        Picture_Form->raise();
-        Picture_Form->activateWindow();
+    if (pictureBrowser_ && pictureBrowser_->isVisible()) {
+        pictureBrowser_->raise();
+        pictureBrowser_->activateWindow();
     }
 }
 
-void MainWindow::Preview_AdvGlowButtonClick(Sender sender)
+void MainWindow::togglePreview(Sender sender)
 {
     setBusyCursor(true);
     if (sender == Sender::PreviewButton) {
-        const QSignalBlocker block(Mask_AdvGlowButton);
-        Mask_AdvGlowButton->setChecked(false);
+        const QSignalBlocker block(ui_.maskButton);
+        ui_.maskButton->setChecked(false);
     }
     {
-        const QSignalBlocker block(Selection_AdvGlowButton);
-        Selection_AdvGlowButton->setChecked(false);
+        const QSignalBlocker block(ui_.selectionButton);
+        ui_.selectionButton->setChecked(false);
     }
-    if (Preview_ImageEnView->isVisible()) {
-        showView(Preview_ImageEnView, false);
-        const QSignalBlocker block(Preview_AdvGlowButton);
-        Preview_AdvGlowButton->setChecked(false);
+    if (ui_.previewView->isVisible()) {
+        showView(ui_.previewView, false);
+        const QSignalBlocker block(ui_.previewButton);
+        ui_.previewButton->setChecked(false);
         session_->Stop_AdvGlowButtonClick(sender);
         // The session is stopped: repaints and clicks only.
         processPendingMessages();
     } else {
-        Save_AdvGlowButtonClick(sender);
+        savePictureNow(sender);
         // The preview is painted; requestPicture below makes nothing when a stop was clicked meanwhile.
         processPendingMessages();
         session_->requestPicture(sender);
-        showView(Preview_ImageEnView, true);
+        showView(ui_.previewView, true);
     }
-    showView(Cap_ImageEnView, false);
+    showView(ui_.liveView, false);
     setStatus(0, QStringLiteral("Anzeige Ein/Aus !"));
     // The status is painted before the busy cursor goes; the capture timer is off.
     processPendingMessages();
     setBusyCursor(false);
 }
 
-void MainWindow::Refresh_AdvGlowButtonClick(Sender sender)
+void MainWindow::reloadPage(Sender sender)
 {
     webSource_->stopLoading();
     session_->Stop_AdvGlowButtonClick(sender);
-    webSource_->navigate(Addr_Edit->text());
-    showView(Preview_ImageEnView, false);
+    webSource_->navigate(ui_.cameraAddressEdit->text());
+    showView(ui_.previewView, false);
     if (settings_.source == SourceKind::WebPage)
-        showView(Cap_ImageEnView, false);
+        showView(ui_.liveView, false);
 }
 
-void MainWindow::Bold_AdvGlowButtonClick()
+void MainWindow::refreshStampPreview()
 {
     // The model already holds every text control's state; a visible preview shows it at once.
-    if (!Preview_ImageEnView->isVisible())
+    if (!ui_.previewView->isVisible())
         return;
     session_->Stop_AdvGlowButtonClick(Sender::MainWindow);
-    showView(Preview_ImageEnView, false);
-    Preview_AdvGlowButtonClick(Sender::MainWindow);
-    const QSignalBlocker block(Preview_AdvGlowButton);
-    Preview_AdvGlowButton->setChecked(true);
+    showView(ui_.previewView, false);
+    togglePreview(Sender::MainWindow);
+    const QSignalBlocker block(ui_.previewButton);
+    ui_.previewButton->setChecked(true);
 }
 
-void MainWindow::AdvOfficeFontSizeSelectorChange(const QString &size)
+void MainWindow::onFontSizeEntered(const QString &size)
 {
     if (size.isEmpty()) {
-        AdvOfficeFontSizeSelector->setCurrentText(QStringLiteral("10"));
+        ui_.fontSizeCombo->setCurrentText(QStringLiteral("10"));
         return;
     }
     bool whole = false;
@@ -123,19 +123,19 @@ void MainWindow::AdvOfficeFontSizeSelectorChange(const QString &size)
         return;
     }
     settings_.text.size = size;
-    Bold_AdvGlowButtonClick();
+    refreshStampPreview();
 }
 
-void MainWindow::Font_ColorSelectorSelect(const QColor &color)
+void MainWindow::onTextColorChosen(const QColor &color)
 {
     settings_.text.color = rgbToStoredColor(color.rgb());
     showTextColor();
-    Bold_AdvGlowButtonClick();
+    refreshStampPreview();
 }
 
-void MainWindow::AdvFileNameEdit1Change(const QString &name)
+void MainWindow::onPictureNameEdited(const QString &name)
 {
-    Ftp_Form->fillFirstUploadName(name);
+    ftpWindow_->fillFirstUploadName(name);
 }
 
 void MainWindow::settingsDialogOk(bool sourceTouched)
@@ -144,26 +144,26 @@ void MainWindow::settingsDialogOk(bool sourceTouched)
     case SourceKind::VideoDevice:
         webSource_->stopLoading();
         setStatus(2, QStringLiteral("Video-Cam Capture!"));
-        Addr_Edit->setEnabled(false);
+        ui_.cameraAddressEdit->setEnabled(false);
         runDeviceInLiveView();
         applySelectedFormat();
-        Cap_ImageEnView->selectWholePicture();
+        ui_.liveView->selectWholePicture();
         break;
     case SourceKind::WebPage:
         if (sourceTouched) {
             setStatus(2, QStringLiteral("IP/WEB-Cam Capture!"));
-            Addr_Edit->setEnabled(true);
+            ui_.cameraAddressEdit->setEnabled(true);
             disconnectDevice();
-            webSource_->navigate(Addr_Edit->text());
-            showView(Preview_ImageEnView, false);
-            showView(Cap_ImageEnView, false);
+            webSource_->navigate(ui_.cameraAddressEdit->text());
+            showView(ui_.previewView, false);
+            showView(ui_.liveView, false);
         }
         break;
     case SourceKind::Desktop:
         // Also after a switch to the desktop, so that the window never keeps the previous source's view.
         setStatus(2, QStringLiteral("Desktop Capture!"));
-        Save_AdvGlowButtonClick(Sender::SettingsDialog);
-        showView(Cap_ImageEnView, true);
+        savePictureNow(Sender::SettingsDialog);
+        showView(ui_.liveView, true);
         break;
     }
     session_->applyClipLength();
@@ -173,12 +173,12 @@ void MainWindow::settingsDialogOk(bool sourceTouched)
     writeSettingsOrShow();
 }
 
-void MainWindow::FormKeyPress()
+void MainWindow::onEscapePressed()
 {
     session_->Stop_AdvGlowButtonClick(Sender::MainWindow);
 }
 
-void MainWindow::Capturebeenden1Click()
+void MainWindow::onTrayStopCapture()
 {
     showMainWindow();
     session_->Stop_AdvGlowButtonClick(Sender::MainWindow);

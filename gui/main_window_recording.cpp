@@ -16,43 +16,42 @@ namespace vorlinex {
 void MainWindow::connectRecording()
 {
     RecordingControl &recording = session_->recording();
-    recording.setWebFrameGrabber([this] { return webSource_->GrabBrowserWindow(); });
-    connect(&recording, &RecordingControl::changePercentShown, Edit1, &QLineEdit::setText);
-    connect(&recording, &RecordingControl::clipElapsedShown, Edit2, &QLineEdit::setText);
-    connect(&recording, &RecordingControl::recordSecondsLeftShown, Edit3, &QLineEdit::setText);
+    recording.setWebFrameGrabber([this] { return webSource_->grabFromScreen(); });
+    connect(&recording, &RecordingControl::changePercentShown, ui_.changePercentField, &QLineEdit::setText);
+    connect(&recording, &RecordingControl::clipElapsedShown, ui_.clipSecondsField, &QLineEdit::setText);
+    connect(&recording, &RecordingControl::recordSecondsLeftShown, ui_.recordSecondsLeftField, &QLineEdit::setText);
 
-    connect(Video_AdvCheckBox, &QCheckBox::toggled, &recording, &RecordingControl::Video_AdvCheckBoxClick);
+    connect(ui_.videoCheck, &QCheckBox::toggled, &recording, &RecordingControl::Video_AdvCheckBoxClick);
     // The switch and the threshold are one pair of settings; each control shows what the rules made of it.
-    connect(Motion_CheckBox, &QCheckBox::toggled, this, &MainWindow::Motion_CheckBoxClick);
-    connect(Motion_AdvSpinEdit, &QDoubleSpinBox::valueChanged, this, [this](double threshold) {
+    connect(ui_.motionCheck, &QCheckBox::toggled, this, &MainWindow::onMotionSwitched);
+    connect(ui_.motionThresholdSpin, &QDoubleSpinBox::valueChanged, this, [this](double threshold) {
         setMotionThreshold(settings_.interval, threshold);
         // Not blocked: a switch the threshold turns shows or hides the region like a click.
-        Motion_CheckBox->setChecked(settings_.interval.motion);
+        ui_.motionCheck->setChecked(settings_.interval.motion);
     });
 }
 
-void MainWindow::Motion_CheckBoxClick(bool on)
+void MainWindow::onMotionSwitched(bool on)
 {
     setMotionSwitch(settings_.interval, on);
     {
-        const QSignalBlocker block(Motion_AdvSpinEdit);
-        Motion_AdvSpinEdit->setValue(settings_.interval.motionTolerance);
+        const QSignalBlocker block(ui_.motionThresholdSpin);
+        ui_.motionThresholdSpin->setValue(settings_.interval.motionTolerance);
     }
     if (on)
-        loadRegionInto(Cap_ImageEnView, QStringLiteral("VorlixMotion.sel"));
+        loadRegionInto(ui_.liveView, QStringLiteral("VorlixMotion.sel"));
     // The measured region is shown, not edited: the motion selection tool is for editing.
     PictureView::RegionLook look;
     look.outline = Qt::blue;
     look.gripBorder = Qt::blue;
     look.readOnly = true;
-    Cap_ImageEnView->setRegionLook(look);
-    Cap_ImageEnView->setOutlineVisible(on);
+    ui_.liveView->setRegionLook(look);
+    ui_.liveView->setOutlineVisible(on);
 }
 
 void MainWindow::takeMotionRegion()
 {
-    session_->recording().setMotionRegion(Cap_ImageEnView->region(),
-                                          Cap_ImageEnView->palette().color(QPalette::Base).rgb());
+    session_->recording().setMotionRegion(ui_.liveView->region(), ui_.liveView->palette().color(QPalette::Base).rgb());
 }
 
 } // namespace vorlinex

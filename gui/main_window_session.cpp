@@ -15,28 +15,28 @@ namespace vorlinex {
 
 void MainWindow::setCaptureButtonDown(bool down)
 {
-    const QSignalBlocker block(Capture_AdvGlowButton);
-    Capture_AdvGlowButton->setChecked(down);
+    const QSignalBlocker block(ui_.captureButton);
+    ui_.captureButton->setChecked(down);
 }
 
 void MainWindow::resetButtonsAfterStop()
 {
     setCaptureButtonDown(false);
-    const QSignalBlocker block(Mask_AdvGlowButton);
-    Mask_AdvGlowButton->setChecked(false);
-    Save_AdvGlowButton->setEnabled(true);
+    const QSignalBlocker block(ui_.maskButton);
+    ui_.maskButton->setChecked(false);
+    ui_.saveButton->setEnabled(true);
 }
 
 void MainWindow::setSaveButtonEnabled(bool enabled)
 {
-    Save_AdvGlowButton->setEnabled(enabled);
+    ui_.saveButton->setEnabled(enabled);
 }
 
 void MainWindow::hidePreview()
 {
-    showView(Preview_ImageEnView, false);
-    const QSignalBlocker block(Preview_AdvGlowButton);
-    Preview_AdvGlowButton->setChecked(false);
+    showView(ui_.previewView, false);
+    const QSignalBlocker block(ui_.previewButton);
+    ui_.previewButton->setChecked(false);
 }
 
 void MainWindow::showView(QWidget *view, bool visible)
@@ -44,10 +44,10 @@ void MainWindow::showView(QWidget *view, bool visible)
     view->setVisible(visible);
     if (visible)
         view->raise();
-    if (Preview_ImageEnView->isVisible())
-        Preview_ImageEnView->raise();
-    if (Panel1->isVisible())
-        Panel1->raise();
+    if (ui_.previewView->isVisible())
+        ui_.previewView->raise();
+    if (ui_.loadingPanel->isVisible())
+        ui_.loadingPanel->raise();
 }
 
 bool MainWindow::canHide() const
@@ -99,13 +99,13 @@ void MainWindow::prepareSourceForCapture(SourceKind source)
 {
     switch (source) {
     case SourceKind::WebPage:
-        Addr_Edit->setEnabled(true);
-        showView(Preview_ImageEnView, false);
-        showView(Cap_ImageEnView, false);
+        ui_.cameraAddressEdit->setEnabled(true);
+        showView(ui_.previewView, false);
+        showView(ui_.liveView, false);
         break;
     case SourceKind::VideoDevice:
         webSource_->stopLoading();
-        showView(Cap_ImageEnView, true);
+        showView(ui_.liveView, true);
         connectDevice();
         applySelectedFormat();
         videoSource_->run();
@@ -114,7 +114,7 @@ void MainWindow::prepareSourceForCapture(SourceKind source)
         break;
     case SourceKind::Desktop:
         webSource_->stopLoading();
-        showView(Cap_ImageEnView, true);
+        showView(ui_.liveView, true);
         break;
     }
 }
@@ -122,7 +122,7 @@ void MainWindow::prepareSourceForCapture(SourceKind source)
 void MainWindow::arrangeViewsAfterStop(SourceKind source)
 {
     disconnectDevice();
-    showView(Cap_ImageEnView, source != SourceKind::WebPage);
+    showView(ui_.liveView, source != SourceKind::WebPage);
     // The live picture keeps running while no capture is active.
     if (source == SourceKind::VideoDevice)
         runDeviceInLiveView();
@@ -130,12 +130,12 @@ void MainWindow::arrangeViewsAfterStop(SourceKind source)
 
 void MainWindow::showLivePicture(const QImage &picture)
 {
-    Cap_ImageEnView->setPicture(picture);
+    ui_.liveView->setPicture(picture);
 }
 
 void MainWindow::showPreviewPicture(const QImage &picture)
 {
-    Preview_ImageEnView->setPicture(picture);
+    ui_.previewView->setPicture(picture);
 }
 
 } // namespace vorlinex

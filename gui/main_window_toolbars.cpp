@@ -46,20 +46,19 @@ QIcon buttonPicture(const QString &name)
         QString ownFile;
     };
     static const QHash<QString, Picture> pictures{
-        {QStringLiteral("Capture_AdvGlowButton"), {QStringLiteral("media-record"), QStringLiteral("capture")}},
-        {QStringLiteral("Stop_AdvGlowButton"), {QStringLiteral("media-playback-stop"), QStringLiteral("stop")}},
-        {QStringLiteral("Save_AdvGlowButton"), {QStringLiteral("document-save"), QStringLiteral("save")}},
-        {QStringLiteral("Autofit_AdvGlowButton"), {QStringLiteral("zoom-fit-best"), QStringLiteral("autofit")}},
-        {QStringLiteral("Preview_AdvGlowButton"), {QStringLiteral("view-preview"), QStringLiteral("preview")}},
-        {QStringLiteral("Selection_AdvGlowButton"), {QStringLiteral("edit-select"), QStringLiteral("selection")}},
-        {QStringLiteral("Mask_AdvGlowButton"), {QStringLiteral("image-x-generic"), QStringLiteral("mask")}},
-        {QStringLiteral("MotionSelection_AdvGlowButton"), {QStringLiteral("camera-web"), QStringLiteral("motion")}},
-        {QStringLiteral("Tool_AdvGlowButton"), {QStringLiteral("preferences-system"), QStringLiteral("settings")}},
-        {QStringLiteral("Ftp_AdvGlowButton"), {QStringLiteral("folder-remote"), QStringLiteral("ftp")}},
-        {QStringLiteral("HTTP_AdvGlowButton"), {QStringLiteral("network-server"), QStringLiteral("http")}},
-        {QStringLiteral("Refresh_AdvGlowButton"), {QStringLiteral("view-refresh"), QStringLiteral("refresh")}},
-        {QStringLiteral("PicturePreview_AdvGlowButton"),
-         {QStringLiteral("folder-pictures"), QStringLiteral("pictures")}},
+        {QStringLiteral("captureButton"), {QStringLiteral("media-record"), QStringLiteral("capture")}},
+        {QStringLiteral("stopButton"), {QStringLiteral("media-playback-stop"), QStringLiteral("stop")}},
+        {QStringLiteral("saveButton"), {QStringLiteral("document-save"), QStringLiteral("save")}},
+        {QStringLiteral("autofitButton"), {QStringLiteral("zoom-fit-best"), QStringLiteral("autofit")}},
+        {QStringLiteral("previewButton"), {QStringLiteral("view-preview"), QStringLiteral("preview")}},
+        {QStringLiteral("selectionButton"), {QStringLiteral("edit-select"), QStringLiteral("selection")}},
+        {QStringLiteral("maskButton"), {QStringLiteral("image-x-generic"), QStringLiteral("mask")}},
+        {QStringLiteral("motionSelectionButton"), {QStringLiteral("camera-web"), QStringLiteral("motion")}},
+        {QStringLiteral("settingsButton"), {QStringLiteral("preferences-system"), QStringLiteral("settings")}},
+        {QStringLiteral("ftpButton"), {QStringLiteral("folder-remote"), QStringLiteral("ftp")}},
+        {QStringLiteral("httpButton"), {QStringLiteral("network-server"), QStringLiteral("http")}},
+        {QStringLiteral("refreshButton"), {QStringLiteral("view-refresh"), QStringLiteral("refresh")}},
+        {QStringLiteral("picturesButton"), {QStringLiteral("folder-pictures"), QStringLiteral("pictures")}},
     };
     const auto picture = pictures.constFind(name);
     if (picture == pictures.constEnd())
@@ -88,197 +87,196 @@ QToolButton *makeButton(QToolBar *bar, const QString &name, const QString &text,
 
 void MainWindow::buildCaptureToolBar()
 {
-    Capture_AdvToolBar = addToolBar(QStringLiteral("Capture"));
-    Capture_AdvToolBar->setObjectName(QStringLiteral("Capture_AdvToolBar"));
-    Capture_AdvToolBar->setEnabled(false);
-    Capture_AdvToolBar->setIconSize(QSize(20, 20));
-    QToolBar *bar = Capture_AdvToolBar;
+    ui_.captureToolbar = addToolBar(QStringLiteral("Capture"));
+    ui_.captureToolbar->setObjectName(QStringLiteral("Capture_AdvToolBar"));
+    ui_.captureToolbar->setEnabled(false);
+    ui_.captureToolbar->setIconSize(QSize(20, 20));
+    QToolBar *bar = ui_.captureToolbar;
 
-    Capture_AdvGlowButton = makeButton(bar, QStringLiteral("Capture_AdvGlowButton"), QStringLiteral("Capture"),
-                                       QStringLiteral("Capture starten / beenden"), true);
-    connect(Capture_AdvGlowButton, &QToolButton::clicked, this,
+    ui_.captureButton = makeButton(bar, QStringLiteral("captureButton"), QStringLiteral("Capture"),
+                                   QStringLiteral("Capture starten / beenden"), true);
+    connect(ui_.captureButton, &QToolButton::clicked, this,
             [this](bool down) { session_->Capture_AdvGlowButtonClick(Sender::CaptureButton, down); });
 
-    CapIntervall_AdvSpinEdit = new QSpinBox(bar);
-    CapIntervall_AdvSpinEdit->setObjectName(QStringLiteral("CapIntervall_AdvSpinEdit"));
-    CapIntervall_AdvSpinEdit->setRange(1, 10000);
-    CapIntervall_AdvSpinEdit->setFixedWidth(58);
-    bar->addWidget(CapIntervall_AdvSpinEdit);
-    // CapIntervall_AdvSpinEditChange: the Settings dialog's interval rule runs for both fields.
-    connect(CapIntervall_AdvSpinEdit, &QSpinBox::valueChanged, this, [this](int value) {
+    ui_.intervalSpin = new QSpinBox(bar);
+    ui_.intervalSpin->setObjectName(QStringLiteral("intervalSpin"));
+    ui_.intervalSpin->setRange(1, 10000);
+    ui_.intervalSpin->setFixedWidth(58);
+    bar->addWidget(ui_.intervalSpin);
+    // The Settings dialog's interval rule runs for both interval fields.
+    connect(ui_.intervalSpin, &QSpinBox::valueChanged, this, [this](int value) {
         settings_.interval.value = value;
-        Tool_Form->applyIntervalUnit();
+        settingsDialog_->applyIntervalUnit();
     });
 
-    LED1 = new StatusLamp(QStringLiteral("LED1"), bar);
-    LED1->setToolTip(QStringLiteral(
+    ui_.captureLamp = new StatusLamp(QStringLiteral("captureLamp"), bar);
+    ui_.captureLamp->setToolTip(QStringLiteral(
         "rot = Bild wird gespeichert,\ngrün = Pause,\ngelb = warten auf Zeitlimit,\ngrau = kein Capture."));
-    bar->addWidget(LED1);
+    bar->addWidget(ui_.captureLamp);
 
-    Stop_AdvGlowButton = makeButton(bar, QStringLiteral("Stop_AdvGlowButton"), QStringLiteral("Stop"),
-                                    QStringLiteral("Capture beenden"));
-    connect(Stop_AdvGlowButton, &QToolButton::clicked, this,
+    ui_.stopButton =
+        makeButton(bar, QStringLiteral("stopButton"), QStringLiteral("Stop"), QStringLiteral("Capture beenden"));
+    connect(ui_.stopButton, &QToolButton::clicked, this,
             [this] { session_->Stop_AdvGlowButtonClick(Sender::StopButton); });
-    Save_AdvGlowButton = makeButton(bar, QStringLiteral("Save_AdvGlowButton"), QStringLiteral("Speichern"),
-                                    QStringLiteral("Bild jetzt mit Zeitstempel speichern"));
-    connect(Save_AdvGlowButton, &QToolButton::clicked, this, [this] { Save_AdvGlowButtonClick(Sender::SaveButton); });
-    Autofit_AdvGlowButton = makeButton(bar, QStringLiteral("Autofit_AdvGlowButton"), QStringLiteral("Einpassen"),
-                                       QStringLiteral("Bild an das Fenster anpassen"), true);
-    Preview_AdvGlowButton = makeButton(bar, QStringLiteral("Preview_AdvGlowButton"), QStringLiteral("Vorschau"),
-                                       QStringLiteral("Bearbeitetes Bild anzeigen Ein/Aus"), true);
-    connect(Preview_AdvGlowButton, &QToolButton::clicked, this,
-            [this] { Preview_AdvGlowButtonClick(Sender::PreviewButton); });
-    Selection_AdvGlowButton = makeButton(bar, QStringLiteral("Selection_AdvGlowButton"), QStringLiteral("Bereich"),
-                                         QStringLiteral("Bereich für das Bild selektieren"), true);
-    Mask_AdvGlowButton = makeButton(bar, QStringLiteral("Mask_AdvGlowButton"), QStringLiteral("Maske"),
-                                    QStringLiteral("Bereiche maskieren, die verdeckt werden sollen"), true);
-    MotionSelection_AdvGlowButton =
-        makeButton(bar, QStringLiteral("MotionSelection_AdvGlowButton"), QStringLiteral("Bewegung"),
-                   QStringLiteral("Bereich für die Bewegungssteuerung selektieren"), true);
+    ui_.saveButton = makeButton(bar, QStringLiteral("saveButton"), QStringLiteral("Speichern"),
+                                QStringLiteral("Bild jetzt mit Zeitstempel speichern"));
+    connect(ui_.saveButton, &QToolButton::clicked, this, [this] { savePictureNow(Sender::SaveButton); });
+    ui_.autofitButton = makeButton(bar, QStringLiteral("autofitButton"), QStringLiteral("Einpassen"),
+                                   QStringLiteral("Bild an das Fenster anpassen"), true);
+    ui_.previewButton = makeButton(bar, QStringLiteral("previewButton"), QStringLiteral("Vorschau"),
+                                   QStringLiteral("Bearbeitetes Bild anzeigen Ein/Aus"), true);
+    connect(ui_.previewButton, &QToolButton::clicked, this, [this] { togglePreview(Sender::PreviewButton); });
+    ui_.selectionButton = makeButton(bar, QStringLiteral("selectionButton"), QStringLiteral("Bereich"),
+                                     QStringLiteral("Bereich für das Bild selektieren"), true);
+    ui_.maskButton = makeButton(bar, QStringLiteral("maskButton"), QStringLiteral("Maske"),
+                                QStringLiteral("Bereiche maskieren, die verdeckt werden sollen"), true);
+    ui_.motionSelectionButton = makeButton(bar, QStringLiteral("motionSelectionButton"), QStringLiteral("Bewegung"),
+                                           QStringLiteral("Bereich für die Bewegungssteuerung selektieren"), true);
 
-    Motion_CheckBox = new QCheckBox(QStringLiteral("Motion on"), bar);
-    Motion_CheckBox->setObjectName(QStringLiteral("Motion_CheckBox"));
-    Motion_CheckBox->setToolTip(QStringLiteral("Bewegungssteuerung ein/aus"));
-    bar->addWidget(Motion_CheckBox);
-    Motion_AdvSpinEdit = new QDoubleSpinBox(bar);
-    Motion_AdvSpinEdit->setObjectName(QStringLiteral("Motion_AdvSpinEdit"));
-    Motion_AdvSpinEdit->setRange(0.0, 90.0);
-    Motion_AdvSpinEdit->setSingleStep(0.5);
-    Motion_AdvSpinEdit->setFixedWidth(58);
-    Motion_AdvSpinEdit->setToolTip(QStringLiteral("Schwelle der Bildänderung in Prozent"));
-    bar->addWidget(Motion_AdvSpinEdit);
-    Edit1 = new QLineEdit(bar);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setReadOnly(true);
-    Edit1->setFixedWidth(34);
-    Edit1->setToolTip(QStringLiteral("aktuelle Bildänderung in Prozent"));
-    bar->addWidget(Edit1);
+    ui_.motionCheck = new QCheckBox(QStringLiteral("Motion on"), bar);
+    ui_.motionCheck->setObjectName(QStringLiteral("motionCheck"));
+    ui_.motionCheck->setToolTip(QStringLiteral("Bewegungssteuerung ein/aus"));
+    bar->addWidget(ui_.motionCheck);
+    ui_.motionThresholdSpin = new QDoubleSpinBox(bar);
+    ui_.motionThresholdSpin->setObjectName(QStringLiteral("motionThresholdSpin"));
+    ui_.motionThresholdSpin->setRange(0.0, 90.0);
+    ui_.motionThresholdSpin->setSingleStep(0.5);
+    ui_.motionThresholdSpin->setFixedWidth(58);
+    ui_.motionThresholdSpin->setToolTip(QStringLiteral("Schwelle der Bildänderung in Prozent"));
+    bar->addWidget(ui_.motionThresholdSpin);
+    ui_.changePercentField = new QLineEdit(bar);
+    ui_.changePercentField->setObjectName(QStringLiteral("changePercentField"));
+    ui_.changePercentField->setReadOnly(true);
+    ui_.changePercentField->setFixedWidth(34);
+    ui_.changePercentField->setToolTip(QStringLiteral("aktuelle Bildänderung in Prozent"));
+    bar->addWidget(ui_.changePercentField);
 
-    LED2 = new StatusLamp(QStringLiteral("LED2"), bar);
-    LED2->setToolTip(
+    ui_.videoLamp = new StatusLamp(QStringLiteral("videoLamp"), bar);
+    ui_.videoLamp->setToolTip(
         QStringLiteral("rot = Video wird aufgenommen,\ngelb= Motion check,\ngrün= Pause,\ngrau= keine Video Aufnahme"));
-    bar->addWidget(LED2);
-    Video_AdvCheckBox = new QCheckBox(QStringLiteral("Video on"), bar);
-    Video_AdvCheckBox->setObjectName(QStringLiteral("Video_AdvCheckBox"));
-    Video_AdvCheckBox->setToolTip(QStringLiteral("AVI-Video zusätzlich aufnehmen"));
-    bar->addWidget(Video_AdvCheckBox);
-    connect(Video_AdvCheckBox, &QCheckBox::toggled, this, [this](bool on) { settings_.video.avi = on; });
-    Edit2 = new QLineEdit(bar);
-    Edit2->setObjectName(QStringLiteral("Edit2"));
-    Edit2->setReadOnly(true);
-    Edit2->setFixedWidth(34);
-    Edit2->setToolTip(QStringLiteral("Videolänge in Sekunden"));
-    bar->addWidget(Edit2);
-    Edit3 = new QLineEdit(bar);
-    Edit3->setObjectName(QStringLiteral("Edit3"));
-    Edit3->setReadOnly(true);
-    Edit3->setFixedWidth(34);
-    Edit3->setToolTip(QStringLiteral("restliche Aufnahmezeit nach Bewegung"));
-    bar->addWidget(Edit3);
+    bar->addWidget(ui_.videoLamp);
+    ui_.videoCheck = new QCheckBox(QStringLiteral("Video on"), bar);
+    ui_.videoCheck->setObjectName(QStringLiteral("videoCheck"));
+    ui_.videoCheck->setToolTip(QStringLiteral("AVI-Video zusätzlich aufnehmen"));
+    bar->addWidget(ui_.videoCheck);
+    connect(ui_.videoCheck, &QCheckBox::toggled, this, [this](bool on) { settings_.video.avi = on; });
+    ui_.clipSecondsField = new QLineEdit(bar);
+    ui_.clipSecondsField->setObjectName(QStringLiteral("clipSecondsField"));
+    ui_.clipSecondsField->setReadOnly(true);
+    ui_.clipSecondsField->setFixedWidth(34);
+    ui_.clipSecondsField->setToolTip(QStringLiteral("Videolänge in Sekunden"));
+    bar->addWidget(ui_.clipSecondsField);
+    ui_.recordSecondsLeftField = new QLineEdit(bar);
+    ui_.recordSecondsLeftField->setObjectName(QStringLiteral("recordSecondsLeftField"));
+    ui_.recordSecondsLeftField->setReadOnly(true);
+    ui_.recordSecondsLeftField->setFixedWidth(34);
+    ui_.recordSecondsLeftField->setToolTip(QStringLiteral("restliche Aufnahmezeit nach Bewegung"));
+    bar->addWidget(ui_.recordSecondsLeftField);
 
-    Tool_AdvGlowButton = makeButton(bar, QStringLiteral("Tool_AdvGlowButton"), QStringLiteral("Einstellungen"),
+    ui_.settingsButton = makeButton(bar, QStringLiteral("settingsButton"), QStringLiteral("Einstellungen"),
                                     QStringLiteral("Einstellungen öffnen\nAchtung Capture wird beendet !!!"));
-    connect(Tool_AdvGlowButton, &QToolButton::clicked, this, [this] {
+    connect(ui_.settingsButton, &QToolButton::clicked, this, [this] {
         session_->Stop_AdvGlowButtonClick(Sender::MainWindow);
         setStayOnTop(false);
         // The window leaves the top before the dialog comes up; the session is stopped, so no tick runs.
         processPendingMessages();
         // The dialog edits the settings model directly; its activation pauses the capture timer.
-        Tool_Form->exec();
-        loadRegionInto(Cap_ImageEnView, QStringLiteral("VorlixMotion.sel"));
-        if (Cap_ImageEnView->region().isEmpty())
-            Cap_ImageEnView->selectWholePicture();
-        Cap_ImageEnView->setInteraction(Motion_CheckBox->isChecked() ? PictureView::Interaction::DrawRectangles
-                                                                     : PictureView::Interaction::None);
+        settingsDialog_->exec();
+        loadRegionInto(ui_.liveView, QStringLiteral("VorlixMotion.sel"));
+        if (ui_.liveView->region().isEmpty())
+            ui_.liveView->selectWholePicture();
+        ui_.liveView->setInteraction(ui_.motionCheck->isChecked() ? PictureView::Interaction::DrawRectangles
+                                                                  : PictureView::Interaction::None);
         setBusyCursor(false);
     });
-    Ftp_AdvGlowButton = makeButton(bar, QStringLiteral("Ftp_AdvGlowButton"), QStringLiteral("FTP"),
-                                   QStringLiteral("FTP-Einstellungen"));
-    connect(Ftp_AdvGlowButton, &QToolButton::clicked, this, [this] {
+    ui_.ftpButton =
+        makeButton(bar, QStringLiteral("ftpButton"), QStringLiteral("FTP"), QStringLiteral("FTP-Einstellungen"));
+    connect(ui_.ftpButton, &QToolButton::clicked, this, [this] {
         setStayOnTop(false);
         // Ticks go on while the window is open; the readiness check lets no upload start meanwhile.
-        Ftp_Form->exec();
+        ftpWindow_->exec();
         setStayOnTop(true);
         QApplication::restoreOverrideCursor();
     });
-    LED3 = new StatusLamp(QStringLiteral("LED3"), bar);
-    LED3->setToolTip(QStringLiteral("rot    = FTP-Transfer läuft,\ngrün = FTP-Transfer möglich,\ngelb = Internet "
-                                    "Verbindung nicht geprüft\ngrau = kein FTP-Transfer möglich."));
-    bar->addWidget(LED3);
-    HTTP_AdvGlowButton =
-        makeButton(bar, QStringLiteral("HTTP_AdvGlowButton"), QStringLiteral("HTTP"), QStringLiteral("HTTP-Server"));
-    connect(HTTP_AdvGlowButton, &QToolButton::clicked, this, [this] { bringUp(HTTPServer_Form); });
-    LED4 = new StatusLamp(QStringLiteral("LED4"), bar);
-    LED4->setToolTip(QStringLiteral("rot = HTTP-Server Zugriff\ngrün = HTTP-Server an\ngrau = kein HTTP-Server aus"));
-    bar->addWidget(LED4);
+    ui_.ftpLamp = new StatusLamp(QStringLiteral("ftpLamp"), bar);
+    ui_.ftpLamp->setToolTip(
+        QStringLiteral("rot    = FTP-Transfer läuft,\ngrün = FTP-Transfer möglich,\ngelb = Internet "
+                       "Verbindung nicht geprüft\ngrau = kein FTP-Transfer möglich."));
+    bar->addWidget(ui_.ftpLamp);
+    ui_.httpButton =
+        makeButton(bar, QStringLiteral("httpButton"), QStringLiteral("HTTP"), QStringLiteral("HTTP-Server"));
+    connect(ui_.httpButton, &QToolButton::clicked, this, [this] { bringUp(httpServerWindow_); });
+    ui_.httpLamp = new StatusLamp(QStringLiteral("httpLamp"), bar);
+    ui_.httpLamp->setToolTip(
+        QStringLiteral("rot = HTTP-Server Zugriff\ngrün = HTTP-Server an\ngrau = kein HTTP-Server aus"));
+    bar->addWidget(ui_.httpLamp);
 }
 
 void MainWindow::buildTextToolBar()
 {
     // Three rows, one tool bar each.
     addToolBarBreak();
-    Text_AdvToolBar = addToolBar(QStringLiteral("Text"));
-    Text_AdvToolBar->setObjectName(QStringLiteral("Text_AdvToolBar"));
-    QToolBar *bar = Text_AdvToolBar;
+    ui_.textToolbar = addToolBar(QStringLiteral("Text"));
+    ui_.textToolbar->setObjectName(QStringLiteral("Text_AdvToolBar"));
+    QToolBar *bar = ui_.textToolbar;
 
     // Every text-stamp switch records its state and shows it in a visible preview.
     const auto restyle = [this](bool &field) {
         return [this, &field](bool on) {
             field = on;
-            Bold_AdvGlowButtonClick();
+            refreshStampPreview();
         };
     };
 
     bar->addWidget(new QLabel(QStringLiteral("Bildtext: "), bar));
-    Zusatztext_AdvEdit = new QLineEdit(bar);
-    Zusatztext_AdvEdit->setObjectName(QStringLiteral("Zusatztext_AdvEdit"));
-    Zusatztext_AdvEdit->setToolTip(QStringLiteral("Text vor Datum und Uhrzeit im Bild"));
-    Zusatztext_AdvEdit->setFixedWidth(160);
-    bar->addWidget(Zusatztext_AdvEdit);
-    connect(Zusatztext_AdvEdit, &QLineEdit::textChanged, this, [this](const QString &text) {
+    ui_.stampTextEdit = new QLineEdit(bar);
+    ui_.stampTextEdit->setObjectName(QStringLiteral("stampTextEdit"));
+    ui_.stampTextEdit->setToolTip(QStringLiteral("Text vor Datum und Uhrzeit im Bild"));
+    ui_.stampTextEdit->setFixedWidth(160);
+    bar->addWidget(ui_.stampTextEdit);
+    connect(ui_.stampTextEdit, &QLineEdit::textChanged, this, [this](const QString &text) {
         settings_.text.text = text;
-        Bold_AdvGlowButtonClick();
+        refreshStampPreview();
     });
 
-    AdvOfficeFontSelector = new QFontComboBox(bar);
-    AdvOfficeFontSelector->setObjectName(QStringLiteral("AdvOfficeFontSelector"));
-    AdvOfficeFontSelector->setToolTip(QStringLiteral("Schriftart"));
-    bar->addWidget(AdvOfficeFontSelector);
-    connect(AdvOfficeFontSelector, &QFontComboBox::currentFontChanged, this, [this](const QFont &font) {
+    ui_.fontCombo = new QFontComboBox(bar);
+    ui_.fontCombo->setObjectName(QStringLiteral("fontCombo"));
+    ui_.fontCombo->setToolTip(QStringLiteral("Schriftart"));
+    bar->addWidget(ui_.fontCombo);
+    connect(ui_.fontCombo, &QFontComboBox::currentFontChanged, this, [this](const QFont &font) {
         settings_.text.font = font.family();
-        Bold_AdvGlowButtonClick();
+        refreshStampPreview();
     });
 
-    AdvOfficeFontSizeSelector = new QComboBox(bar);
-    AdvOfficeFontSizeSelector->setObjectName(QStringLiteral("AdvOfficeFontSizeSelector"));
-    AdvOfficeFontSizeSelector->setEditable(true);
-    AdvOfficeFontSizeSelector->setToolTip(QStringLiteral("Schriftgröße"));
+    ui_.fontSizeCombo = new QComboBox(bar);
+    ui_.fontSizeCombo->setObjectName(QStringLiteral("fontSizeCombo"));
+    ui_.fontSizeCombo->setEditable(true);
+    ui_.fontSizeCombo->setToolTip(QStringLiteral("Schriftgröße"));
     for (int size : {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72})
-        AdvOfficeFontSizeSelector->addItem(QString::number(size));
-    bar->addWidget(AdvOfficeFontSizeSelector);
-    connect(AdvOfficeFontSizeSelector, &QComboBox::currentTextChanged, this, &MainWindow::AdvOfficeFontSizeSelectorChange);
+        ui_.fontSizeCombo->addItem(QString::number(size));
+    bar->addWidget(ui_.fontSizeCombo);
+    connect(ui_.fontSizeCombo, &QComboBox::currentTextChanged, this, &MainWindow::onFontSizeEntered);
 
-    Bold_AdvGlowButton =
-        makeButton(bar, QStringLiteral("Bold_AdvGlowButton"), QStringLiteral("F"), QStringLiteral("fett"), true);
-    connect(Bold_AdvGlowButton, &QToolButton::toggled, this, restyle(settings_.text.bold));
-    Italic_AdvGlowButton =
-        makeButton(bar, QStringLiteral("Italic_AdvGlowButton"), QStringLiteral("K"), QStringLiteral("kursiv"), true);
-    connect(Italic_AdvGlowButton, &QToolButton::toggled, this, restyle(settings_.text.italic));
-    Underline_AdvGlowButton = makeButton(bar, QStringLiteral("Underline_AdvGlowButton"), QStringLiteral("U"),
-                                         QStringLiteral("unterstrichen"), true);
-    connect(Underline_AdvGlowButton, &QToolButton::toggled, this, restyle(settings_.text.underline));
+    ui_.boldButton = makeButton(bar, QStringLiteral("boldButton"), QStringLiteral("F"), QStringLiteral("fett"), true);
+    connect(ui_.boldButton, &QToolButton::toggled, this, restyle(settings_.text.bold));
+    ui_.italicButton =
+        makeButton(bar, QStringLiteral("italicButton"), QStringLiteral("K"), QStringLiteral("kursiv"), true);
+    connect(ui_.italicButton, &QToolButton::toggled, this, restyle(settings_.text.italic));
+    ui_.underlineButton =
+        makeButton(bar, QStringLiteral("underlineButton"), QStringLiteral("U"), QStringLiteral("unterstrichen"), true);
+    connect(ui_.underlineButton, &QToolButton::toggled, this, restyle(settings_.text.underline));
 
-    Font_ColorSelector =
-        makeButton(bar, QStringLiteral("Font_ColorSelector"), QString(), QStringLiteral("Textfarbe im Bild"));
-    Font_ColorSelector->setPopupMode(QToolButton::InstantPopup);
-    auto *colors = new QMenu(Font_ColorSelector);
-    colors->addAction(QStringLiteral("Automatic"), this, [this] { Font_ColorSelectorSelect(QColor(Qt::black)); });
+    ui_.textColorButton =
+        makeButton(bar, QStringLiteral("textColorButton"), QString(), QStringLiteral("Textfarbe im Bild"));
+    ui_.textColorButton->setPopupMode(QToolButton::InstantPopup);
+    auto *colors = new QMenu(ui_.textColorButton);
+    colors->addAction(QStringLiteral("Automatic"), this, [this] { onTextColorChosen(QColor(Qt::black)); });
     for (const QColor &color : {QColor(Qt::black), QColor(Qt::white), QColor(Qt::red), QColor(Qt::green),
                                 QColor(Qt::blue), QColor(Qt::yellow), QColor(Qt::cyan), QColor(Qt::magenta),
                                 QColor(Qt::gray), QColor(128, 0, 0), QColor(0, 128, 0), QColor(0, 0, 128)}) {
         QPixmap swatch(16, 16);
         swatch.fill(color);
-        colors->addAction(QIcon(swatch), color.name(), this, [this, color] { Font_ColorSelectorSelect(color); });
+        colors->addAction(QIcon(swatch), color.name(), this, [this, color] { onTextColorChosen(color); });
     }
     QAction *more = colors->addAction(QStringLiteral("More Colors..."));
     more->setToolTip(QStringLiteral("More Color"));
@@ -288,80 +286,80 @@ void MainWindow::buildTextToolBar()
                                                      QStringLiteral("Textfarbe"));
         // A cancelled dialog keeps the colour.
         if (chosen.isValid())
-            Font_ColorSelectorSelect(chosen);
+            onTextColorChosen(chosen);
     });
-    Font_ColorSelector->setMenu(colors);
+    ui_.textColorButton->setMenu(colors);
 
-    TopDown_AdvOfficeCheckBox = new QCheckBox(QStringLiteral("top/down"), bar);
-    TopDown_AdvOfficeCheckBox->setObjectName(QStringLiteral("TopDown_AdvOfficeCheckBox"));
-    TopDown_AdvOfficeCheckBox->setToolTip(QStringLiteral("Text oben oder unten im Bild"));
-    bar->addWidget(TopDown_AdvOfficeCheckBox);
-    connect(TopDown_AdvOfficeCheckBox, &QCheckBox::toggled, this, restyle(settings_.text.atBottom));
-    Date_AdvOfficeCheckBox = new QCheckBox(QStringLiteral("Text on"), bar);
-    Date_AdvOfficeCheckBox->setObjectName(QStringLiteral("Date_AdvOfficeCheckBox"));
-    Date_AdvOfficeCheckBox->setToolTip(QStringLiteral("Text mit Datum und Uhrzeit ins Bild schreiben"));
-    bar->addWidget(Date_AdvOfficeCheckBox);
-    connect(Date_AdvOfficeCheckBox, &QCheckBox::toggled, this, restyle(settings_.text.on));
+    ui_.textAtBottomCheck = new QCheckBox(QStringLiteral("top/down"), bar);
+    ui_.textAtBottomCheck->setObjectName(QStringLiteral("textAtBottomCheck"));
+    ui_.textAtBottomCheck->setToolTip(QStringLiteral("Text oben oder unten im Bild"));
+    bar->addWidget(ui_.textAtBottomCheck);
+    connect(ui_.textAtBottomCheck, &QCheckBox::toggled, this, restyle(settings_.text.atBottom));
+    ui_.textOnCheck = new QCheckBox(QStringLiteral("Text on"), bar);
+    ui_.textOnCheck->setObjectName(QStringLiteral("textOnCheck"));
+    ui_.textOnCheck->setToolTip(QStringLiteral("Text mit Datum und Uhrzeit ins Bild schreiben"));
+    bar->addWidget(ui_.textOnCheck);
+    connect(ui_.textOnCheck, &QCheckBox::toggled, this, restyle(settings_.text.on));
 }
 
 void MainWindow::buildWebToolBar()
 {
     addToolBarBreak();
-    Web_AdvToolBar = addToolBar(QStringLiteral("Web"));
-    Web_AdvToolBar->setObjectName(QStringLiteral("Web_AdvToolBar"));
-    QToolBar *bar = Web_AdvToolBar;
+    ui_.webToolbar = addToolBar(QStringLiteral("Web"));
+    ui_.webToolbar->setObjectName(QStringLiteral("Web_AdvToolBar"));
+    QToolBar *bar = ui_.webToolbar;
 
     bar->addWidget(new QLabel(QStringLiteral("WebCam IP: "), bar));
-    Addr_Edit = new QLineEdit(bar);
-    Addr_Edit->setObjectName(QStringLiteral("Addr_Edit"));
-    Addr_Edit->setFixedWidth(309);
-    Addr_Edit->setToolTip(QStringLiteral("Adresse der Webseite oder der Netzwerkkamera"));
-    bar->addWidget(Addr_Edit);
-    connect(Addr_Edit, &QLineEdit::textChanged, this, [this](const QString &text) { settings_.cameraAddress = text; });
+    ui_.cameraAddressEdit = new QLineEdit(bar);
+    ui_.cameraAddressEdit->setObjectName(QStringLiteral("cameraAddressEdit"));
+    ui_.cameraAddressEdit->setFixedWidth(309);
+    ui_.cameraAddressEdit->setToolTip(QStringLiteral("Adresse der Webseite oder der Netzwerkkamera"));
+    bar->addWidget(ui_.cameraAddressEdit);
+    connect(ui_.cameraAddressEdit, &QLineEdit::textChanged, this,
+            [this](const QString &text) { settings_.cameraAddress = text; });
     // Enter reloads the page; so does moving the focus to another control (eventFilter).
-    connect(Addr_Edit, &QLineEdit::returnPressed, this, [this] { Refresh_AdvGlowButtonClick(Sender::RefreshButton); });
-    Addr_Edit->installEventFilter(this);
+    connect(ui_.cameraAddressEdit, &QLineEdit::returnPressed, this, [this] { reloadPage(Sender::RefreshButton); });
+    ui_.cameraAddressEdit->installEventFilter(this);
 
-    Refresh_AdvGlowButton = makeButton(bar, QStringLiteral("Refresh_AdvGlowButton"), QStringLiteral("Refresh"),
-                                       QStringLiteral("Refresh IP-  oder Web-Adresse"));
-    connect(Refresh_AdvGlowButton, &QToolButton::clicked, this,
-            [this] { Refresh_AdvGlowButtonClick(Sender::RefreshButton); });
+    ui_.refreshButton = makeButton(bar, QStringLiteral("refreshButton"), QStringLiteral("Refresh"),
+                                   QStringLiteral("Refresh IP-  oder Web-Adresse"));
+    connect(ui_.refreshButton, &QToolButton::clicked, this, [this] { reloadPage(Sender::RefreshButton); });
 
-    AdvSpinEdit1 = new QDoubleSpinBox(bar);
-    AdvSpinEdit1->setObjectName(QStringLiteral("AdvSpinEdit1"));
-    AdvSpinEdit1->setRange(0.5, 10.0);
-    AdvSpinEdit1->setSingleStep(0.1);
-    AdvSpinEdit1->setDecimals(2);
-    AdvSpinEdit1->setValue(1.0);
-    AdvSpinEdit1->setToolTip(QStringLiteral("Wartezeit vor dem Capture in Sekunden"));
-    bar->addWidget(AdvSpinEdit1);
+    ui_.grabDelaySpin = new QDoubleSpinBox(bar);
+    ui_.grabDelaySpin->setObjectName(QStringLiteral("grabDelaySpin"));
+    ui_.grabDelaySpin->setRange(0.5, 10.0);
+    ui_.grabDelaySpin->setSingleStep(0.1);
+    ui_.grabDelaySpin->setDecimals(2);
+    ui_.grabDelaySpin->setValue(1.0);
+    ui_.grabDelaySpin->setToolTip(QStringLiteral("Wartezeit vor dem Capture in Sekunden"));
+    bar->addWidget(ui_.grabDelaySpin);
 
-    Style_AdvGlowMenuButton = makeButton(bar, QStringLiteral("Style_AdvGlowMenuButton"), QString(),
-                                         QStringLiteral("Aussehen der Werkzeugleisten"));
-    Style_AdvGlowMenuButton->setPopupMode(QToolButton::InstantPopup);
-    styleMenu_ = new QMenu(Style_AdvGlowMenuButton);
+    ui_.styleButton =
+        makeButton(bar, QStringLiteral("styleButton"), QString(), QStringLiteral("Aussehen der Werkzeugleisten"));
+    ui_.styleButton->setPopupMode(QToolButton::InstantPopup);
+    styleMenu_ = new QMenu(ui_.styleButton);
     auto *choice = new QActionGroup(styleMenu_);
     for (int number = 0; number < kToolbarStyleCount; ++number) {
         QAction *entry = styleMenu_->addAction(toolbarStyle(number)->menuEntry);
         entry->setCheckable(true);
         choice->addAction(entry);
-        connect(entry, &QAction::triggered, this, [this, number] { file1Click(number); });
+        connect(entry, &QAction::triggered, this, [this, number] { applyToolbarStyle(number); });
     }
-    Style_AdvGlowMenuButton->setMenu(styleMenu_);
+    ui_.styleButton->setMenu(styleMenu_);
 
-    PicturePreview_AdvGlowButton = makeButton(bar, QStringLiteral("PicturePreview_AdvGlowButton"),
-                                              QStringLiteral("Bilder"), QStringLiteral("Gespeicherte Bilder ansehen"));
-    connect(PicturePreview_AdvGlowButton, &QToolButton::clicked, this, [this] { bringUp(Picture_Form); });
+    ui_.picturesButton = makeButton(bar, QStringLiteral("picturesButton"), QStringLiteral("Bilder"),
+                                    QStringLiteral("Gespeicherte Bilder ansehen"));
+    connect(ui_.picturesButton, &QToolButton::clicked, this, [this] { bringUp(pictureBrowser_); });
 }
 
 void MainWindow::showTextColor()
 {
     QPixmap swatch(16, 16);
     swatch.fill(QColor::fromRgb(storedColorToRgb(settings_.text.color)));
-    Font_ColorSelector->setIcon(QIcon(swatch));
+    ui_.textColorButton->setIcon(QIcon(swatch));
 }
 
-void MainWindow::file1Click(int styleNumber)
+void MainWindow::applyToolbarStyle(int styleNumber)
 {
     const ToolbarStyle *style = toolbarStyle(styleNumber);
     if (!style)
@@ -369,9 +367,9 @@ void MainWindow::file1Click(int styleNumber)
     settings_.toolbarStyle = styleNumber;
     // Also when the settings file chose the style, not the menu.
     styleMenu_->actions().at(styleNumber)->setChecked(true);
-    Style_AdvGlowMenuButton->setText(style->buttonText);
+    ui_.styleButton->setText(style->buttonText);
     setPalette(style->palette);
-    for (QToolBar *bar : {Capture_AdvToolBar, Text_AdvToolBar, Web_AdvToolBar}) {
+    for (QToolBar *bar : {ui_.captureToolbar, ui_.textToolbar, ui_.webToolbar}) {
         bar->setAutoFillBackground(true);
         bar->setPalette(style->palette);
     }
@@ -404,7 +402,7 @@ void MainWindow::loadToolbarLayoutFile()
 void MainWindow::saveToolbarLayoutFile()
 {
     ToolbarLayout layout;
-    QList<QToolBar *> bars{Capture_AdvToolBar, Text_AdvToolBar, Web_AdvToolBar};
+    QList<QToolBar *> bars{ui_.captureToolbar, ui_.textToolbar, ui_.webToolbar};
     std::sort(bars.begin(), bars.end(), [](const QToolBar *a, const QToolBar *b) {
         return std::pair(a->y(), a->x()) < std::pair(b->y(), b->x());
     });

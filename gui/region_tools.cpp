@@ -86,186 +86,186 @@ void MainWindow::saveRegionOf(PictureView *view, const QString &fileName)
 void MainWindow::showBrowserInLiveView()
 {
     // The page as rendered; the screen grab of the browser is the fallback.
-    QImage page = webSource_->DrawBrowserToBitmap();
+    QImage page = webSource_->renderPage();
     if (page.isNull())
-        page = webSource_->GrabBrowserWindow();
-    Cap_ImageEnView->setPicture(page);
+        page = webSource_->grabFromScreen();
+    ui_.liveView->setPicture(page);
 }
 
-void MainWindow::Selection_AdvGlowButtonClick()
+void MainWindow::onSelectionToolClicked()
 {
     session_->Stop_AdvGlowButtonClick(Sender::SelectionButton);
     // The session is stopped: repaints and clicks only; the button's state is read after the wait.
     processPendingMessages();
-    const bool open = Selection_AdvGlowButton->isChecked();
-    Cap_ImageEnView->removeRegion();
-    Cap_ImageEnView->setCursor(Qt::PointingHandCursor);
-    Cap_ImageEnView->setOutlineVisible(open);
-    showView(Cap_ImageEnView, true);
-    Cap_ImageEnView->setRegionLook(captureLook());
+    const bool open = ui_.selectionButton->isChecked();
+    ui_.liveView->removeRegion();
+    ui_.liveView->setCursor(Qt::PointingHandCursor);
+    ui_.liveView->setOutlineVisible(open);
+    showView(ui_.liveView, true);
+    ui_.liveView->setRegionLook(captureLook());
 
     if (!open) {
         session_->pauseCaptureTimer();
-        Cap_ImageEnView->setOutlineVisible(false);
+        ui_.liveView->setOutlineVisible(false);
         if (settings_.source == SourceKind::WebPage)
-            showView(Cap_ImageEnView, false);
-        Cap_ImageEnView->setInteraction(PictureView::Interaction::None);
-        Cap_ImageEnView->unsetCursor();
+            showView(ui_.liveView, false);
+        ui_.liveView->setInteraction(PictureView::Interaction::None);
+        ui_.liveView->unsetCursor();
         // The closed tool is painted; the capture timer is off.
         processPendingMessages();
         return;
     }
 
     hidePreview();
-    Cap_ImageEnView->unsetCursor();
+    ui_.liveView->unsetCursor();
     if (settings_.source == SourceKind::WebPage)
         showBrowserInLiveView();
     else if (settings_.source == SourceKind::Desktop)
-        Save_AdvGlowButtonClick(Sender::SelectionButton);
-    showView(Cap_ImageEnView, true);
-    Cap_ImageEnView->setInteraction(PictureView::Interaction::DrawRectangles);
-    if (!loadRegionInto(Cap_ImageEnView, QStringLiteral("Vorlix.sel")))
-        Cap_ImageEnView->selectRect(kDefaultCaptureRect);
+        savePictureNow(Sender::SelectionButton);
+    showView(ui_.liveView, true);
+    ui_.liveView->setInteraction(PictureView::Interaction::DrawRectangles);
+    if (!loadRegionInto(ui_.liveView, QStringLiteral("Vorlix.sel")))
+        ui_.liveView->selectRect(kDefaultCaptureRect);
     // The region is drawn on a still picture.
     disconnectDevice();
     setStatus(0, QStringLiteral("Bereich selektieren der als Bild gespeichert werden soll !"));
 }
 
-void MainWindow::Mask_AdvGlowButtonClick()
+void MainWindow::onMaskToolClicked()
 {
-    if (!Mask_AdvGlowButton->isChecked()) {
+    if (!ui_.maskButton->isChecked()) {
         session_->Stop_AdvGlowButtonClick(Sender::MaskButton);
         return;
     }
-    showView(Preview_ImageEnView, false);
+    showView(ui_.previewView, false);
     // Repaints, clicks and a tick of a running session, which already sees the mask tool down and keeps the preview
     // raw.
     processPendingMessages();
-    Preview_AdvGlowButtonClick(Sender::MaskButton);
+    togglePreview(Sender::MaskButton);
     // The raw preview is painted before the mask regions are laid over it.
     processPendingMessages();
-    Preview_ImageEnView->setRegion(producer_->previewRegion());
-    Preview_ImageEnView->setInteraction(PictureView::Interaction::DrawRectangles);
-    Preview_ImageEnView->setRegionLook(maskLook());
-    Preview_ImageEnView->setOutlineVisible(true);
+    ui_.previewView->setRegion(producer_->previewRegion());
+    ui_.previewView->setInteraction(PictureView::Interaction::DrawRectangles);
+    ui_.previewView->setRegionLook(maskLook());
+    ui_.previewView->setOutlineVisible(true);
     setStatus(0,
               QStringLiteral("Bereich selektieren der als Maske das Bild verdecken soll, mehrfache Selektionen mit "
                              "gedrückter Umschalttaste möglich!"));
 }
 
-void MainWindow::Preview_ImageEnViewSelectionChange()
+void MainWindow::onMaskRegionsChanged()
 {
-    Region region = Preview_ImageEnView->region();
+    Region region = ui_.previewView->region();
     region.setMaskDepth(8);
-    featherMask(region, Tool_Form->SoftBorder_AdvSpinEdit->value());
-    Preview_ImageEnView->setRegion(region);
+    featherMask(region, settingsDialog_->SoftBorder_AdvSpinEdit->value());
+    ui_.previewView->setRegion(region);
     producer_->setPreviewRegion(region);
-    saveRegionOf(Preview_ImageEnView, QStringLiteral("CaptureMask.sel"));
+    saveRegionOf(ui_.previewView, QStringLiteral("CaptureMask.sel"));
 }
 
-void MainWindow::MotionSelection_AdvGlowButtonClick()
+void MainWindow::onMotionSelectionToolClicked()
 {
     session_->Stop_AdvGlowButtonClick(Sender::MotionSelectionButton);
     if (settings_.source == SourceKind::WebPage)
         showBrowserInLiveView();
     else if (settings_.source == SourceKind::Desktop)
-        Save_AdvGlowButtonClick(Sender::MotionSelectionButton);
-    if (!MotionSelection_AdvGlowButton->isChecked()) {
+        savePictureNow(Sender::MotionSelectionButton);
+    if (!ui_.motionSelectionButton->isChecked()) {
         setStatus(0, QString());
         return;
     }
     disconnectDevice();
-    showView(Cap_ImageEnView, true);
-    Cap_ImageEnView->setOutlineVisible(true);
+    showView(ui_.liveView, true);
+    ui_.liveView->setOutlineVisible(true);
     // The live view is painted before its region is loaded; the session is stopped.
     processPendingMessages();
-    Cap_ImageEnView->setInteraction(PictureView::Interaction::DrawRectangles);
-    Cap_ImageEnView->setRegionLook(motionLook());
-    if (!loadRegionInto(Cap_ImageEnView, QStringLiteral("VorlixMotion.sel")))
-        Cap_ImageEnView->selectRect(kDefaultMotionRect);
+    ui_.liveView->setInteraction(PictureView::Interaction::DrawRectangles);
+    ui_.liveView->setRegionLook(motionLook());
+    if (!loadRegionInto(ui_.liveView, QStringLiteral("VorlixMotion.sel")))
+        ui_.liveView->selectRect(kDefaultMotionRect);
     setStatus(0, QStringLiteral("Bereich selektieren der als Bewegungssteuerung ausgewertet wird !"));
 }
 
-void MainWindow::Cap_ImageEnViewSelectionChange()
+void MainWindow::onLiveRegionChanged()
 {
-    const QRect box = Cap_ImageEnView->region().boundingBox();
-    if (Cap_ImageEnView->region().isEmpty() || box.bottom() == 0 || box.right() == 0)
-        Cap_ImageEnView->selectWholePicture();
-    if (Selection_AdvGlowButton->isChecked())
-        saveRegionOf(Cap_ImageEnView, QStringLiteral("Vorlix.sel"));
-    else if (MotionSelection_AdvGlowButton->isChecked())
-        saveRegionOf(Cap_ImageEnView, QStringLiteral("VorlixMotion.sel"));
-    setStatus(1, sizeText(Cap_ImageEnView->region().boundingBox()));
+    const QRect box = ui_.liveView->region().boundingBox();
+    if (ui_.liveView->region().isEmpty() || box.bottom() == 0 || box.right() == 0)
+        ui_.liveView->selectWholePicture();
+    if (ui_.selectionButton->isChecked())
+        saveRegionOf(ui_.liveView, QStringLiteral("Vorlix.sel"));
+    else if (ui_.motionSelectionButton->isChecked())
+        saveRegionOf(ui_.liveView, QStringLiteral("VorlixMotion.sel"));
+    setStatus(1, sizeText(ui_.liveView->region().boundingBox()));
 }
 
-void MainWindow::Cap_ImageEnViewDblClick()
+void MainWindow::onLiveViewDoubleClicked()
 {
-    if (Selection_AdvGlowButton->isChecked())
-        Cap_ImageEnView->selectRect(kDefaultCaptureRect);
+    if (ui_.selectionButton->isChecked())
+        ui_.liveView->selectRect(kDefaultCaptureRect);
 }
 
-void MainWindow::Autofit_AdvGlowButtonClick()
+void MainWindow::onAutofitClicked()
 {
-    const bool fit = Autofit_AdvGlowButton->isChecked();
-    Cap_ImageEnView->setFitToWindow(fit);
-    Preview_ImageEnView->setFitToWindow(fit);
+    const bool fit = ui_.autofitButton->isChecked();
+    ui_.liveView->setFitToWindow(fit);
+    ui_.previewView->setFitToWindow(fit);
     if (!fit) {
-        Cap_ImageEnView->setZoom100();
-        Preview_ImageEnView->setZoom100();
+        ui_.liveView->setZoom100();
+        ui_.previewView->setZoom100();
     }
     session_->Stop_AdvGlowButtonClick(Sender::AutofitButton);
 }
 
 void MainWindow::loadMotionRegionIntoLiveView()
 {
-    loadRegionInto(Cap_ImageEnView, QStringLiteral("VorlixMotion.sel"));
-    if (Cap_ImageEnView->region().isEmpty())
-        Cap_ImageEnView->selectWholePicture();
+    loadRegionInto(ui_.liveView, QStringLiteral("VorlixMotion.sel"));
+    if (ui_.liveView->region().isEmpty())
+        ui_.liveView->selectWholePicture();
     takeMotionRegion();
 }
 
 void MainWindow::connectRegionTools()
 {
-    connect(Selection_AdvGlowButton, &QToolButton::clicked, this, &MainWindow::Selection_AdvGlowButtonClick);
-    connect(Mask_AdvGlowButton, &QToolButton::clicked, this, &MainWindow::Mask_AdvGlowButtonClick);
-    connect(MotionSelection_AdvGlowButton, &QToolButton::clicked, this, &MainWindow::MotionSelection_AdvGlowButtonClick);
-    connect(Autofit_AdvGlowButton, &QToolButton::clicked, this, &MainWindow::Autofit_AdvGlowButtonClick);
-    connect(Cap_ImageEnView, &PictureView::selectionChanged, this, &MainWindow::Cap_ImageEnViewSelectionChange);
+    connect(ui_.selectionButton, &QToolButton::clicked, this, &MainWindow::onSelectionToolClicked);
+    connect(ui_.maskButton, &QToolButton::clicked, this, &MainWindow::onMaskToolClicked);
+    connect(ui_.motionSelectionButton, &QToolButton::clicked, this, &MainWindow::onMotionSelectionToolClicked);
+    connect(ui_.autofitButton, &QToolButton::clicked, this, &MainWindow::onAutofitClicked);
+    connect(ui_.liveView, &PictureView::selectionChanged, this, &MainWindow::onLiveRegionChanged);
     const auto reportSize = [this](const QRect &box) { setStatus(1, sizeText(box)); };
-    connect(Cap_ImageEnView, &PictureView::selectionChanging, this, reportSize);
-    connect(Cap_ImageEnView, &PictureView::mouseInResizingGrip, this, reportSize);
-    connect(Cap_ImageEnView, &PictureView::doubleClicked, this, &MainWindow::Cap_ImageEnViewDblClick);
+    connect(ui_.liveView, &PictureView::selectionChanging, this, reportSize);
+    connect(ui_.liveView, &PictureView::mouseInResizingGrip, this, reportSize);
+    connect(ui_.liveView, &PictureView::doubleClicked, this, &MainWindow::onLiveViewDoubleClicked);
     // Every change and every loss of focus feathers the mask regions once more and saves them.
-    connect(Preview_ImageEnView, &PictureView::selectionChanged, this, &MainWindow::Preview_ImageEnViewSelectionChange);
-    connect(Preview_ImageEnView, &PictureView::focusLost, this, [this] {
-        if (!Preview_ImageEnView->region().isEmpty())
-            Preview_ImageEnViewSelectionChange();
+    connect(ui_.previewView, &PictureView::selectionChanged, this, &MainWindow::onMaskRegionsChanged);
+    connect(ui_.previewView, &PictureView::focusLost, this, [this] {
+        if (!ui_.previewView->region().isEmpty())
+            onMaskRegionsChanged();
     });
 }
 
 void MainWindow::releaseRegionTools(Sender except)
 {
     if (except != Sender::MotionSelectionButton) {
-        const QSignalBlocker block(MotionSelection_AdvGlowButton);
-        MotionSelection_AdvGlowButton->setChecked(false);
+        const QSignalBlocker block(ui_.motionSelectionButton);
+        ui_.motionSelectionButton->setChecked(false);
     }
     if (except != Sender::SelectionButton) {
-        const QSignalBlocker block(Selection_AdvGlowButton);
-        Selection_AdvGlowButton->setChecked(false);
+        const QSignalBlocker block(ui_.selectionButton);
+        ui_.selectionButton->setChecked(false);
     }
 }
 
 void MainWindow::closeRegionTool()
 {
-    const QSignalBlocker block(Selection_AdvGlowButton);
-    Selection_AdvGlowButton->setChecked(false);
+    const QSignalBlocker block(ui_.selectionButton);
+    ui_.selectionButton->setChecked(false);
     if (settings_.source == SourceKind::WebPage)
-        showView(Cap_ImageEnView, false);
+        showView(ui_.liveView, false);
 }
 
 bool MainWindow::maskToolDown() const
 {
-    return Mask_AdvGlowButton->isChecked();
+    return ui_.maskButton->isChecked();
 }
 
 } // namespace vorlinex

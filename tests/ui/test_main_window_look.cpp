@@ -3,13 +3,16 @@
 // windows.
 
 #include "gui/eliding_label.h"
+#include "gui/ftp_window.h"
+#include "gui/http_server_window.h"
+#include "gui/picture_browser.h"
+#include "gui/settings_dialog.h"
 #include "support/qt_printing.h"
 #include "support/running_station_test.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QDialog>
 #include <QDir>
 #include <QDirIterator>
 #include <QIcon>
@@ -91,8 +94,7 @@ TEST_F(MainWindowLookTest, AStatusPanelTooNarrowForItsTextElidesItAndKeepsItWhol
         SCOPED_TRACE(panel);
         window->setStatus(panel, kLongText);
         QCoreApplication::processEvents();
-        auto *label = window->statusBar()->findChild<ElidingLabel *>(QStringLiteral("StatusPanel%1").arg(panel));
-        ASSERT_NE(label, nullptr);
+        const ElidingLabel *label = window->controls().statusPanels.at(panel);
 
         EXPECT_EQ(window->statusText(panel), kLongText);
         EXPECT_EQ(label->toolTip(), kLongText);
@@ -106,8 +108,7 @@ TEST_F(MainWindowLookTest, AStatusPanelTooNarrowForItsTextElidesItAndKeepsItWhol
 QStringList checkedStyles(const MainWindow &window)
 {
     QStringList checked;
-    const auto *menuButton = window.findChild<QToolButton *>(QStringLiteral("Style_AdvGlowMenuButton"));
-    for (const QAction *entry : menuButton->menu()->actions())
+    for (const QAction *entry : window.controls().styleButton->menu()->actions())
         if (entry->isCheckable() && entry->isChecked())
             checked << entry->text();
     return checked;
@@ -118,7 +119,7 @@ TEST_F(MainWindowLookTest, TheStyleMenuMarksTheStyleInUseFromTheSettingsFileAndA
     ASSERT_NO_FATAL_FAILURE(startStation("[FormStyle]\r\nWert=9\r\n"));
     EXPECT_EQ(checkedStyles(*window), QStringList{QStringLiteral("Terminal")});
 
-    auto *menuButton = window->findChild<QToolButton *>(QStringLiteral("Style_AdvGlowMenuButton"));
+    const QToolButton *menuButton = window->controls().styleButton;
     const QList<QAction *> entries = menuButton->menu()->actions();
     ASSERT_EQ(entries.size(), 11);
     entries.at(4)->trigger();
@@ -146,15 +147,19 @@ TEST_F(MainWindowLookTest, WithoutAnIconThemeEveryPictureButtonShowsAPictureOfIt
     }
     ASSERT_GE(ownPictures.size(), 13);
 
+    const MainWindow::Controls &ui = window->controls();
     QHash<QString, QString> pictureOf; // bundled file -> the button that shows it
-    for (const char *name :
-         {"Capture_AdvGlowButton", "Stop_AdvGlowButton", "Save_AdvGlowButton", "Autofit_AdvGlowButton",
-          "Preview_AdvGlowButton", "Selection_AdvGlowButton", "Mask_AdvGlowButton", "MotionSelection_AdvGlowButton",
-          "Tool_AdvGlowButton", "Ftp_AdvGlowButton", "HTTP_AdvGlowButton", "Refresh_AdvGlowButton",
-          "PicturePreview_AdvGlowButton"}) {
+    const std::pair<const char *, const QToolButton *> buttons[] = {
+        {"capture", ui.captureButton},   {"stop", ui.stopButton},
+        {"save", ui.saveButton},         {"autofit", ui.autofitButton},
+        {"preview", ui.previewButton},   {"selection", ui.selectionButton},
+        {"mask", ui.maskButton},         {"motion selection", ui.motionSelectionButton},
+        {"settings", ui.settingsButton}, {"ftp", ui.ftpButton},
+        {"http", ui.httpButton},         {"refresh", ui.refreshButton},
+        {"pictures", ui.picturesButton},
+    };
+    for (const auto &[name, button] : buttons) {
         SCOPED_TRACE(name);
-        const auto *button = window->findChild<QToolButton *>(QLatin1String(name));
-        ASSERT_NE(button, nullptr);
         ASSERT_FALSE(button->icon().isNull());
         const QImage shown = look(button->icon());
         const QString file = ownPictures.key(shown);
@@ -173,8 +178,13 @@ TEST_F(MainWindowLookTest, EveryWindowAndTheTrayShowTheStationsCamera)
     ASSERT_FALSE(camera.isNull());
 
     EXPECT_EQ(look(window->windowIcon()), camera) << "main window";
-    for (const char *name : {"Tool_Form", "Ftp_Form", "HTTPServer_Form", "Picture_Form"}) {
-        const auto *other = window->findChild<QDialog *>(QLatin1String(name));
+    const std::pair<const char *, const QWidget *> others[] = {
+        {"settings dialog", window->findChild<SettingsDialog *>()},
+        {"ftp window", window->findChild<FtpWindow *>()},
+        {"http server window", window->findChild<HttpServerWindow *>()},
+        {"picture browser", window->findChild<PictureBrowser *>()},
+    };
+    for (const auto &[name, other] : others) {
         ASSERT_NE(other, nullptr) << name;
         EXPECT_EQ(look(other->windowIcon()), camera) << name;
     }

@@ -46,7 +46,7 @@ protected:
     int rebootTimerMinutes = 0;
     QStringList messages;
     SettingsDialog dialog{settings, [this] { rebootTimerMinutes = settings.schedule.rebootMinutes; },
-                      [this](const QString &text) { messages << text; }};
+                          [this](const QString &text) { messages << text; }};
 };
 
 TEST_F(SettingsDialogPowerTest, ShutdownAndStandbyExcludeEachOtherAndStandbyGuardsTheRestartAfterStart)
@@ -233,8 +233,7 @@ protected:
         ASSERT_TRUE(waitUntil([this] { return window.preparationDone(); }, 30000)) << "the main window never got ready";
         dialog = window.findChild<SettingsDialog *>();
         ASSERT_NE(dialog, nullptr);
-        button = window.findChild<QToolButton *>(QStringLiteral("Tool_AdvGlowButton"));
-        ASSERT_NE(button, nullptr);
+        button = window.controls().settingsButton;
     }
 
     // Opens the dialog as the main window's button does and runs `act` inside
@@ -271,8 +270,7 @@ protected:
 
 TEST_F(SettingsDialogInStationTest, UnitSwitchChangesThePeriodAndTheMainWindowsField)
 {
-    auto *mainInterval = window.findChild<QSpinBox *>(QStringLiteral("CapIntervall_AdvSpinEdit"));
-    ASSERT_NE(mainInterval, nullptr);
+    QSpinBox *mainInterval = window.controls().intervalSpin;
     EXPECT_EQ(window.session().captureTimer().interval(), 300000);
     EXPECT_EQ(mainInterval->toolTip(), QStringLiteral("capture Intervall\rin Minuten"));
     ASSERT_TRUE(withDialogOpen([&] {
@@ -291,8 +289,7 @@ TEST_F(SettingsDialogInStationTest, UnitSwitchChangesThePeriodAndTheMainWindowsF
 
 TEST_F(SettingsDialogInStationTest, MotionThresholdAndSwitchKeepEachOtherAndTheMainWindowInStep)
 {
-    auto *mainSwitch = window.findChild<QCheckBox *>(QStringLiteral("Motion_CheckBox"));
-    ASSERT_NE(mainSwitch, nullptr);
+    QCheckBox *mainSwitch = window.controls().motionCheck;
     ASSERT_TRUE(withDialogOpen([&] {
         dialog->Motion_AdvSpinEdit->setValue(3.0);
         EXPECT_TRUE(dialog->Motion_AdvCheckBox->isChecked());
