@@ -7,6 +7,7 @@
 #include "gui/http_server_window.h"
 #include "gui/picture_browser.h"
 #include "gui/settings_dialog.h"
+#include "settings/taskbar_layout.h"
 #include "support/qt_printing.h"
 #include "support/running_station_test.h"
 
@@ -20,6 +21,7 @@
 #include <QMessageBox>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
+#include <QToolBar>
 #include <QToolButton>
 
 using namespace vorlinex;
@@ -126,6 +128,102 @@ TEST_F(MainWindowLookTest, TheStyleMenuMarksTheStyleInUseFromTheSettingsFileAndA
     EXPECT_EQ(checkedStyles(*window), QStringList{QStringLiteral("Office 2003 Olive")}) << "one style at a time";
     EXPECT_EQ(window->settings().toolbarStyle, 4);
     EXPECT_EQ(menuButton->text(), QStringLiteral("Office Olive"));
+}
+
+// Tool bar layouts as an earlier version of the station wrote them at its close, after starting with its bars
+// placed so. The bars' names are the keys of the file: a bar that is called otherwise loses its place.
+const QByteArray kWebAndTextAboveCaptureLayout =
+    "[Top]\r\nToolBarCount=3\r\nRowCount=2\r\n"
+    "Name1=Web_AdvToolBar\r\nWeb_AdvToolBar.Row=0\r\nWeb_AdvToolBar.Left=0\r\nWeb_AdvToolBar.Top=0\r\n"
+    "Web_AdvToolBar.Width=619\r\nWeb_AdvToolBar.Height=39\r\nWeb_AdvToolBar.Visible=1\r\n"
+    "Name2=Text_AdvToolBar\r\nText_AdvToolBar.Row=0\r\nText_AdvToolBar.Left=619\r\nText_AdvToolBar.Top=0\r\n"
+    "Text_AdvToolBar.Width=256\r\nText_AdvToolBar.Height=39\r\nText_AdvToolBar.Visible=1\r\n"
+    "Name3=Capture_AdvToolBar\r\nCapture_AdvToolBar.Row=1\r\nCapture_AdvToolBar.Left=0\r\n"
+    "Capture_AdvToolBar.Top=39\r\nCapture_AdvToolBar.Width=875\r\nCapture_AdvToolBar.Height=35\r\n"
+    "Capture_AdvToolBar.Visible=1\r\n";
+// The keys stay where an older file had them, so the names and the bars' keys come in different orders.
+const QByteArray kTextHiddenLayout =
+    "[Top]\r\nToolBarCount=3\r\nRowCount=2\r\n"
+    "Name1=Capture_AdvToolBar\r\nCapture_AdvToolBar.Row=0\r\nCapture_AdvToolBar.Left=0\r\n"
+    "Capture_AdvToolBar.Top=0\r\nCapture_AdvToolBar.Width=875\r\nCapture_AdvToolBar.Height=35\r\n"
+    "Capture_AdvToolBar.Visible=1\r\n"
+    "Name2=Text_AdvToolBar\r\nWeb_AdvToolBar.Row=1\r\nWeb_AdvToolBar.Left=0\r\nWeb_AdvToolBar.Top=35\r\n"
+    "Web_AdvToolBar.Width=875\r\nWeb_AdvToolBar.Height=39\r\nWeb_AdvToolBar.Visible=1\r\n"
+    "Name3=Web_AdvToolBar\r\nText_AdvToolBar.Row=1\r\nText_AdvToolBar.Left=0\r\nText_AdvToolBar.Top=35\r\n"
+    "Text_AdvToolBar.Width=875\r\nText_AdvToolBar.Height=39\r\nText_AdvToolBar.Visible=0\r\n";
+
+enum class Bar { Capture, Text, Web };
+
+const QToolBar *toolbar(const MainWindow &window, Bar bar)
+{
+    switch (bar) {
+    case Bar::Capture: return window.controls().captureToolbar;
+    case Bar::Text: return window.controls().textToolbar;
+    case Bar::Web: return window.controls().webToolbar;
+    }
+    return nullptr;
+}
+
+TEST(MainWindowLayout, AToolbarLayoutSavedByAnEarlierVersionPutsEachBarWhereTheFileSays)
+{
+    struct Case {
+        const char *what;
+        QByteArray file;
+        std::vector<std::vector<Bar>> rows; // top to bottom, each left to right
+        std::vector<Bar> hidden;
+    };
+    const Case cases[] = {
+        {"web and text above capture", kWebAndTextAboveCaptureLayout, {{Bar::Web, Bar::Text}, {Bar::Capture}}, {}},
+        {"text hidden", kTextHiddenLayout, {{Bar::Capture}, {Bar::Web}}, {Bar::Text}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempStation here;
+        QDir::setCurrent(here.path());
+        here.write(QStringLiteral("vorlinex.ini"), "[Kamera]\r\nAddr=about:blank\r\n[Program]\r\nHide=0\r\n");
+        here.write(QStringLiteral("Taskbar.ini"), c.file);
+        RecordingPowerActions power;
+        TestClock clock;
+        StationWindow started(here.programPath(), {}, power, clock);
+        MainWindow &window = started.window;
+        window.setMessagePresenter([](const QString &) {});
+        started.createOtherWindows();
+        window.show();
+        ASSERT_TRUE(waitUntil([&] { return window.preparationDone(); }, 30000));
+        QCoreApplication::processEvents();
+
+        int rowTop = -1;
+        for (const std::vector<Bar> &row : c.rows) {
+            const QToolBar *first = toolbar(window, row.front());
+            EXPECT_GT(first->y(), rowTop) << "each row below the one before";
+            rowTop = first->y();
+            int left = -1;
+            for (const Bar bar : row) {
+                const QToolBar *shown = toolbar(window, bar);
+                SCOPED_TRACE(shown->objectName().toStdString());
+                EXPECT_TRUE(shown->isVisible());
+                EXPECT_EQ(shown->y(), rowTop) << "in its row";
+                EXPECT_GT(shown->x(), left) << "right of the bar before it";
+                left = shown->x();
+            }
+        }
+        for (const Bar bar : c.hidden)
+            EXPECT_FALSE(toolbar(window, bar)->isVisible()) << toolbar(window, bar)->objectName().toStdString();
+
+        // Saved again under the same names, so that the earlier version reads it too.
+        window.close();
+        const std::optional<ToolbarLayout> saved = loadToolbarLayout(here.file(QStringLiteral("Taskbar.ini")));
+        ASSERT_TRUE(saved.has_value());
+        QStringList names;
+        for (const ToolbarPlacement &placement : saved->bars)
+            names << placement.name + (placement.visible ? QString() : QStringLiteral(" hidden"));
+        names.sort();
+        const QStringList expected{QStringLiteral("Capture_AdvToolBar"),
+                                   c.hidden.empty() ? QStringLiteral("Text_AdvToolBar")
+                                                    : QStringLiteral("Text_AdvToolBar hidden"),
+                                   QStringLiteral("Web_AdvToolBar")};
+        EXPECT_EQ(names, expected);
+    }
 }
 
 // How an icon looks, at the size of a tool bar button.
