@@ -7,34 +7,29 @@
 #include "base/event_pump.h"
 #include "base/station_log.h"
 #include "ftp/ftp_settings_store.h"
+#include "gui/capture_toolbar.h"
 #include "gui/ftp_window.h"
 #include "gui/http_server_window.h"
 #include "gui/picture_browser.h"
 #include "gui/picture_view.h"
+#include "gui/region_tool_set.h"
 #include "gui/settings_dialog.h"
 #include "gui/station_icon.h"
-#include "gui/toolbar_styles.h"
+#include "gui/text_toolbar.h"
 #include "gui/web_page_source.h"
+#include "gui/web_toolbar.h"
 #include "http/http_server_control.h"
-#include "settings/taskbar_layout.h"
 #include "video/compressor_options.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QDir>
-#include <QDoubleSpinBox>
 #include <QFileInfo>
-#include <QFont>
-#include <QFontComboBox>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QLineEdit>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QShowEvent>
-#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStackedLayout>
 #include <QToolBar>
@@ -72,13 +67,14 @@ MainWindow::MainWindow(StationParts parts) : parts_(parts), settings_(parts.sett
         });
     producer_->setSource(SourceKind::Desktop, desktopSource_.get());
 
-    buildCaptureToolBar();
-    buildTextToolBar();
-    buildWebToolBar();
+    buildToolbars();
     buildViews();
     buildStatusBar();
     buildTray();
-    connectRegionTools();
+    buildRegionTools();
+    connectCaptureToolbar();
+    connectTextToolbar();
+    connectWebToolbar();
     producer_->setSource(SourceKind::WebPage, webSource_.get());
     buildVideoSource();
     connectRecording();
@@ -113,23 +109,19 @@ void MainWindow::createOtherWindows()
     connect(settingsDialog_, &SettingsDialog::activated, this, [this] { session_->pauseCaptureTimer(); });
     connect(settingsDialog_, &SettingsDialog::intervalChanged, this, [this](const QString &hint) {
         session_->applyCaptureInterval();
-        const QSignalBlocker block(ui_.intervalSpin);
-        ui_.intervalSpin->setValue(settings_.interval.value);
-        ui_.intervalSpin->setToolTip(hint);
+        ui_.captureToolbar->setInterval(settings_.interval.value);
+        ui_.captureToolbar->setIntervalHint(hint);
     });
     connect(settingsDialog_, &SettingsDialog::videoSwitched, this, [this](bool on) {
-        const QSignalBlocker block(ui_.videoCheck);
-        ui_.videoCheck->setChecked(on);
+        ui_.captureToolbar->setVideoOn(on);
         setLamp(Lamp::Video, on ? LampColor::Green : LampColor::Grey);
     });
     connect(settingsDialog_, &SettingsDialog::motionChanged, this, [this] {
-        const QSignalBlocker blockSwitch(ui_.motionCheck);
-        ui_.motionCheck->setChecked(settings_.interval.motion);
-        const QSignalBlocker blockThreshold(ui_.motionThresholdSpin);
-        ui_.motionThresholdSpin->setValue(settings_.interval.motionTolerance);
+        ui_.captureToolbar->setMotionOn(settings_.interval.motion);
+        ui_.captureToolbar->setMotionThreshold(settings_.interval.motionTolerance);
     });
     connect(settingsDialog_, &SettingsDialog::pictureNameEdited, this, &MainWindow::onPictureNameEdited);
-    connect(settingsDialog_, &SettingsDialog::okPressed, this, &MainWindow::settingsDialogOk);
+    connect(settingsDialog_, &SettingsDialog::okPressed, this, &MainWindow::onSettingsDialogOk);
     // The dialog closed: the station's windows go back on top.
     connect(settingsDialog_, &QDialog::finished, this, [this] { setStayOnTop(true); });
 
@@ -182,10 +174,6 @@ void MainWindow::buildViews()
     });
     connect(webSource_.get(), &WebPageSource::statusTextChanged, this,
             [this](const QString &text) { setStatus(1, text); });
-    connect(ui_.grabDelaySpin, &QDoubleSpinBox::valueChanged, this, [this](double seconds) {
-        webSource_->setWaitSeconds(seconds);
-        ui_.webView->update();
-    });
 
     ui_.loadingPanel = new QLabel(QStringLiteral("loading."), viewArea_);
     ui_.loadingPanel->setObjectName(QStringLiteral("loadingPanel"));
@@ -193,6 +181,25 @@ void MainWindow::buildViews()
     ui_.loadingPanel->setFixedSize(kLoadingPanelSize, kLoadingPanelSize);
     ui_.loadingPanel->setStyleSheet(QStringLiteral("background: white; color: black; border: 1px solid gray;"));
     ui_.loadingPanel->hide();
+}
+
+void MainWindow::buildRegionTools()
+{
+    const CaptureToolbar::Controls &bar = ui_.captureToolbar->controls();
+    regionTools_ = new RegionToolSet(
+        {ui_.liveView, ui_.previewView},
+        {bar.selectionButton, bar.maskButton, bar.motionSelectionButton, bar.autofitButton}, settings_, *webSource_,
+        *producer_, parts_.programPath, [this] { return settingsDialog_->SoftBorder_AdvSpinEdit->value(); }, this);
+    connect(regionTools_, &RegionToolSet::stopRequested, this,
+            [this](Sender sender) { session_->Stop_AdvGlowButtonClick(sender); });
+    connect(regionTools_, &RegionToolSet::captureTimerPauseRequested, this, [this] { session_->pauseCaptureTimer(); });
+    connect(regionTools_, &RegionToolSet::viewVisibilityRequested, this, &MainWindow::showView);
+    connect(regionTools_, &RegionToolSet::previewHideRequested, this, &MainWindow::hidePreview);
+    connect(regionTools_, &RegionToolSet::pictureRequested, this, &MainWindow::savePictureNow);
+    connect(regionTools_, &RegionToolSet::previewRequested, this, &MainWindow::togglePreview);
+    connect(regionTools_, &RegionToolSet::liveStreamHoldRequested, this, &MainWindow::disconnectDevice);
+    connect(regionTools_, &RegionToolSet::statusChanged, this, &MainWindow::setStatus);
+    connect(regionTools_, &RegionToolSet::errorOccurred, this, [this](const QString &text) { reportError(text); });
 }
 
 void MainWindow::showEvent(QShowEvent *event)
@@ -251,7 +258,7 @@ void MainWindow::runFirstActivation()
     setStayOnTop(false);
     applyToolbarStyle(settings_.toolbarStyle);
     ui_.liveView->setInteraction(PictureView::Interaction::None);
-    loadRegionInto(ui_.liveView, QStringLiteral("CaptureMask.sel"));
+    regionTools_->loadMaskRegionsIntoLiveView();
     // An empty uncompressed file, as the station has always left at start-up.
     RecordingControl::createStartupFile(QDir::current().filePath(QStringLiteral("cap.avi")));
 
@@ -284,8 +291,8 @@ void MainWindow::prepareSource()
         ui_.loadingPanel->raise();
         setStatus(0, QStringLiteral("Moment IP/WEB Addr. wird geladen !"));
         setStatus(2, QStringLiteral("IP/WEB-Cam Capture!"));
-        ui_.cameraAddressEdit->setEnabled(true);
-        webSource_->navigate(ui_.cameraAddressEdit->text());
+        ui_.webToolbar->setAddressEnabled(true);
+        webSource_->navigate(ui_.webToolbar->address());
         showView(ui_.previewView, false);
         showView(ui_.liveView, false);
         // The page loads while the capture toolbar stays disabled, so no capture can start; a close ends the wait.
@@ -330,35 +337,13 @@ void MainWindow::commandLineStart()
 
 void MainWindow::applySettingsToControls()
 {
-    const QSignalBlocker blockInterval(ui_.intervalSpin);
-    ui_.intervalSpin->setValue(settings_.interval.value);
-    const QSignalBlocker blockMotion(ui_.motionCheck);
-    ui_.motionCheck->setChecked(settings_.interval.motion);
-    const QSignalBlocker blockThreshold(ui_.motionThresholdSpin);
-    ui_.motionThresholdSpin->setValue(settings_.interval.motionTolerance);
-    const QSignalBlocker blockVideo(ui_.videoCheck);
-    ui_.videoCheck->setChecked(settings_.video.avi);
-
-    const QSignalBlocker blockText(ui_.stampTextEdit);
-    ui_.stampTextEdit->setText(settings_.text.text);
-    const QSignalBlocker blockFont(ui_.fontCombo);
-    ui_.fontCombo->setCurrentFont(QFont(settings_.text.font));
-    const QSignalBlocker blockSize(ui_.fontSizeCombo);
-    ui_.fontSizeCombo->setCurrentText(settings_.text.size);
-    const QSignalBlocker blockBold(ui_.boldButton);
-    ui_.boldButton->setChecked(settings_.text.bold);
-    const QSignalBlocker blockItalic(ui_.italicButton);
-    ui_.italicButton->setChecked(settings_.text.italic);
-    const QSignalBlocker blockUnderline(ui_.underlineButton);
-    ui_.underlineButton->setChecked(settings_.text.underline);
-    showTextColor();
-    const QSignalBlocker blockTopDown(ui_.textAtBottomCheck);
-    ui_.textAtBottomCheck->setChecked(settings_.text.atBottom);
-    const QSignalBlocker blockDate(ui_.textOnCheck);
-    ui_.textOnCheck->setChecked(settings_.text.on);
-
-    const QSignalBlocker blockAddress(ui_.cameraAddressEdit);
-    ui_.cameraAddressEdit->setText(settings_.cameraAddress);
+    CaptureToolbar *capture = ui_.captureToolbar;
+    capture->setInterval(settings_.interval.value);
+    capture->setMotionOn(settings_.interval.motion);
+    capture->setMotionThreshold(settings_.interval.motionTolerance);
+    capture->setVideoOn(settings_.video.avi);
+    ui_.textToolbar->showStamp(settings_.text);
+    ui_.webToolbar->setAddress(settings_.cameraAddress);
 }
 
 void MainWindow::placeLoadingPanel()

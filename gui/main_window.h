@@ -21,33 +21,30 @@
 #include <functional>
 #include <memory>
 
-class QCheckBox;
-class QComboBox;
-class QDoubleSpinBox;
-class QFontComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QMessageBox;
-class QSpinBox;
 class QSystemTrayIcon;
 class QToolBar;
-class QToolButton;
-class QMenu;
 class QWebEngineView;
 
 namespace vorlinex {
 
+class CaptureToolbar;
 class ElidingLabel;
 class FtpSettingsStore;
 class FtpUploadJob;
-class HttpServerControl;
-class PictureView;
-class StatusLamp;
 class FtpWindow;
+class HttpServerControl;
 class HttpServerWindow;
 class PictureBrowser;
+class PictureView;
+class RegionToolSet;
 class SettingsDialog;
+class TextToolbar;
 class WebPageSource;
+class WebToolbar;
 
 // What the main window is built around: the station's model and services,
 // and its start-up and closing steps. The application owns them.
@@ -74,49 +71,9 @@ class MainWindow final : public QMainWindow,
 public:
     // The window's controls, for the tests that work them as a person would.
     struct Controls {
-        // Capture tool bar
-        QToolBar *captureToolbar = nullptr;
-        QToolButton *captureButton = nullptr;
-        QSpinBox *intervalSpin = nullptr;
-        StatusLamp *captureLamp = nullptr;
-        QToolButton *stopButton = nullptr;
-        QToolButton *saveButton = nullptr;
-        QToolButton *autofitButton = nullptr;
-        QToolButton *previewButton = nullptr;
-        QToolButton *selectionButton = nullptr;
-        QToolButton *maskButton = nullptr;
-        QToolButton *motionSelectionButton = nullptr;
-        QCheckBox *motionCheck = nullptr;
-        QDoubleSpinBox *motionThresholdSpin = nullptr;
-        QLineEdit *changePercentField = nullptr;
-        StatusLamp *videoLamp = nullptr;
-        QCheckBox *videoCheck = nullptr;
-        QLineEdit *clipSecondsField = nullptr;
-        QLineEdit *recordSecondsLeftField = nullptr;
-        QToolButton *settingsButton = nullptr;
-        QToolButton *ftpButton = nullptr;
-        StatusLamp *ftpLamp = nullptr;
-        QToolButton *httpButton = nullptr;
-        StatusLamp *httpLamp = nullptr;
-        // Text tool bar
-        QToolBar *textToolbar = nullptr;
-        QLineEdit *stampTextEdit = nullptr;
-        QFontComboBox *fontCombo = nullptr;
-        QComboBox *fontSizeCombo = nullptr;
-        QToolButton *boldButton = nullptr;
-        QToolButton *italicButton = nullptr;
-        QToolButton *underlineButton = nullptr;
-        QToolButton *textColorButton = nullptr;
-        QCheckBox *textAtBottomCheck = nullptr;
-        QCheckBox *textOnCheck = nullptr;
-        // Web tool bar
-        QToolBar *webToolbar = nullptr;
-        QLineEdit *cameraAddressEdit = nullptr;
-        QToolButton *refreshButton = nullptr;
-        QDoubleSpinBox *grabDelaySpin = nullptr;
-        QToolButton *styleButton = nullptr;
-        QToolButton *picturesButton = nullptr;
-        // Views and status
+        CaptureToolbar *captureToolbar = nullptr;
+        TextToolbar *textToolbar = nullptr;
+        WebToolbar *webToolbar = nullptr;
         QWebEngineView *webView = nullptr;
         PictureView *liveView = nullptr;
         PictureView *previewView = nullptr;
@@ -152,34 +109,8 @@ public:
     // The newest error shown in the error box, with its repeat count.
     QString errorBoxText() const;
 
-    // Every frame of the video device: the live view, the frame count and the frame-rate display.
-    void showDeviceFrame();
-
-    // Handlers of the main window's controls.
+    // A picture now, as the Save button takes it.
     void savePictureNow(Sender sender);
-    void togglePreview(Sender sender);
-    void reloadPage(Sender sender);
-    void applyToolbarStyle(int styleNumber);
-    void onTrayStopCapture();
-    // Esc: a quick stop.
-    void onEscapePressed();
-    // The text-stamp controls' handler: a visible preview is produced again.
-    void refreshStampPreview();
-    void onFontSizeEntered(const QString &size);
-    void onTextColorChosen(const QColor &color);
-    // The Settings dialog's picture name, filled into an empty first upload name.
-    void onPictureNameEdited(const QString &name);
-    // OK of the Settings dialog: the source is applied and the settings file written.
-    void settingsDialogOk(bool sourceTouched);
-
-    // The region tools.
-    void onSelectionToolClicked();
-    void onMaskToolClicked();
-    void onMotionSelectionToolClicked();
-    void onAutofitClicked();
-    void onLiveRegionChanged();
-    void onLiveViewDoubleClicked();
-    void onMaskRegionsChanged();
 
     // StatusDisplay
     void setStatus(int panel, const QString &text) override;
@@ -225,14 +156,15 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void buildCaptureToolBar();
-    void buildTextToolBar();
-    void buildWebToolBar();
+    void buildToolbars();
+    QList<QToolBar *> toolbars() const;
+    void connectCaptureToolbar();
+    void connectTextToolbar();
+    void connectWebToolbar();
     void buildViews();
     void buildStatusBar();
     void buildTray();
-    // The text colour button shows the stamp's colour.
-    void showTextColor();
+    void buildRegionTools();
 
     void runFirstActivation();
     void prepareSource();
@@ -241,25 +173,40 @@ private:
     void loadToolbarLayoutFile();
     void saveToolbarLayoutFile();
     void applySettingsToControls();
+    void applyToolbarStyle(int styleNumber);
     void showView(QWidget *view, bool visible);
     // One of the other windows, above the main window.
     void bringUp(QWidget *window);
     bool canHide() const;
-    void connectRegionTools();
     // The recordings' read-outs, switches and web grabs.
     void connectRecording();
     // The live view's motion region, as the device frames are measured in it.
     void takeMotionRegion();
+
+    // What the controls ask for.
+    void openSettingsDialog();
+    void openFtpWindow();
+    void togglePreview(Sender sender);
+    void reloadPage(Sender sender);
     void onMotionSwitched(bool on);
-    QString stationFile(const QString &name) const;
-    // Loads a selection file into a view with the fitting rule; false when there is none.
-    bool loadRegionInto(PictureView *view, const QString &fileName);
-    void saveRegionOf(PictureView *view, const QString &fileName);
-    void showBrowserInLiveView();
+    void onMotionThresholdChanged(double threshold);
+    // A stamp control changed the model: a visible preview is produced again.
+    void refreshStampPreview();
+    void onFontSizeEntered(const QString &size);
+    void onTextColorChosen(const QColor &color);
+    void onTrayStopCapture();
+    // Esc: a quick stop.
+    void onEscapePressed();
+    // The Settings dialog's picture name, filled into an empty first upload name.
+    void onPictureNameEdited(const QString &name);
+    // OK of the Settings dialog: the source is applied and the settings file written.
+    void onSettingsDialogOk(bool sourceTouched);
     void writeSettingsOrShow();
 
     // The video device (source 1): built with the window, the lists filled at the first activation.
     void buildVideoSource();
+    // Every frame of the video device: the live view, the frame count and the frame-rate display.
+    void showDeviceFrame();
     void fillVideoDeviceList();
     // The stored device chosen in the list, or the reasons it cannot be.
     void applyStoredVideoDevice();
@@ -289,7 +236,7 @@ private:
     int busyCursorDepth_ = 0;
 
     Controls ui_;
-    QMenu *styleMenu_ = nullptr;
+    RegionToolSet *regionTools_ = nullptr;
     QWidget *viewArea_ = nullptr;
     std::unique_ptr<WebPageSource> webSource_;
     QSystemTrayIcon *trayIcon_ = nullptr;

@@ -1,20 +1,18 @@
-// The main window's own buttons and fields: what each click or edit does.
+// What the main window's controls ask for: what each click or edit does.
 
 #include "base/event_pump.h"
+#include "gui/capture_toolbar.h"
 #include "gui/ftp_window.h"
 #include "gui/main_window.h"
 #include "gui/picture_browser.h"
 #include "gui/picture_view.h"
+#include "gui/region_tool_set.h"
 #include "gui/web_page_source.h"
+#include "gui/web_toolbar.h"
 
 #include <QApplication>
 #include <QColor>
-#include <QComboBox>
-#include <QFocusEvent>
 #include <QKeyEvent>
-#include <QLineEdit>
-#include <QSignalBlocker>
-#include <QToolButton>
 
 namespace vorlinex {
 
@@ -27,14 +25,6 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         if (widget && widget == first && widget->window() == this)
             onEscapePressed();
     }
-    if (watched == ui_.cameraAddressEdit && event->type() == QEvent::FocusOut) {
-        // Leaving the field for another control, not the window losing the focus.
-        const auto reason = static_cast<QFocusEvent *>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
-            ui_.cameraAddressEdit->repaint();
-            reloadPage(Sender::RefreshButton);
-        }
-    }
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -45,10 +35,7 @@ void MainWindow::savePictureNow(Sender sender)
     if (settings_.source == SourceKind::WebPage)
         showView(ui_.liveView, false);
     session_->requestPictureNow(sender);
-    {
-        const QSignalBlocker block(ui_.maskButton);
-        ui_.maskButton->setChecked(false);
-    }
+    regionTools_->releaseMaskTool();
     if (pictureBrowser_ && pictureBrowser_->isVisible()) {
         pictureBrowser_->raise();
         pictureBrowser_->activateWindow();
@@ -58,18 +45,12 @@ void MainWindow::savePictureNow(Sender sender)
 void MainWindow::togglePreview(Sender sender)
 {
     setBusyCursor(true);
-    if (sender == Sender::PreviewButton) {
-        const QSignalBlocker block(ui_.maskButton);
-        ui_.maskButton->setChecked(false);
-    }
-    {
-        const QSignalBlocker block(ui_.selectionButton);
-        ui_.selectionButton->setChecked(false);
-    }
+    if (sender == Sender::PreviewButton)
+        regionTools_->releaseMaskTool();
+    regionTools_->releaseSelectionTool();
     if (ui_.previewView->isVisible()) {
         showView(ui_.previewView, false);
-        const QSignalBlocker block(ui_.previewButton);
-        ui_.previewButton->setChecked(false);
+        ui_.captureToolbar->setPreviewShown(false);
         session_->Stop_AdvGlowButtonClick(sender);
         // The session is stopped: repaints and clicks only.
         processPendingMessages();
@@ -91,7 +72,7 @@ void MainWindow::reloadPage(Sender sender)
 {
     webSource_->stopLoading();
     session_->Stop_AdvGlowButtonClick(sender);
-    webSource_->navigate(ui_.cameraAddressEdit->text());
+    webSource_->navigate(ui_.webToolbar->address());
     showView(ui_.previewView, false);
     if (settings_.source == SourceKind::WebPage)
         showView(ui_.liveView, false);
@@ -105,16 +86,11 @@ void MainWindow::refreshStampPreview()
     session_->Stop_AdvGlowButtonClick(Sender::MainWindow);
     showView(ui_.previewView, false);
     togglePreview(Sender::MainWindow);
-    const QSignalBlocker block(ui_.previewButton);
-    ui_.previewButton->setChecked(true);
+    ui_.captureToolbar->setPreviewShown(true);
 }
 
 void MainWindow::onFontSizeEntered(const QString &size)
 {
-    if (size.isEmpty()) {
-        ui_.fontSizeCombo->setCurrentText(QStringLiteral("10"));
-        return;
-    }
     bool whole = false;
     size.toInt(&whole);
     if (!whole) {
@@ -129,7 +105,6 @@ void MainWindow::onFontSizeEntered(const QString &size)
 void MainWindow::onTextColorChosen(const QColor &color)
 {
     settings_.text.color = rgbToStoredColor(color.rgb());
-    showTextColor();
     refreshStampPreview();
 }
 
@@ -138,13 +113,13 @@ void MainWindow::onPictureNameEdited(const QString &name)
     ftpWindow_->fillFirstUploadName(name);
 }
 
-void MainWindow::settingsDialogOk(bool sourceTouched)
+void MainWindow::onSettingsDialogOk(bool sourceTouched)
 {
     switch (settings_.source) {
     case SourceKind::VideoDevice:
         webSource_->stopLoading();
         setStatus(2, QStringLiteral("Video-Cam Capture!"));
-        ui_.cameraAddressEdit->setEnabled(false);
+        ui_.webToolbar->setAddressEnabled(false);
         runDeviceInLiveView();
         applySelectedFormat();
         ui_.liveView->selectWholePicture();
@@ -152,9 +127,9 @@ void MainWindow::settingsDialogOk(bool sourceTouched)
     case SourceKind::WebPage:
         if (sourceTouched) {
             setStatus(2, QStringLiteral("IP/WEB-Cam Capture!"));
-            ui_.cameraAddressEdit->setEnabled(true);
+            ui_.webToolbar->setAddressEnabled(true);
             disconnectDevice();
-            webSource_->navigate(ui_.cameraAddressEdit->text());
+            webSource_->navigate(ui_.webToolbar->address());
             showView(ui_.previewView, false);
             showView(ui_.liveView, false);
         }

@@ -2,44 +2,35 @@
 // motion controls, the three read-outs and the web page's grabs.
 
 #include "capture/recording_control.h"
+#include "gui/capture_toolbar.h"
 #include "gui/main_window.h"
 #include "gui/picture_view.h"
+#include "gui/region_tool_set.h"
 #include "gui/web_page_source.h"
-
-#include <QCheckBox>
-#include <QDoubleSpinBox>
-#include <QLineEdit>
-#include <QSignalBlocker>
 
 namespace vorlinex {
 
 void MainWindow::connectRecording()
 {
     RecordingControl &recording = session_->recording();
+    CaptureToolbar *bar = ui_.captureToolbar;
     recording.setWebFrameGrabber([this] { return webSource_->grabFromScreen(); });
-    connect(&recording, &RecordingControl::changePercentShown, ui_.changePercentField, &QLineEdit::setText);
-    connect(&recording, &RecordingControl::clipElapsedShown, ui_.clipSecondsField, &QLineEdit::setText);
-    connect(&recording, &RecordingControl::recordSecondsLeftShown, ui_.recordSecondsLeftField, &QLineEdit::setText);
+    connect(&recording, &RecordingControl::changePercentShown, bar, &CaptureToolbar::showChangePercent);
+    connect(&recording, &RecordingControl::clipElapsedShown, bar, &CaptureToolbar::showClipSeconds);
+    connect(&recording, &RecordingControl::recordSecondsLeftShown, bar, &CaptureToolbar::showRecordSecondsLeft);
 
-    connect(ui_.videoCheck, &QCheckBox::toggled, &recording, &RecordingControl::Video_AdvCheckBoxClick);
+    connect(bar, &CaptureToolbar::videoSwitched, &recording, &RecordingControl::Video_AdvCheckBoxClick);
     // The switch and the threshold are one pair of settings; each control shows what the rules made of it.
-    connect(ui_.motionCheck, &QCheckBox::toggled, this, &MainWindow::onMotionSwitched);
-    connect(ui_.motionThresholdSpin, &QDoubleSpinBox::valueChanged, this, [this](double threshold) {
-        setMotionThreshold(settings_.interval, threshold);
-        // Not blocked: a switch the threshold turns shows or hides the region like a click.
-        ui_.motionCheck->setChecked(settings_.interval.motion);
-    });
+    connect(bar, &CaptureToolbar::motionSwitched, this, &MainWindow::onMotionSwitched);
+    connect(bar, &CaptureToolbar::motionThresholdChanged, this, &MainWindow::onMotionThresholdChanged);
 }
 
 void MainWindow::onMotionSwitched(bool on)
 {
     setMotionSwitch(settings_.interval, on);
-    {
-        const QSignalBlocker block(ui_.motionThresholdSpin);
-        ui_.motionThresholdSpin->setValue(settings_.interval.motionTolerance);
-    }
+    ui_.captureToolbar->setMotionThreshold(settings_.interval.motionTolerance);
     if (on)
-        loadRegionInto(ui_.liveView, QStringLiteral("VorlixMotion.sel"));
+        regionTools_->loadMotionRegion();
     // The measured region is shown, not edited: the motion selection tool is for editing.
     PictureView::RegionLook look;
     look.outline = Qt::blue;
@@ -47,6 +38,16 @@ void MainWindow::onMotionSwitched(bool on)
     look.readOnly = true;
     ui_.liveView->setRegionLook(look);
     ui_.liveView->setOutlineVisible(on);
+}
+
+void MainWindow::onMotionThresholdChanged(double threshold)
+{
+    setMotionThreshold(settings_.interval, threshold);
+    // A switch the threshold turns shows or hides the region like a click.
+    if (ui_.captureToolbar->motionOn() != settings_.interval.motion) {
+        ui_.captureToolbar->setMotionOn(settings_.interval.motion);
+        onMotionSwitched(settings_.interval.motion);
+    }
 }
 
 void MainWindow::takeMotionRegion()

@@ -1,42 +1,39 @@
 // The main window as the capture session steers it: its buttons, its place
 // on the screen, and the views the active source is shown in.
 
+#include "gui/capture_toolbar.h"
 #include "gui/main_window.h"
 #include "gui/picture_view.h"
+#include "gui/region_tool_set.h"
 #include "gui/web_page_source.h"
+#include "gui/web_toolbar.h"
 
 #include <QLabel>
-#include <QLineEdit>
-#include <QSignalBlocker>
 #include <QSystemTrayIcon>
-#include <QToolButton>
 
 namespace vorlinex {
 
 void MainWindow::setCaptureButtonDown(bool down)
 {
-    const QSignalBlocker block(ui_.captureButton);
-    ui_.captureButton->setChecked(down);
+    ui_.captureToolbar->setCaptureRunning(down);
 }
 
 void MainWindow::resetButtonsAfterStop()
 {
     setCaptureButtonDown(false);
-    const QSignalBlocker block(ui_.maskButton);
-    ui_.maskButton->setChecked(false);
-    ui_.saveButton->setEnabled(true);
+    regionTools_->releaseMaskTool();
+    ui_.captureToolbar->setSaveEnabled(true);
 }
 
 void MainWindow::setSaveButtonEnabled(bool enabled)
 {
-    ui_.saveButton->setEnabled(enabled);
+    ui_.captureToolbar->setSaveEnabled(enabled);
 }
 
 void MainWindow::hidePreview()
 {
     showView(ui_.previewView, false);
-    const QSignalBlocker block(ui_.previewButton);
-    ui_.previewButton->setChecked(false);
+    ui_.captureToolbar->setPreviewShown(false);
 }
 
 void MainWindow::showView(QWidget *view, bool visible)
@@ -99,7 +96,7 @@ void MainWindow::prepareSourceForCapture(SourceKind source)
 {
     switch (source) {
     case SourceKind::WebPage:
-        ui_.cameraAddressEdit->setEnabled(true);
+        ui_.webToolbar->setAddressEnabled(true);
         showView(ui_.previewView, false);
         showView(ui_.liveView, false);
         break;
@@ -136,6 +133,27 @@ void MainWindow::showLivePicture(const QImage &picture)
 void MainWindow::showPreviewPicture(const QImage &picture)
 {
     ui_.previewView->setPicture(picture);
+}
+
+void MainWindow::releaseRegionTools(Sender except)
+{
+    regionTools_->releaseTools(except);
+}
+
+void MainWindow::closeRegionTool()
+{
+    regionTools_->closeSelectionTool();
+}
+
+void MainWindow::loadMotionRegionIntoLiveView()
+{
+    regionTools_->loadMotionRegionOrWholePicture();
+    takeMotionRegion();
+}
+
+bool MainWindow::maskToolDown() const
+{
+    return regionTools_->maskToolDown();
 }
 
 } // namespace vorlinex

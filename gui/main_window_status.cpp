@@ -1,10 +1,10 @@
 // The main window's status bar, lamps, message boxes, busy cursor and tray icon.
 
 #include "base/station_log.h"
+#include "gui/capture_toolbar.h"
 #include "gui/eliding_label.h"
 #include "gui/main_window.h"
 #include "gui/station_icon.h"
-#include "gui/status_lamp.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,7 +21,6 @@ void MainWindow::buildStatusBar()
     const std::array<int, 3> widths{400, 300, 50};
     for (std::size_t panel = 0; panel < ui_.statusPanels.size(); ++panel) {
         auto *label = new ElidingLabel(this);
-        label->setObjectName(QStringLiteral("statusPanel%1").arg(panel));
         label->setMinimumWidth(widths[panel]);
         statusBar()->addWidget(label, panel == 2 ? 1 : 0);
         ui_.statusPanels[panel] = label;
@@ -57,23 +56,12 @@ void MainWindow::setStatus(int panel, const QString &text)
 
 LampColor MainWindow::lampColor(Lamp lamp) const
 {
-    switch (lamp) {
-    case Lamp::Capture: return ui_.captureLamp->color();
-    case Lamp::Video: return ui_.videoLamp->color();
-    case Lamp::Ftp: return ui_.ftpLamp->color();
-    case Lamp::Http: return ui_.httpLamp->color();
-    }
-    return LampColor::Grey;
+    return ui_.captureToolbar->lampColor(lamp);
 }
 
 void MainWindow::setLamp(Lamp lamp, LampColor color)
 {
-    switch (lamp) {
-    case Lamp::Capture: ui_.captureLamp->setColor(color); break;
-    case Lamp::Video: ui_.videoLamp->setColor(color); break;
-    case Lamp::Ftp: ui_.ftpLamp->setColor(color); break;
-    case Lamp::Http: ui_.httpLamp->setColor(color); break;
-    }
+    ui_.captureToolbar->setLamp(lamp, color);
 }
 
 void MainWindow::showMessage(const QString &text)

@@ -3,17 +3,19 @@
 // capture start, ticks and stops.
 
 #include "base/station_log.h"
+#include "gui/capture_toolbar.h"
 #include "gui/main_window.h"
 #include "gui/picture_view.h"
+#include "gui/region_tool_set.h"
 #include "gui/settings_dialog.h"
 #include "gui/web_page_source.h"
+#include "gui/web_toolbar.h"
 #include "image/text_stamp.h"
 #include "sources/simulated_video.h"
 
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSignalBlocker>
-#include <QToolBar>
 
 namespace vorlinex {
 
@@ -94,7 +96,7 @@ void MainWindow::applyStoredVideoDevice()
 
 void MainWindow::prepareVideoSource()
 {
-    ui_.cameraAddressEdit->setEnabled(false);
+    ui_.webToolbar->setAddressEnabled(false);
     setStatus(0, QStringLiteral("Start Capture mit click auf die Kamera!"));
     setStatus(2, QStringLiteral("Video-Cam Capture!"));
     connectDevice();
@@ -106,7 +108,7 @@ void MainWindow::prepareVideoSource()
     applySelectedFormat();
     session_->recording().resetFrameCounter();
     ui_.captureToolbar->setEnabled(true);
-    loadRegionInto(ui_.liveView, QStringLiteral("VorlixMotion.sel"));
+    regionTools_->loadMotionRegion();
     session_->Stop_AdvGlowButtonClick(Sender::StopButton);
     showView(ui_.liveView, true);
 }

@@ -81,10 +81,10 @@ TEST_F(StationWindowTest, CapturesTheServedPageFirstTickShowsLaterTicksSave)
     QTest::keyClick(window, Qt::Key_Escape);
     EXPECT_TRUE(window->session().captureStopped());
     EXPECT_FALSE(window->session().captureTimer().isActive());
-    EXPECT_FALSE(window->controls().captureButton->isChecked());
+    EXPECT_FALSE(captureBar().captureButton->isChecked());
     EXPECT_NE(window->statusText(0), QStringLiteral("Capture gestoppt, z.Zt. keine Ausgabe von Bildern !"));
 
-    window->controls().stopButton->click();
+    captureBar().stopButton->click();
     EXPECT_EQ(window->statusText(0), QStringLiteral("Capture gestoppt, z.Zt. keine Ausgabe von Bildern !"));
     EXPECT_EQ(window->lampColor(Lamp::Capture), LampColor::Grey);
     EXPECT_FALSE(window->session().captureTimer().isActive());
@@ -113,7 +113,7 @@ TEST_F(StationWindowTest, DesktopCaptureWritesTheMonitorWithoutTheStationAndClea
     ASSERT_TRUE(waitUntil([&] { return marker.isVisible(); }, 5000));
     QCoreApplication::processEvents();
 
-    window->controls().captureButton->click();
+    captureBar().captureButton->click();
     ASSERT_TRUE(waitUntil([&] { return window->session().captureCount() >= 2; }, 15000));
     QCoreApplication::processEvents();
 
@@ -246,12 +246,12 @@ TEST_F(StationWindowTest, TheHttpWindowComesAboveTheCapturingMainWindowAtItsButt
             && order.indexOf(httpWindow->windowTitle()) > order.indexOf(window->windowTitle());
     };
 
-    window->controls().httpButton->click();
+    captureBar().httpButton->click();
     ASSERT_TRUE(waitUntil([&] { return httpWindow->isVisible() && above(); }, 5000));
     // A start puts the main window on top of everything.
-    window->controls().captureButton->click();
+    captureBar().captureButton->click();
     ASSERT_TRUE(waitUntil([&] { return !above(); }, 5000)) << "the start no longer covers the HTTP window";
-    window->controls().httpButton->click();
+    captureBar().httpButton->click();
     EXPECT_TRUE(waitUntil(above, 5000)) << "its button brings the HTTP window up again";
 }
 
@@ -302,14 +302,14 @@ TEST_F(StationWindowTest, ThePictureButtonOpensTheBrowserAndAHandSavedPictureCom
     auto *browser = window->findChild<PictureBrowser *>();
     ASSERT_NE(browser, nullptr);
 
-    window->controls().picturesButton->click();
+    webBar().picturesButton->click();
     ASSERT_TRUE(waitUntil([&] { return browser->isActiveWindow(); }, 5000));
     EXPECT_EQ(browser->windowTitle(), QStringLiteral("Picture Preview -> ") + olderPath);
 
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     // A picture saved by hand gets the time-stamped name.
-    window->controls().saveButton->click();
+    captureBar().saveButton->click();
     EXPECT_TRUE(waitUntil(
         [&] {
             const QString newest = QFileInfo(browser->model().path(0)).fileName();

@@ -7,6 +7,7 @@
 #include "gui/http_server_window.h"
 #include "gui/picture_browser.h"
 #include "gui/settings_dialog.h"
+#include "gui/text_toolbar.h"
 #include "settings/taskbar_layout.h"
 #include "support/qt_printing.h"
 #include "support/running_station_test.h"
@@ -110,7 +111,7 @@ TEST_F(MainWindowLookTest, AStatusPanelTooNarrowForItsTextElidesItAndKeepsItWhol
 QStringList checkedStyles(const MainWindow &window)
 {
     QStringList checked;
-    for (const QAction *entry : window.controls().styleButton->menu()->actions())
+    for (const QAction *entry : window.controls().webToolbar->controls().styleButton->menu()->actions())
         if (entry->isCheckable() && entry->isChecked())
             checked << entry->text();
     return checked;
@@ -121,7 +122,7 @@ TEST_F(MainWindowLookTest, TheStyleMenuMarksTheStyleInUseFromTheSettingsFileAndA
     ASSERT_NO_FATAL_FAILURE(startStation("[FormStyle]\r\nWert=9\r\n"));
     EXPECT_EQ(checkedStyles(*window), QStringList{QStringLiteral("Terminal")});
 
-    const QToolButton *menuButton = window->controls().styleButton;
+    const QToolButton *menuButton = webBar().styleButton;
     const QList<QAction *> entries = menuButton->menu()->actions();
     ASSERT_EQ(entries.size(), 11);
     entries.at(4)->trigger();
@@ -245,16 +246,16 @@ TEST_F(MainWindowLookTest, WithoutAnIconThemeEveryPictureButtonShowsAPictureOfIt
     }
     ASSERT_GE(ownPictures.size(), 13);
 
-    const MainWindow::Controls &ui = window->controls();
+    const CaptureToolbar::Controls &capture = captureBar();
     QHash<QString, QString> pictureOf; // bundled file -> the button that shows it
     const std::pair<const char *, const QToolButton *> buttons[] = {
-        {"capture", ui.captureButton},   {"stop", ui.stopButton},
-        {"save", ui.saveButton},         {"autofit", ui.autofitButton},
-        {"preview", ui.previewButton},   {"selection", ui.selectionButton},
-        {"mask", ui.maskButton},         {"motion selection", ui.motionSelectionButton},
-        {"settings", ui.settingsButton}, {"ftp", ui.ftpButton},
-        {"http", ui.httpButton},         {"refresh", ui.refreshButton},
-        {"pictures", ui.picturesButton},
+        {"capture", capture.captureButton},    {"stop", capture.stopButton},
+        {"save", capture.saveButton},          {"autofit", capture.autofitButton},
+        {"preview", capture.previewButton},    {"selection", capture.selectionButton},
+        {"mask", capture.maskButton},          {"motion selection", capture.motionSelectionButton},
+        {"settings", capture.settingsButton},  {"ftp", capture.ftpButton},
+        {"http", capture.httpButton},          {"refresh", webBar().refreshButton},
+        {"pictures", webBar().picturesButton},
     };
     for (const auto &[name, button] : buttons) {
         SCOPED_TRACE(name);

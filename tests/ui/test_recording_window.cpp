@@ -40,7 +40,6 @@ protected:
     {
         station.write(QStringLiteral("vorlinex.ini"), lines.join(QStringLiteral("\r\n")).toLatin1() + "\r\n");
     }
-    const MainWindow::Controls &ui() const { return window->controls(); }
 };
 
 TEST_F(RecordingWindowTest, WebPageAndSavedPicturesAreRecordedWhileCapturing)
@@ -57,14 +56,14 @@ TEST_F(RecordingWindowTest, WebPageAndSavedPicturesAreRecordedWhileCapturing)
 
     // Some seconds of web ticks every 500 ms, and at least two saved pictures.
     // A tick's own waits run the event loop, so a second may pass unseen here.
-    ASSERT_TRUE(waitUntil([&] { return ui().clipSecondsField->text().chopped(1).toInt() >= 3; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return captureBar().clipSecondsField->text().chopped(1).toInt() >= 3; }, 20000));
     ASSERT_TRUE(waitUntil([&] { return window->session().captureCount() >= 3; }, 20000));
     // Each tick restarts the count, so every first web tick after it measures: the still page, 0 %.
-    EXPECT_EQ(ui().changePercentField->text(), QStringLiteral("0,0%"));
-    EXPECT_TRUE(ui().clipSecondsField->text().endsWith(QLatin1Char('s')));
+    EXPECT_EQ(captureBar().changePercentField->text(), QStringLiteral("0,0%"));
+    EXPECT_TRUE(captureBar().clipSecondsField->text().endsWith(QLatin1Char('s')));
     EXPECT_EQ(window->lampColor(Lamp::Video), LampColor::Red);
 
-    ui().stopButton->click();
+    captureBar().stopButton->click();
     const int saved = window->session().captureCount() - 1; // the first tick saves nothing
     EXPECT_EQ(window->lampColor(Lamp::Video), LampColor::Grey);
     recording.waitUntilWritten();
@@ -73,7 +72,7 @@ TEST_F(RecordingWindowTest, WebPageAndSavedPicturesAreRecordedWhileCapturing)
     ASSERT_TRUE(web);
     EXPECT_GE(web->packets, 3);
     EXPECT_EQ(web->frameRate, QStringLiteral("2/1"));
-    EXPECT_EQ(QSize(web->width, web->height), ui().webView->size());
+    EXPECT_EQ(QSize(web->width, web->height), window->controls().webView->size());
 
     const auto pictures = probeAvi(captureVideo);
     ASSERT_TRUE(pictures);
@@ -93,13 +92,13 @@ TEST_F(RecordingWindowTest, DeviceFramesAreMeasuredAndRecordedIntoOneFileWithCli
 
     // The pattern moves, so the change measured every fourth frame leaves 0 behind.
     const auto changeShown = [&] {
-        const QString text = ui().changePercentField->text();
+        const QString text = captureBar().changePercentField->text();
         return text.endsWith(QLatin1Char('%')) && QLocale::system().toDouble(text.chopped(1)) > 0;
     };
-    ASSERT_TRUE(waitUntil(changeShown, 20000)) << ui().changePercentField->text().toStdString();
+    ASSERT_TRUE(waitUntil(changeShown, 20000)) << captureBar().changePercentField->text().toStdString();
     ASSERT_TRUE(waitUntil([&] { return window->session().captureCount() >= 3; }, 20000));
     EXPECT_EQ(window->lampColor(Lamp::Video), LampColor::Red);
-    ui().stopButton->click();
+    captureBar().stopButton->click();
     window->session().recording().waitUntilWritten();
 
     const auto clip = probeAvi(station.file(QStringLiteral("device.avi")));
@@ -128,7 +127,7 @@ TEST_F(RecordingWindowTest, MotionControlRecordsOnlyTheTriggersSecondsOfTheStill
     QString error;
     ASSERT_TRUE(window->videoSource().routeInput(1, error)) << error.toStdString();
     ASSERT_TRUE(waitUntil([&] { return window->lampColor(Lamp::Video) == LampColor::Red; }, 5000))
-        << "the switch triggers; change " << ui().changePercentField->text().toStdString();
+        << "the switch triggers; change " << captureBar().changePercentField->text().toStdString();
     ASSERT_TRUE(waitUntil([&] { return window->lampColor(Lamp::Video) == LampColor::Yellow; }, 5000))
         << "the trigger's seconds end";
     // The frames around the switch may trigger once more; after them the picture stands still.
@@ -143,7 +142,7 @@ TEST_F(RecordingWindowTest, MotionControlRecordsOnlyTheTriggersSecondsOfTheStill
     EXPECT_TRUE(stayedYellow) << "the still picture triggers nothing";
 
     const QString clip = window->session().recording().videoFile();
-    ui().stopButton->click();
+    captureBar().stopButton->click();
     window->session().recording().waitUntilWritten();
     const auto recorded = probeAvi(clip);
     ASSERT_TRUE(recorded);
@@ -158,9 +157,9 @@ TEST_F(RecordingWindowTest, MotionSwitchAndThresholdFollowEachOther)
     stored.addRect(QRect(100, 80, 200, 150));
     ASSERT_EQ(saveSelectionFile(stored, station.file(QStringLiteral("VorlixMotion.sel"))), std::nullopt);
     startStation();
-    auto *motion = ui().motionCheck;
-    auto *threshold = ui().motionThresholdSpin;
-    auto *live = ui().liveView;
+    auto *motion = captureBar().motionCheck;
+    auto *threshold = captureBar().motionThresholdSpin;
+    auto *live = window->controls().liveView;
     threshold->setValue(0.0);
     ASSERT_FALSE(motion->isChecked());
     live->setPicture(QImage(640, 480, QImage::Format_RGB888));
@@ -181,7 +180,7 @@ TEST_F(RecordingWindowTest, MotionSwitchAndThresholdFollowEachOther)
     threshold->setValue(7.5);
     EXPECT_TRUE(motion->isChecked());
 
-    auto *video = ui().videoCheck;
+    auto *video = captureBar().videoCheck;
     video->setChecked(true);
     EXPECT_EQ(window->lampColor(Lamp::Video), LampColor::Green);
     video->setChecked(false);

@@ -3,6 +3,7 @@
 // there and nowhere else.
 
 #include "app/station_window.h"
+#include "gui/capture_toolbar.h"
 #include "gui/picture_view.h"
 #include "image/picture_file.h"
 #include "support/page_server.h"
@@ -57,6 +58,7 @@ protected:
     }
 
     const MainWindow::Controls &ui() const { return window.controls(); }
+    const CaptureToolbar::Controls &bar() const { return ui().captureToolbar->controls(); }
 
     // A drag at 100 % zoom, where view and picture coordinates agree.
     static void drag(QWidget *target, QPoint from, QPoint to)
@@ -86,7 +88,7 @@ protected:
 TEST_F(RegionToolsTest, DrawnCaptureRegionCropsTheSavedPicture)
 {
     ASSERT_TRUE(window.preparationDone());
-    ui().selectionButton->click();
+    bar().selectionButton->click();
     PictureView *live = ui().liveView;
     ASSERT_TRUE(live->isVisible());
     ASSERT_FALSE(live->picture().isNull()) << "the page is in the live view to draw on";
@@ -99,8 +101,8 @@ TEST_F(RegionToolsTest, DrawnCaptureRegionCropsTheSavedPicture)
     EXPECT_EQ(window.statusText(1), QStringLiteral("Selektion = h:150 x b:200"));
     ASSERT_TRUE(QFileInfo::exists(station.file(QStringLiteral("Vorlix.sel"))));
 
-    ui().selectionButton->click(); // close the tool
-    ui().saveButton->click();
+    bar().selectionButton->click(); // close the tool
+    bar().saveButton->click();
     ASSERT_FALSE(snapshot().isEmpty()) << window.errorBoxText().toStdString();
     const auto saved = readPictureFile(snapshot());
     ASSERT_TRUE(saved.has_value());
@@ -111,7 +113,7 @@ TEST_F(RegionToolsTest, DrawnCaptureRegionCropsTheSavedPicture)
 TEST_F(RegionToolsTest, MaskRegionsAreBlurredInTheSavedPictureAndNothingElse)
 {
     ASSERT_TRUE(window.preparationDone());
-    ui().maskButton->click();
+    bar().maskButton->click();
     PictureView *preview = ui().previewView;
     ASSERT_TRUE(preview->isVisible());
     EXPECT_TRUE(window.statusText(0).startsWith(QStringLiteral("Bereich selektieren der als Maske")));
@@ -124,7 +126,7 @@ TEST_F(RegionToolsTest, MaskRegionsAreBlurredInTheSavedPictureAndNothingElse)
     EXPECT_EQ(preview->region().rects().size(), 2) << "Shift adds a second rectangle";
     ASSERT_TRUE(QFileInfo::exists(station.file(QStringLiteral("CaptureMask.sel"))));
 
-    ui().saveButton->click();
+    bar().saveButton->click();
     ASSERT_FALSE(snapshot().isEmpty()) << window.errorBoxText().toStdString();
     const auto saved = readPictureFile(snapshot());
     ASSERT_TRUE(saved.has_value());

@@ -2,6 +2,7 @@
 // time-window and power options, and what OK and the close box do.
 
 #include "app/station_window.h"
+#include "gui/capture_toolbar.h"
 #include "gui/settings_dialog.h"
 #include "support/qt_printing.h"
 #include "support/recording_power_actions.h"
@@ -233,7 +234,7 @@ protected:
         ASSERT_TRUE(waitUntil([this] { return window.preparationDone(); }, 30000)) << "the main window never got ready";
         dialog = window.findChild<SettingsDialog *>();
         ASSERT_NE(dialog, nullptr);
-        button = window.controls().settingsButton;
+        button = window.controls().captureToolbar->controls().settingsButton;
     }
 
     // Opens the dialog as the main window's button does and runs `act` inside
@@ -270,7 +271,7 @@ protected:
 
 TEST_F(SettingsDialogInStationTest, UnitSwitchChangesThePeriodAndTheMainWindowsField)
 {
-    QSpinBox *mainInterval = window.controls().intervalSpin;
+    QSpinBox *mainInterval = window.controls().captureToolbar->controls().intervalSpin;
     EXPECT_EQ(window.session().captureTimer().interval(), 300000);
     EXPECT_EQ(mainInterval->toolTip(), QStringLiteral("capture Intervall\rin Minuten"));
     ASSERT_TRUE(withDialogOpen([&] {
@@ -289,7 +290,7 @@ TEST_F(SettingsDialogInStationTest, UnitSwitchChangesThePeriodAndTheMainWindowsF
 
 TEST_F(SettingsDialogInStationTest, MotionThresholdAndSwitchKeepEachOtherAndTheMainWindowInStep)
 {
-    QCheckBox *mainSwitch = window.controls().motionCheck;
+    QCheckBox *mainSwitch = window.controls().captureToolbar->controls().motionCheck;
     ASSERT_TRUE(withDialogOpen([&] {
         dialog->Motion_AdvSpinEdit->setValue(3.0);
         EXPECT_TRUE(dialog->Motion_AdvCheckBox->isChecked());

@@ -99,7 +99,7 @@ TEST_F(VideoStationTest, captures_the_moving_pattern_and_keeps_the_live_view_run
         << window->frameRateText().toStdString();
     EXPECT_LE(window->frameRateText().trimmed().toInt(), 26);
 
-    window->controls().stopButton->click();
+    captureBar().stopButton->click();
     EXPECT_TRUE(window->session().captureStopped());
     const auto stoppedAt = video.stream().framesDelivered();
     const PictureView *live = window->controls().liveView;
