@@ -17,7 +17,9 @@
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
@@ -26,6 +28,7 @@
 #include <QWebEngineView>
 
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
 
 using namespace vorlinex;
@@ -148,6 +151,38 @@ TEST_F(StationWindowTest, OneShotRestartClosesAtStartWritesTheFlagBackAndRestart
     EXPECT_TRUE(ini.contains("Ger\xe4t=3\r\n")) << "the device index as read, not the unapplied list";
     EXPECT_TRUE(ini.contains("Position=1\r\n"));
     EXPECT_TRUE(ini.contains("Date=1\r\n"));
+}
+
+TEST_F(StationWindowTest, TheTypedAddressLoadsAtEnterAtLeavingTheFieldAndAtRefresh)
+{
+    PageServer page(kRedPage);
+    writeSettings({"[Program]", "Hide=0", "[Kamera]", "Addr=about:blank"});
+    startStation();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QLineEdit *address = webBar().cameraAddressEdit;
+    const QWebEngineView *view = window->controls().webView;
+
+    struct Case {
+        const char *how;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"Enter", [&] { QTest::keyClick(address, Qt::Key_Return); }},
+        {"the focus to another control", [&] { webBar().grabDelaySpin->setFocus(Qt::TabFocusReason); }},
+        {"the refresh button", [&] { webBar().refreshButton->click(); }},
+    };
+    int number = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.how);
+        const QString typed = page.url() + QStringLiteral("?%1").arg(++number);
+        address->setFocus(Qt::TabFocusReason);
+        address->setText(typed);
+        EXPECT_EQ(window->settings().cameraAddress, typed);
+        c.act();
+        EXPECT_TRUE(waitUntil([&] { return view->url() == QUrl(typed); }, 10000))
+            << view->url().toString().toStdString();
+    }
 }
 
 TEST_F(StationWindowTest, AMalformedSettingIsShownAndTheStationStillBecomesReady)
