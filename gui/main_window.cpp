@@ -7,34 +7,29 @@
 #include "base/event_pump.h"
 #include "base/station_log.h"
 #include "ftp/ftp_settings_store.h"
+#include "gui/capture_toolbar.h"
 #include "gui/ftp_window.h"
 #include "gui/http_server_window.h"
 #include "gui/picture_browser.h"
 #include "gui/picture_view.h"
+#include "gui/region_tool_set.h"
 #include "gui/settings_dialog.h"
 #include "gui/station_icon.h"
-#include "gui/toolbar_styles.h"
+#include "gui/text_toolbar.h"
 #include "gui/web_page_source.h"
+#include "gui/web_toolbar.h"
 #include "http/http_server_control.h"
-#include "settings/taskbar_layout.h"
 #include "video/compressor_options.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QDir>
-#include <QDoubleSpinBox>
 #include <QFileInfo>
-#include <QFont>
-#include <QFontComboBox>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QLineEdit>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QShowEvent>
-#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStackedLayout>
 #include <QToolBar>
@@ -53,7 +48,7 @@ constexpr int kLoadingPanelSize = 60;
 
 MainWindow::MainWindow(StationParts parts) : parts_(parts), settings_(parts.settings), clock_(parts.clock)
 {
-    setObjectName(QStringLiteral("Form1"));
+    setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Vorlinex ") + QStringLiteral(VORLINEX_VERSION));
     setWindowIcon(stationIcon());
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
@@ -72,13 +67,14 @@ MainWindow::MainWindow(StationParts parts) : parts_(parts), settings_(parts.sett
         });
     producer_->setSource(SourceKind::Desktop, desktopSource_.get());
 
-    buildCaptureToolBar();
-    buildTextToolBar();
-    buildWebToolBar();
+    buildToolbars();
     buildViews();
     buildStatusBar();
     buildTray();
-    connectRegionTools();
+    buildRegionTools();
+    connectCaptureToolbar();
+    connectTextToolbar();
+    connectWebToolbar();
     producer_->setSource(SourceKind::WebPage, webSource_.get());
     buildVideoSource();
     connectRecording();
@@ -93,13 +89,13 @@ MainWindow::MainWindow(StationParts parts) : parts_(parts), settings_(parts.sett
 
 MainWindow::~MainWindow()
 {
-    // FormDestroy: a short beep as the last sign of the program.
+    // A short beep as the last sign of the program.
     QApplication::beep();
 }
 
 void MainWindow::createOtherWindows()
 {
-    Tool_Form = new SettingsDialog(
+    settingsDialog_ = new SettingsDialog(
         settings_, [this] { session_->applyRebootMinutes(); },
         [this](const QString &text) {
             const bool wasOnTop = windowFlags().testFlag(Qt::WindowStaysOnTopHint);
@@ -108,44 +104,40 @@ void MainWindow::createOtherWindows()
             setStayOnTop(wasOnTop);
         },
         this);
-    Tool_Form->setVideoSource(videoSource_.get(), [this](const QString &text) { reportError(text); });
-    Tool_Form->setCompressorOptionsFile(parts_.programPath + kCompressorOptionsFileName);
-    connect(Tool_Form, &SettingsDialog::activated, this, [this] { session_->pauseCaptureTimer(); });
-    connect(Tool_Form, &SettingsDialog::intervalChanged, this, [this](const QString &hint) {
+    settingsDialog_->setVideoSource(videoSource_.get(), [this](const QString &text) { reportError(text); });
+    settingsDialog_->setCompressorOptionsFile(parts_.programPath + kCompressorOptionsFileName);
+    connect(settingsDialog_, &SettingsDialog::activated, this, [this] { session_->pauseCaptureTimer(); });
+    connect(settingsDialog_, &SettingsDialog::intervalChanged, this, [this](const QString &hint) {
         session_->applyCaptureInterval();
-        const QSignalBlocker block(CapIntervall_AdvSpinEdit);
-        CapIntervall_AdvSpinEdit->setValue(settings_.interval.value);
-        CapIntervall_AdvSpinEdit->setToolTip(hint);
+        ui_.captureToolbar->setInterval(settings_.interval.value);
+        ui_.captureToolbar->setIntervalHint(hint);
     });
-    connect(Tool_Form, &SettingsDialog::videoSwitched, this, [this](bool on) {
-        const QSignalBlocker block(Video_AdvCheckBox);
-        Video_AdvCheckBox->setChecked(on);
+    connect(settingsDialog_, &SettingsDialog::videoSwitched, this, [this](bool on) {
+        ui_.captureToolbar->setVideoOn(on);
         setLamp(Lamp::Video, on ? LampColor::Green : LampColor::Grey);
     });
-    connect(Tool_Form, &SettingsDialog::motionChanged, this, [this] {
-        const QSignalBlocker blockSwitch(Motion_CheckBox);
-        Motion_CheckBox->setChecked(settings_.interval.motion);
-        const QSignalBlocker blockThreshold(Motion_AdvSpinEdit);
-        Motion_AdvSpinEdit->setValue(settings_.interval.motionTolerance);
+    connect(settingsDialog_, &SettingsDialog::motionChanged, this, [this] {
+        ui_.captureToolbar->setMotionOn(settings_.interval.motion);
+        ui_.captureToolbar->setMotionThreshold(settings_.interval.motionTolerance);
     });
-    connect(Tool_Form, &SettingsDialog::pictureNameEdited, this, &MainWindow::AdvFileNameEdit1Change);
-    connect(Tool_Form, &SettingsDialog::okPressed, this, &MainWindow::settingsDialogOk);
-    // FormClose of the dialog: the station's windows go back on top.
-    connect(Tool_Form, &QDialog::finished, this, [this] { setStayOnTop(true); });
+    connect(settingsDialog_, &SettingsDialog::pictureNameEdited, this, &MainWindow::onPictureNameEdited);
+    connect(settingsDialog_, &SettingsDialog::okPressed, this, &MainWindow::onSettingsDialogOk);
+    // The dialog closed: the station's windows go back on top.
+    connect(settingsDialog_, &QDialog::finished, this, [this] { setStayOnTop(true); });
 
-    Ftp_Form = new FtpWindow(parts_.ftpSettings, parts_.ftpStore, parts_.ftpJob, this);
-    connect(Ftp_Form, &FtpWindow::settingsWriteFailed, this, &MainWindow::showMessage);
-    connect(Ftp_Form, &FtpWindow::unattendedMessage, this,
+    ftpWindow_ = new FtpWindow(parts_.ftpSettings, parts_.ftpStore, parts_.ftpJob, this);
+    connect(ftpWindow_, &FtpWindow::settingsWriteFailed, this, &MainWindow::showMessage);
+    connect(ftpWindow_, &FtpWindow::unattendedMessage, this,
             [this](const QString &text, const QString &caption) { reportError(text, caption); });
     connect(&parts_.ftpJob, &FtpUploadJob::statusChanged, this, [this](const QString &text) { setStatus(2, text); });
     connect(&parts_.ftpJob, &FtpUploadJob::lampChanged, this, [this](LampColor color) { setLamp(Lamp::Ftp, color); });
 
-    HTTPServer_Form = new HttpServerWindow(settings_.http, parts_.httpControl, parts_.programPath, *this, this);
-    connect(HTTPServer_Form, &HttpServerWindow::settingsOkPressed, this, &MainWindow::writeSettingsOrShow);
+    httpServerWindow_ = new HttpServerWindow(settings_.http, parts_.httpControl, parts_.programPath, *this, this);
+    connect(httpServerWindow_, &HttpServerWindow::settingsOkPressed, this, &MainWindow::writeSettingsOrShow);
     connect(&parts_.httpControl, &HttpServerControl::lampChanged, this,
             [this](LampColor color) { setLamp(Lamp::Http, color); });
 
-    Picture_Form = new PictureBrowser(settings_.picture.browserDirectory, this);
+    pictureBrowser_ = new PictureBrowser(settings_.picture.browserDirectory, this);
 }
 
 void MainWindow::writeSettingsOrShow()
@@ -163,16 +155,17 @@ void MainWindow::buildViews()
     setCentralWidget(viewArea_);
 
     webSource_ = std::make_unique<WebPageSource>(viewArea_);
-    stack->addWidget(webSource_->WebBrowser1());
-    Cap_ImageEnView = new PictureView(QStringLiteral("Cap_ImageEnView"), viewArea_);
-    stack->addWidget(Cap_ImageEnView);
-    Preview_ImageEnView = new PictureView(QStringLiteral("Preview_ImageEnView"), viewArea_);
-    stack->addWidget(Preview_ImageEnView);
-    Preview_ImageEnView->hide();
+    ui_.webView = webSource_->view();
+    stack->addWidget(ui_.webView);
+    ui_.liveView = new PictureView(QStringLiteral("liveView"), viewArea_);
+    stack->addWidget(ui_.liveView);
+    ui_.previewView = new PictureView(QStringLiteral("previewView"), viewArea_);
+    stack->addWidget(ui_.previewView);
+    ui_.previewView->hide();
 
     connect(webSource_.get(), &WebPageSource::downloadComplete, this, [this] {
-        Panel1->hide();
-        Capture_AdvToolBar->setEnabled(true);
+        ui_.loadingPanel->hide();
+        ui_.captureToolbar->setEnabled(true);
         setBusyCursor(false);
     });
     connect(webSource_.get(), &WebPageSource::documentComplete, this, [this] {
@@ -181,38 +174,53 @@ void MainWindow::buildViews()
     });
     connect(webSource_.get(), &WebPageSource::statusTextChanged, this,
             [this](const QString &text) { setStatus(1, text); });
-    connect(AdvSpinEdit1, &QDoubleSpinBox::valueChanged, this, [this](double seconds) {
-        webSource_->setWaitSeconds(seconds);
-        webSource_->WebBrowser1()->update();
-    });
 
-    Panel1 = new QLabel(QStringLiteral("loading."), viewArea_);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setAlignment(Qt::AlignCenter);
-    Panel1->setFixedSize(kLoadingPanelSize, kLoadingPanelSize);
-    Panel1->setStyleSheet(QStringLiteral("background: white; color: black; border: 1px solid gray;"));
-    Panel1->hide();
+    ui_.loadingPanel = new QLabel(QStringLiteral("loading."), viewArea_);
+    ui_.loadingPanel->setObjectName(QStringLiteral("loadingPanel"));
+    ui_.loadingPanel->setAlignment(Qt::AlignCenter);
+    ui_.loadingPanel->setFixedSize(kLoadingPanelSize, kLoadingPanelSize);
+    ui_.loadingPanel->setStyleSheet(QStringLiteral("background: white; color: black; border: 1px solid gray;"));
+    ui_.loadingPanel->hide();
+}
+
+void MainWindow::buildRegionTools()
+{
+    const CaptureToolbar::Controls &bar = ui_.captureToolbar->controls();
+    regionTools_ = new RegionToolSet(
+        {ui_.liveView, ui_.previewView},
+        {bar.selectionButton, bar.maskButton, bar.motionSelectionButton, bar.autofitButton}, settings_, *webSource_,
+        *producer_, parts_.programPath, [this] { return settingsDialog_->controls().maskFeatherSpin->value(); }, this);
+    connect(regionTools_, &RegionToolSet::stopRequested, this,
+            [this](Sender sender) { session_->stop(sender); });
+    connect(regionTools_, &RegionToolSet::captureTimerPauseRequested, this, [this] { session_->pauseCaptureTimer(); });
+    connect(regionTools_, &RegionToolSet::viewVisibilityRequested, this, &MainWindow::showView);
+    connect(regionTools_, &RegionToolSet::previewHideRequested, this, &MainWindow::hidePreview);
+    connect(regionTools_, &RegionToolSet::pictureRequested, this, &MainWindow::savePictureNow);
+    connect(regionTools_, &RegionToolSet::previewRequested, this, &MainWindow::togglePreview);
+    connect(regionTools_, &RegionToolSet::liveStreamHoldRequested, this, &MainWindow::disconnectDevice);
+    connect(regionTools_, &RegionToolSet::statusChanged, this, &MainWindow::setStatus);
+    connect(regionTools_, &RegionToolSet::errorOccurred, this, [this](const QString &text) { reportError(text); });
 }
 
 void MainWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
     // Runs after the window is on the screen; later activations do nothing.
-    if (FirstActivation)
-        QMetaObject::invokeMethod(this, &MainWindow::FormActivate, Qt::QueuedConnection);
+    if (firstActivation_)
+        QMetaObject::invokeMethod(this, &MainWindow::runFirstActivation, Qt::QueuedConnection);
 }
 
-void MainWindow::FormActivate()
+void MainWindow::runFirstActivation()
 {
-    if (!FirstActivation)
+    if (!firstActivation_)
         return;
-    FirstActivation = false;
+    firstActivation_ = false;
     loadToolbarLayoutFile();
 
     session_->pauseCaptureTimer();
     session_->disarmRecording();
     setBusyCursor(true);
-    // Only repaints: nothing is running yet, and FirstActivation is already false, so this does not re-enter.
+    // Only repaints: nothing is running yet, and firstActivation_ is already false, so this does not re-enter.
     processPendingMessages();
     setStayOnTop(false);
     placeLoadingPanel();
@@ -223,8 +231,8 @@ void MainWindow::FormActivate()
     if (auto warning = parts_.lifecycle.readSettings())
         reportError(*warning);
     applySettingsToControls();
-    Tool_Form->loadFromSettings();
-    HTTPServer_Form->loadSettings();
+    settingsDialog_->loadFromSettings();
+    httpServerWindow_->loadSettings();
 
     if (parts_.lifecycle.takeRebootOncePending()) {
         setBusyCursor(false);
@@ -243,14 +251,14 @@ void MainWindow::FormActivate()
     session_->applyClipLength();
     applyStoredVideoDevice();
 
-    Tool_Form->applyIntervalUnit();
-    Tool_Form->setPictureFolders(QFileInfo(settings_.picture.pictureName).path(),
-                                 QFileInfo(settings_.picture.stampedCopyName).path());
+    settingsDialog_->applyIntervalUnit();
+    settingsDialog_->setPictureFolders(QFileInfo(settings_.picture.pictureName).path(),
+                                       QFileInfo(settings_.picture.stampedCopyName).path());
 
     setStayOnTop(false);
-    file1Click(settings_.toolbarStyle);
-    Cap_ImageEnView->setInteraction(PictureView::Interaction::None);
-    loadRegionInto(Cap_ImageEnView, QStringLiteral("CaptureMask.sel"));
+    applyToolbarStyle(settings_.toolbarStyle);
+    ui_.liveView->setInteraction(PictureView::Interaction::None);
+    regionTools_->loadMaskRegionsIntoLiveView();
     // An empty uncompressed file, as the station has always left at start-up.
     RecordingControl::createStartupFile(QDir::current().filePath(QStringLiteral("cap.avi")));
 
@@ -279,21 +287,21 @@ void MainWindow::prepareSource()
     case SourceKind::VideoDevice: prepareVideoSource(); break;
     case SourceKind::WebPage:
         placeLoadingPanel();
-        Panel1->show();
-        Panel1->raise();
+        ui_.loadingPanel->show();
+        ui_.loadingPanel->raise();
         setStatus(0, QStringLiteral("Moment IP/WEB Addr. wird geladen !"));
         setStatus(2, QStringLiteral("IP/WEB-Cam Capture!"));
-        Addr_Edit->setEnabled(true);
-        webSource_->navigate(Addr_Edit->text());
-        showView(Preview_ImageEnView, false);
-        showView(Cap_ImageEnView, false);
+        ui_.webToolbar->setAddressEnabled(true);
+        webSource_->navigate(ui_.webToolbar->address());
+        showView(ui_.previewView, false);
+        showView(ui_.liveView, false);
         // The page loads while the capture toolbar stays disabled, so no capture can start; a close ends the wait.
-        waitWhile([this] { return !Capture_AdvToolBar->isEnabled() && !closing_; });
+        waitWhile([this] { return !ui_.captureToolbar->isEnabled() && !closing_; });
         if (!closing_)
             session_->stop(Sender::MainWindow);
         break;
     case SourceKind::Desktop:
-        showView(Cap_ImageEnView, true);
+        showView(ui_.liveView, true);
         // Said at once, not first at the capture: an unattended station's log shows why no picture comes.
         if (const auto missing = desktopMissing()) {
             setStatus(0, *missing);
@@ -302,8 +310,8 @@ void MainWindow::prepareSource()
             setStatus(0, kSelectRectangleStatus);
         }
         setStatus(2, QStringLiteral("Desktop Capture!"));
-        Cap_ImageEnView->selectWholePicture();
-        Capture_AdvToolBar->setEnabled(true);
+        ui_.liveView->selectWholePicture();
+        ui_.captureToolbar->setEnabled(true);
         session_->stop(Sender::MainWindow);
         break;
     }
@@ -329,47 +337,25 @@ void MainWindow::commandLineStart()
 
 void MainWindow::applySettingsToControls()
 {
-    const QSignalBlocker blockInterval(CapIntervall_AdvSpinEdit);
-    CapIntervall_AdvSpinEdit->setValue(settings_.interval.value);
-    const QSignalBlocker blockMotion(Motion_CheckBox);
-    Motion_CheckBox->setChecked(settings_.interval.motion);
-    const QSignalBlocker blockThreshold(Motion_AdvSpinEdit);
-    Motion_AdvSpinEdit->setValue(settings_.interval.motionTolerance);
-    const QSignalBlocker blockVideo(Video_AdvCheckBox);
-    Video_AdvCheckBox->setChecked(settings_.video.recordSourceVideo);
-
-    const QSignalBlocker blockText(Zusatztext_AdvEdit);
-    Zusatztext_AdvEdit->setText(settings_.text.text);
-    const QSignalBlocker blockFont(AdvOfficeFontSelector);
-    AdvOfficeFontSelector->setCurrentFont(QFont(settings_.text.font));
-    const QSignalBlocker blockSize(AdvOfficeFontSizeSelector);
-    AdvOfficeFontSizeSelector->setCurrentText(settings_.text.size);
-    const QSignalBlocker blockBold(Bold_AdvGlowButton);
-    Bold_AdvGlowButton->setChecked(settings_.text.bold);
-    const QSignalBlocker blockItalic(Italic_AdvGlowButton);
-    Italic_AdvGlowButton->setChecked(settings_.text.italic);
-    const QSignalBlocker blockUnderline(Underline_AdvGlowButton);
-    Underline_AdvGlowButton->setChecked(settings_.text.underline);
-    showTextColor();
-    const QSignalBlocker blockTopDown(TopDown_AdvOfficeCheckBox);
-    TopDown_AdvOfficeCheckBox->setChecked(settings_.text.atBottom);
-    const QSignalBlocker blockDate(Date_AdvOfficeCheckBox);
-    Date_AdvOfficeCheckBox->setChecked(settings_.text.on);
-
-    const QSignalBlocker blockAddress(Addr_Edit);
-    Addr_Edit->setText(settings_.cameraAddress);
+    CaptureToolbar *capture = ui_.captureToolbar;
+    capture->setInterval(settings_.interval.value);
+    capture->setMotionOn(settings_.interval.motion);
+    capture->setMotionThreshold(settings_.interval.motionTolerance);
+    capture->setVideoOn(settings_.video.recordSourceVideo);
+    ui_.textToolbar->showStamp(settings_.text);
+    ui_.webToolbar->setAddress(settings_.cameraAddress);
 }
 
 void MainWindow::placeLoadingPanel()
 {
     const QWidget *browser = viewArea_;
-    Panel1->move(browser->width() / 2 - 30, (browser->y() + browser->height()) / 2 - 30);
+    ui_.loadingPanel->move(browser->width() / 2 - 30, (browser->y() + browser->height()) / 2 - 30);
 }
 
 void MainWindow::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
-    if (Panel1)
+    if (ui_.loadingPanel)
         placeLoadingPanel();
 }
 

@@ -21,32 +21,30 @@
 #include <functional>
 #include <memory>
 
-class QCheckBox;
-class QComboBox;
-class QDoubleSpinBox;
-class QFontComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QMessageBox;
-class QSpinBox;
 class QSystemTrayIcon;
 class QToolBar;
-class QToolButton;
-class QMenu;
+class QWebEngineView;
 
 namespace vorlinex {
 
+class CaptureToolbar;
 class ElidingLabel;
 class FtpSettingsStore;
 class FtpUploadJob;
-class HttpServerControl;
-class PictureView;
-class StatusLamp;
 class FtpWindow;
+class HttpServerControl;
 class HttpServerWindow;
 class PictureBrowser;
+class PictureView;
+class RegionToolSet;
 class SettingsDialog;
+class TextToolbar;
 class WebPageSource;
+class WebToolbar;
 
 // What the main window is built around: the station's model and services,
 // and its start-up and closing steps. The application owns them.
@@ -65,14 +63,29 @@ struct StationParts {
 };
 
 class MainWindow final : public QMainWindow,
-                     public StatusDisplay,
-                     public SessionWindow,
-                     public RegionTools,
-                     public SourceViews {
+                         public StatusDisplay,
+                         public SessionWindow,
+                         public RegionTools,
+                         public SourceViews {
     Q_OBJECT
 public:
+    // The window's controls, for the tests that work them as a person would.
+    struct Controls {
+        CaptureToolbar *captureToolbar = nullptr;
+        TextToolbar *textToolbar = nullptr;
+        WebToolbar *webToolbar = nullptr;
+        QWebEngineView *webView = nullptr;
+        PictureView *liveView = nullptr;
+        PictureView *previewView = nullptr;
+        QLineEdit *frameRateField = nullptr;
+        QLabel *loadingPanel = nullptr;
+        std::array<ElidingLabel *, 3> statusPanels{};
+    };
+
     explicit MainWindow(StationParts parts);
     ~MainWindow() override;
+
+    const Controls &controls() const { return ui_; }
 
     // The other windows, created after the main window in the station's order.
     void createOtherWindows();
@@ -96,34 +109,8 @@ public:
     // The newest error shown in the error box, with its repeat count.
     QString errorBoxText() const;
 
-    // Every frame of the video device: the live view, the frame count and the frame-rate display.
-    void Cap_ImageEnViewDShowNewFrame();
-
-    // Handlers of the main window's controls.
-    void Save_AdvGlowButtonClick(Sender sender);
-    void Preview_AdvGlowButtonClick(Sender sender);
-    void Refresh_AdvGlowButtonClick(Sender sender);
-    void file1Click(int styleNumber);
-    void Capturebeenden1Click();
-    // Esc: a quick stop.
-    void FormKeyPress();
-    // The text-stamp controls' handler: a visible preview is produced again.
-    void Bold_AdvGlowButtonClick();
-    void AdvOfficeFontSizeSelectorChange(const QString &size);
-    void Font_ColorSelectorSelect(const QColor &color);
-    // The Settings dialog's picture name, filled into an empty first upload name.
-    void AdvFileNameEdit1Change(const QString &name);
-    // OK of the Settings dialog: the source is applied and the settings file written.
-    void settingsDialogOk(bool sourceTouched);
-
-    // The region tools.
-    void Selection_AdvGlowButtonClick();
-    void Mask_AdvGlowButtonClick();
-    void MotionSelection_AdvGlowButtonClick();
-    void Autofit_AdvGlowButtonClick();
-    void Cap_ImageEnViewSelectionChange();
-    void Cap_ImageEnViewDblClick();
-    void Preview_ImageEnViewSelectionChange();
+    // A picture now, as the Save button takes it.
+    void savePictureNow(Sender sender);
 
     // StatusDisplay
     void setStatus(int panel, const QString &text) override;
@@ -169,41 +156,57 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void buildCaptureToolBar();
-    void buildTextToolBar();
-    void buildWebToolBar();
+    void buildToolbars();
+    QList<QToolBar *> toolbars() const;
+    void connectCaptureToolbar();
+    void connectTextToolbar();
+    void connectWebToolbar();
     void buildViews();
     void buildStatusBar();
     void buildTray();
-    // The text colour button shows the stamp's colour.
-    void showTextColor();
+    void buildRegionTools();
 
-    void FormActivate();
+    void runFirstActivation();
     void prepareSource();
     void commandLineStart();
     void placeLoadingPanel();
     void loadToolbarLayoutFile();
     void saveToolbarLayoutFile();
     void applySettingsToControls();
+    void applyToolbarStyle(int styleNumber);
     void showView(QWidget *view, bool visible);
     // One of the other windows, above the main window.
     void bringUp(QWidget *window);
     bool canHide() const;
-    void connectRegionTools();
     // The recordings' read-outs, switches and web grabs.
     void connectRecording();
     // The live view's motion region, as the device frames are measured in it.
     void takeMotionRegion();
-    void Motion_CheckBoxClick(bool on);
-    QString stationFile(const QString &name) const;
-    // Loads a selection file into a view with the fitting rule; false when there is none.
-    bool loadRegionInto(PictureView *view, const QString &fileName);
-    void saveRegionOf(PictureView *view, const QString &fileName);
-    void showBrowserInLiveView();
+
+    // What the controls ask for.
+    void openSettingsDialog();
+    void openFtpWindow();
+    void togglePreview(Sender sender);
+    void reloadPage(Sender sender);
+    void onMotionSwitched(bool on);
+    void onMotionThresholdChanged(double threshold);
+    // A stamp control changed the model: a visible preview is produced again.
+    void refreshStampPreview();
+    void onFontSizeEntered(const QString &size);
+    void onTextColorChosen(const QColor &color);
+    void onTrayStopCapture();
+    // Esc: a quick stop.
+    void onEscapePressed();
+    // The Settings dialog's picture name, filled into an empty first upload name.
+    void onPictureNameEdited(const QString &name);
+    // OK of the Settings dialog: the source is applied and the settings file written.
+    void onSettingsDialogOk(bool sourceTouched);
     void writeSettingsOrShow();
 
     // The video device (source 1): built with the window, the lists filled at the first activation.
     void buildVideoSource();
+    // Every frame of the video device: the live view, the frame count and the frame-rate display.
+    void showDeviceFrame();
     void fillVideoDeviceList();
     // The stored device chosen in the list, or the reasons it cannot be.
     void applyStoredVideoDevice();
@@ -226,66 +229,16 @@ private:
     std::unique_ptr<VideoDeviceSource> videoSource_;
     MessagePresenter presentMessage_;
 
-    bool FirstActivation = true;
+    bool firstActivation_ = true;
     bool preparationDone_ = false;
     bool closing_ = false;
     bool unattendedClose_ = false;
     int busyCursorDepth_ = 0;
 
-    // Capture tool bar
-    QToolBar *Capture_AdvToolBar = nullptr;
-    QToolButton *Capture_AdvGlowButton = nullptr;
-    QSpinBox *CapIntervall_AdvSpinEdit = nullptr;
-    StatusLamp *LED1 = nullptr;
-    QToolButton *Stop_AdvGlowButton = nullptr;
-    QToolButton *Save_AdvGlowButton = nullptr;
-    QToolButton *Autofit_AdvGlowButton = nullptr;
-    QToolButton *Preview_AdvGlowButton = nullptr;
-    QToolButton *Selection_AdvGlowButton = nullptr;
-    QToolButton *Mask_AdvGlowButton = nullptr;
-    QToolButton *MotionSelection_AdvGlowButton = nullptr;
-    QCheckBox *Motion_CheckBox = nullptr;
-    QDoubleSpinBox *Motion_AdvSpinEdit = nullptr;
-    QLineEdit *Edit1 = nullptr;
-    StatusLamp *LED2 = nullptr;
-    QCheckBox *Video_AdvCheckBox = nullptr;
-    QLineEdit *Edit2 = nullptr;
-    QLineEdit *Edit3 = nullptr;
-    QToolButton *Tool_AdvGlowButton = nullptr;
-    QToolButton *Ftp_AdvGlowButton = nullptr;
-    StatusLamp *LED3 = nullptr;
-    QToolButton *HTTP_AdvGlowButton = nullptr;
-    StatusLamp *LED4 = nullptr;
-
-    // Text tool bar
-    QToolBar *Text_AdvToolBar = nullptr;
-    QLineEdit *Zusatztext_AdvEdit = nullptr;
-    QFontComboBox *AdvOfficeFontSelector = nullptr;
-    QComboBox *AdvOfficeFontSizeSelector = nullptr;
-    QToolButton *Bold_AdvGlowButton = nullptr;
-    QToolButton *Italic_AdvGlowButton = nullptr;
-    QToolButton *Underline_AdvGlowButton = nullptr;
-    QToolButton *Font_ColorSelector = nullptr;
-    QCheckBox *TopDown_AdvOfficeCheckBox = nullptr;
-    QCheckBox *Date_AdvOfficeCheckBox = nullptr;
-
-    // Web tool bar
-    QToolBar *Web_AdvToolBar = nullptr;
-    QLineEdit *Addr_Edit = nullptr;
-    QToolButton *Refresh_AdvGlowButton = nullptr;
-    QDoubleSpinBox *AdvSpinEdit1 = nullptr;
-    QToolButton *Style_AdvGlowMenuButton = nullptr;
-    QMenu *styleMenu_ = nullptr;
-    QToolButton *PicturePreview_AdvGlowButton = nullptr;
-
-    // Views and status
+    Controls ui_;
+    RegionToolSet *regionTools_ = nullptr;
     QWidget *viewArea_ = nullptr;
     std::unique_ptr<WebPageSource> webSource_;
-    PictureView *Cap_ImageEnView = nullptr;
-    PictureView *Preview_ImageEnView = nullptr;
-    QLineEdit *FrameRate = nullptr;
-    QLabel *Panel1 = nullptr;
-    std::array<ElidingLabel *, 3> statusPanels_{};
     QSystemTrayIcon *trayIcon_ = nullptr;
     QMenu *trayMenu_ = nullptr;
     QMessageBox *errorBox_ = nullptr;
@@ -293,10 +246,10 @@ private:
     int lastErrorRepeats_ = 0;
 
     // The other four windows
-    SettingsDialog *Tool_Form = nullptr;
-    FtpWindow *Ftp_Form = nullptr;
-    HttpServerWindow *HTTPServer_Form = nullptr;
-    PictureBrowser *Picture_Form = nullptr;
+    SettingsDialog *settingsDialog_ = nullptr;
+    FtpWindow *ftpWindow_ = nullptr;
+    HttpServerWindow *httpServerWindow_ = nullptr;
+    PictureBrowser *pictureBrowser_ = nullptr;
 };
 
 } // namespace vorlinex

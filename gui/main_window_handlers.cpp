@@ -1,20 +1,18 @@
-// The main window's own buttons and fields: what each click or edit does.
+// What the main window's controls ask for: what each click or edit does.
 
 #include "base/event_pump.h"
+#include "gui/capture_toolbar.h"
 #include "gui/ftp_window.h"
 #include "gui/main_window.h"
 #include "gui/picture_browser.h"
 #include "gui/picture_view.h"
+#include "gui/region_tool_set.h"
 #include "gui/web_page_source.h"
+#include "gui/web_toolbar.h"
 
 #include <QApplication>
 #include <QColor>
-#include <QComboBox>
-#include <QFocusEvent>
 #include <QKeyEvent>
-#include <QLineEdit>
-#include <QSignalBlocker>
-#include <QToolButton>
 
 namespace vorlinex {
 
@@ -25,96 +23,74 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         auto *widget = qobject_cast<QWidget *>(watched);
         QWidget *first = QApplication::focusWidget() ? QApplication::focusWidget() : widget;
         if (widget && widget == first && widget->window() == this)
-            FormKeyPress();
-    }
-    if (watched == Addr_Edit && event->type() == QEvent::FocusOut) {
-        // Leaving the field for another control, not the window losing the focus.
-        const auto reason = static_cast<QFocusEvent *>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
-            Addr_Edit->repaint();
-            Refresh_AdvGlowButtonClick(Sender::RefreshButton);
-        }
+            onEscapePressed();
     }
     return QMainWindow::eventFilter(watched, event);
 }
 
-void MainWindow::Save_AdvGlowButtonClick(Sender sender)
+void MainWindow::savePictureNow(Sender sender)
 {
     if (sender != Sender::PreviewButton)
-        showView(Preview_ImageEnView, false);
+        showView(ui_.previewView, false);
     if (settings_.source == SourceKind::WebPage)
-        showView(Cap_ImageEnView, false);
+        showView(ui_.liveView, false);
     session_->requestPictureNow(sender);
-    {
-        const QSignalBlocker block(Mask_AdvGlowButton);
-        Mask_AdvGlowButton->setChecked(false);
-    }
-    if (Picture_Form && Picture_Form->isVisible()) {
-        Picture_Form->raise();
-        Picture_Form->activateWindow();
+    regionTools_->releaseMaskTool();
+    if (pictureBrowser_ && pictureBrowser_->isVisible()) {
+        pictureBrowser_->raise();
+        pictureBrowser_->activateWindow();
     }
 }
 
-void MainWindow::Preview_AdvGlowButtonClick(Sender sender)
+void MainWindow::togglePreview(Sender sender)
 {
     setBusyCursor(true);
-    if (sender == Sender::PreviewButton) {
-        const QSignalBlocker block(Mask_AdvGlowButton);
-        Mask_AdvGlowButton->setChecked(false);
-    }
-    {
-        const QSignalBlocker block(Selection_AdvGlowButton);
-        Selection_AdvGlowButton->setChecked(false);
-    }
-    if (Preview_ImageEnView->isVisible()) {
-        showView(Preview_ImageEnView, false);
-        const QSignalBlocker block(Preview_AdvGlowButton);
-        Preview_AdvGlowButton->setChecked(false);
+    if (sender == Sender::PreviewButton)
+        regionTools_->releaseMaskTool();
+    regionTools_->releaseSelectionTool();
+    if (ui_.previewView->isVisible()) {
+        showView(ui_.previewView, false);
+        ui_.captureToolbar->setPreviewShown(false);
         session_->stop(sender);
         // The session is stopped: repaints and clicks only.
         processPendingMessages();
     } else {
-        Save_AdvGlowButtonClick(sender);
+        savePictureNow(sender);
         // The preview is painted; requestPicture below makes nothing when a stop was clicked meanwhile.
         processPendingMessages();
         session_->requestPicture(sender);
-        showView(Preview_ImageEnView, true);
+        showView(ui_.previewView, true);
     }
-    showView(Cap_ImageEnView, false);
+    showView(ui_.liveView, false);
     setStatus(0, QStringLiteral("Anzeige Ein/Aus !"));
     // The status is painted before the busy cursor goes; the capture timer is off.
     processPendingMessages();
     setBusyCursor(false);
 }
 
-void MainWindow::Refresh_AdvGlowButtonClick(Sender sender)
+void MainWindow::reloadPage(Sender sender)
 {
     webSource_->stopLoading();
     session_->stop(sender);
-    webSource_->navigate(Addr_Edit->text());
-    showView(Preview_ImageEnView, false);
+    webSource_->navigate(ui_.webToolbar->address());
+    showView(ui_.previewView, false);
     if (settings_.source == SourceKind::WebPage)
-        showView(Cap_ImageEnView, false);
+        showView(ui_.liveView, false);
 }
 
-void MainWindow::Bold_AdvGlowButtonClick()
+void MainWindow::refreshStampPreview()
 {
     // The model already holds every text control's state; a visible preview shows it at once.
-    if (!Preview_ImageEnView->isVisible())
+    if (!ui_.previewView->isVisible())
         return;
     session_->stop(Sender::MainWindow);
-    showView(Preview_ImageEnView, false);
-    Preview_AdvGlowButtonClick(Sender::MainWindow);
-    const QSignalBlocker block(Preview_AdvGlowButton);
-    Preview_AdvGlowButton->setChecked(true);
+    showView(ui_.previewView, false);
+    togglePreview(Sender::MainWindow);
+    ui_.captureToolbar->setPreviewShown(true);
 }
 
-void MainWindow::AdvOfficeFontSizeSelectorChange(const QString &size)
+void MainWindow::onFontSizeEntered(const QString &size)
 {
-    if (size.isEmpty()) {
-        AdvOfficeFontSizeSelector->setCurrentText(QStringLiteral("10"));
-        return;
-    }
     bool whole = false;
     size.toInt(&whole);
     if (!whole) {
@@ -123,47 +99,46 @@ void MainWindow::AdvOfficeFontSizeSelectorChange(const QString &size)
         return;
     }
     settings_.text.size = size;
-    Bold_AdvGlowButtonClick();
+    refreshStampPreview();
 }
 
-void MainWindow::Font_ColorSelectorSelect(const QColor &color)
+void MainWindow::onTextColorChosen(const QColor &color)
 {
     settings_.text.color = rgbToStoredColor(color.rgb());
-    showTextColor();
-    Bold_AdvGlowButtonClick();
+    refreshStampPreview();
 }
 
-void MainWindow::AdvFileNameEdit1Change(const QString &name)
+void MainWindow::onPictureNameEdited(const QString &name)
 {
-    Ftp_Form->fillFirstUploadName(name);
+    ftpWindow_->fillFirstUploadName(name);
 }
 
-void MainWindow::settingsDialogOk(bool sourceTouched)
+void MainWindow::onSettingsDialogOk(bool sourceTouched)
 {
     switch (settings_.source) {
     case SourceKind::VideoDevice:
         webSource_->stopLoading();
         setStatus(2, QStringLiteral("Video-Cam Capture!"));
-        Addr_Edit->setEnabled(false);
+        ui_.webToolbar->setAddressEnabled(false);
         runDeviceInLiveView();
         applySelectedFormat();
-        Cap_ImageEnView->selectWholePicture();
+        ui_.liveView->selectWholePicture();
         break;
     case SourceKind::WebPage:
         if (sourceTouched) {
             setStatus(2, QStringLiteral("IP/WEB-Cam Capture!"));
-            Addr_Edit->setEnabled(true);
+            ui_.webToolbar->setAddressEnabled(true);
             disconnectDevice();
-            webSource_->navigate(Addr_Edit->text());
-            showView(Preview_ImageEnView, false);
-            showView(Cap_ImageEnView, false);
+            webSource_->navigate(ui_.webToolbar->address());
+            showView(ui_.previewView, false);
+            showView(ui_.liveView, false);
         }
         break;
     case SourceKind::Desktop:
         // Also after a switch to the desktop, so that the window never keeps the previous source's view.
         setStatus(2, QStringLiteral("Desktop Capture!"));
-        Save_AdvGlowButtonClick(Sender::SettingsDialog);
-        showView(Cap_ImageEnView, true);
+        savePictureNow(Sender::SettingsDialog);
+        showView(ui_.liveView, true);
         break;
     }
     session_->applyClipLength();
@@ -173,12 +148,12 @@ void MainWindow::settingsDialogOk(bool sourceTouched)
     writeSettingsOrShow();
 }
 
-void MainWindow::FormKeyPress()
+void MainWindow::onEscapePressed()
 {
     session_->stop(Sender::MainWindow);
 }
 
-void MainWindow::Capturebeenden1Click()
+void MainWindow::onTrayStopCapture()
 {
     showMainWindow();
     session_->stop(Sender::MainWindow);

@@ -1,42 +1,39 @@
 // The main window as the capture session steers it: its buttons, its place
 // on the screen, and the views the active source is shown in.
 
+#include "gui/capture_toolbar.h"
 #include "gui/main_window.h"
 #include "gui/picture_view.h"
+#include "gui/region_tool_set.h"
 #include "gui/web_page_source.h"
+#include "gui/web_toolbar.h"
 
 #include <QLabel>
-#include <QLineEdit>
-#include <QSignalBlocker>
 #include <QSystemTrayIcon>
-#include <QToolButton>
 
 namespace vorlinex {
 
 void MainWindow::setCaptureButtonDown(bool down)
 {
-    const QSignalBlocker block(Capture_AdvGlowButton);
-    Capture_AdvGlowButton->setChecked(down);
+    ui_.captureToolbar->setCaptureRunning(down);
 }
 
 void MainWindow::resetButtonsAfterStop()
 {
     setCaptureButtonDown(false);
-    const QSignalBlocker block(Mask_AdvGlowButton);
-    Mask_AdvGlowButton->setChecked(false);
-    Save_AdvGlowButton->setEnabled(true);
+    regionTools_->releaseMaskTool();
+    ui_.captureToolbar->setSaveEnabled(true);
 }
 
 void MainWindow::setSaveButtonEnabled(bool enabled)
 {
-    Save_AdvGlowButton->setEnabled(enabled);
+    ui_.captureToolbar->setSaveEnabled(enabled);
 }
 
 void MainWindow::hidePreview()
 {
-    showView(Preview_ImageEnView, false);
-    const QSignalBlocker block(Preview_AdvGlowButton);
-    Preview_AdvGlowButton->setChecked(false);
+    showView(ui_.previewView, false);
+    ui_.captureToolbar->setPreviewShown(false);
 }
 
 void MainWindow::showView(QWidget *view, bool visible)
@@ -44,10 +41,10 @@ void MainWindow::showView(QWidget *view, bool visible)
     view->setVisible(visible);
     if (visible)
         view->raise();
-    if (Preview_ImageEnView->isVisible())
-        Preview_ImageEnView->raise();
-    if (Panel1->isVisible())
-        Panel1->raise();
+    if (ui_.previewView->isVisible())
+        ui_.previewView->raise();
+    if (ui_.loadingPanel->isVisible())
+        ui_.loadingPanel->raise();
 }
 
 bool MainWindow::canHide() const
@@ -99,13 +96,13 @@ void MainWindow::prepareSourceForCapture(SourceKind source)
 {
     switch (source) {
     case SourceKind::WebPage:
-        Addr_Edit->setEnabled(true);
-        showView(Preview_ImageEnView, false);
-        showView(Cap_ImageEnView, false);
+        ui_.webToolbar->setAddressEnabled(true);
+        showView(ui_.previewView, false);
+        showView(ui_.liveView, false);
         break;
     case SourceKind::VideoDevice:
         webSource_->stopLoading();
-        showView(Cap_ImageEnView, true);
+        showView(ui_.liveView, true);
         connectDevice();
         applySelectedFormat();
         videoSource_->run();
@@ -114,7 +111,7 @@ void MainWindow::prepareSourceForCapture(SourceKind source)
         break;
     case SourceKind::Desktop:
         webSource_->stopLoading();
-        showView(Cap_ImageEnView, true);
+        showView(ui_.liveView, true);
         break;
     }
 }
@@ -122,7 +119,7 @@ void MainWindow::prepareSourceForCapture(SourceKind source)
 void MainWindow::arrangeViewsAfterStop(SourceKind source)
 {
     disconnectDevice();
-    showView(Cap_ImageEnView, source != SourceKind::WebPage);
+    showView(ui_.liveView, source != SourceKind::WebPage);
     // The live picture keeps running while no capture is active.
     if (source == SourceKind::VideoDevice)
         runDeviceInLiveView();
@@ -130,12 +127,33 @@ void MainWindow::arrangeViewsAfterStop(SourceKind source)
 
 void MainWindow::showLivePicture(const QImage &picture)
 {
-    Cap_ImageEnView->setPicture(picture);
+    ui_.liveView->setPicture(picture);
 }
 
 void MainWindow::showPreviewPicture(const QImage &picture)
 {
-    Preview_ImageEnView->setPicture(picture);
+    ui_.previewView->setPicture(picture);
+}
+
+void MainWindow::releaseRegionTools(Sender except)
+{
+    regionTools_->releaseTools(except);
+}
+
+void MainWindow::closeRegionTool()
+{
+    regionTools_->closeSelectionTool();
+}
+
+void MainWindow::loadMotionRegionIntoLiveView()
+{
+    regionTools_->loadMotionRegionOrWholePicture();
+    takeMotionRegion();
+}
+
+bool MainWindow::maskToolDown() const
+{
+    return regionTools_->maskToolDown();
 }
 
 } // namespace vorlinex

@@ -1,10 +1,10 @@
 // The main window's status bar, lamps, message boxes, busy cursor and tray icon.
 
 #include "base/station_log.h"
+#include "gui/capture_toolbar.h"
 #include "gui/eliding_label.h"
 #include "gui/main_window.h"
 #include "gui/station_icon.h"
-#include "gui/status_lamp.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,21 +19,19 @@ namespace vorlinex {
 void MainWindow::buildStatusBar()
 {
     const std::array<int, 3> widths{400, 300, 50};
-    for (std::size_t panel = 0; panel < statusPanels_.size(); ++panel) {
+    for (std::size_t panel = 0; panel < ui_.statusPanels.size(); ++panel) {
         auto *label = new ElidingLabel(this);
-        label->setObjectName(QStringLiteral("StatusPanel%1").arg(panel));
         label->setMinimumWidth(widths[panel]);
         statusBar()->addWidget(label, panel == 2 ? 1 : 0);
-        statusPanels_[panel] = label;
+        ui_.statusPanels[panel] = label;
     }
-    statusBar()->setObjectName(QStringLiteral("StatusBar1"));
 }
 
 void MainWindow::buildTray()
 {
     trayMenu_ = new QMenu(this);
     connect(trayMenu_->addAction(QStringLiteral("Capture beenden")), &QAction::triggered, this,
-            &MainWindow::Capturebeenden1Click);
+            &MainWindow::onTrayStopCapture);
     trayIcon_ = new QSystemTrayIcon(stationIcon(), this);
     trayIcon_->setContextMenu(trayMenu_);
     connect(trayIcon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
@@ -48,33 +46,22 @@ void MainWindow::buildTray()
 
 QString MainWindow::statusText(int panel) const
 {
-    return statusPanels_.at(static_cast<std::size_t>(panel))->fullText();
+    return ui_.statusPanels.at(static_cast<std::size_t>(panel))->fullText();
 }
 
 void MainWindow::setStatus(int panel, const QString &text)
 {
-    statusPanels_.at(static_cast<std::size_t>(panel))->setFullText(text);
+    ui_.statusPanels.at(static_cast<std::size_t>(panel))->setFullText(text);
 }
 
 LampColor MainWindow::lampColor(Lamp lamp) const
 {
-    switch (lamp) {
-    case Lamp::Capture: return LED1->color();
-    case Lamp::Video: return LED2->color();
-    case Lamp::Ftp: return LED3->color();
-    case Lamp::Http: return LED4->color();
-    }
-    return LampColor::Grey;
+    return ui_.captureToolbar->lampColor(lamp);
 }
 
 void MainWindow::setLamp(Lamp lamp, LampColor color)
 {
-    switch (lamp) {
-    case Lamp::Capture: LED1->setColor(color); break;
-    case Lamp::Video: LED2->setColor(color); break;
-    case Lamp::Ftp: LED3->setColor(color); break;
-    case Lamp::Http: LED4->setColor(color); break;
-    }
+    ui_.captureToolbar->setLamp(lamp, color);
 }
 
 void MainWindow::showMessage(const QString &text)

@@ -3,17 +3,19 @@
 // capture start, ticks and stops.
 
 #include "base/station_log.h"
+#include "gui/capture_toolbar.h"
 #include "gui/main_window.h"
 #include "gui/picture_view.h"
+#include "gui/region_tool_set.h"
 #include "gui/settings_dialog.h"
 #include "gui/web_page_source.h"
+#include "gui/web_toolbar.h"
 #include "image/text_stamp.h"
 #include "sources/simulated_video.h"
 
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSignalBlocker>
-#include <QToolBar>
 
 namespace vorlinex {
 
@@ -23,7 +25,7 @@ void MainWindow::buildVideoSource()
     videoSource_ = std::make_unique<VideoDeviceSource>(
         systemDeviceCalls(), simulated > 0 ? std::make_unique<SimulatedVideo>(simulated) : nullptr);
     producer_->setSource(SourceKind::VideoDevice, videoSource_.get());
-    connect(videoSource_.get(), &VideoDeviceSource::newFrame, this, &MainWindow::Cap_ImageEnViewDShowNewFrame);
+    connect(videoSource_.get(), &VideoDeviceSource::newFrame, this, &MainWindow::showDeviceFrame);
     connect(videoSource_.get(), &VideoDeviceSource::deviceLost, this, [this](const QString &message) {
         setStatus(0, message);
         stationLog().error(message);
@@ -35,20 +37,20 @@ void MainWindow::buildVideoSource()
         stationLog().info(text);
     });
 
-    FrameRate = new QLineEdit(QStringLiteral("0"), Cap_ImageEnView);
-    FrameRate->setObjectName(QStringLiteral("FrameRate"));
-    FrameRate->setReadOnly(true);
-    FrameRate->setGeometry(0, 0, 30, 17);
-    FrameRate->setToolTip(QStringLiteral("Durchschnitt Framerate\nFrames/sec"));
-    FrameRate->setFocusPolicy(Qt::NoFocus);
+    ui_.frameRateField = new QLineEdit(QStringLiteral("0"), ui_.liveView);
+    ui_.frameRateField->setObjectName(QStringLiteral("frameRateField"));
+    ui_.frameRateField->setReadOnly(true);
+    ui_.frameRateField->setGeometry(0, 0, 30, 17);
+    ui_.frameRateField->setToolTip(QStringLiteral("Durchschnitt Framerate\nFrames/sec"));
+    ui_.frameRateField->setFocusPolicy(Qt::NoFocus);
 }
 
 QString MainWindow::frameRateText() const
 {
-    return FrameRate->text();
+    return ui_.frameRateField->text();
 }
 
-void MainWindow::Cap_ImageEnViewDShowNewFrame()
+void MainWindow::showDeviceFrame()
 {
     QImage frame = videoSource_->sample();
     // The Settings dialog connects a device for a moment also while another source is chosen;
@@ -56,17 +58,17 @@ void MainWindow::Cap_ImageEnViewDShowNewFrame()
     if (frame.isNull() || settings_.source != SourceKind::VideoDevice)
         return;
     if (auto shown = videoSource_->countFrame(stampDateTimeText(clock_.now(), QLocale::system())))
-        FrameRate->setText(*shown);
+        ui_.frameRateField->setText(*shown);
     // Motion is measured and the frame recorded before it is shown: the text a
     // recording draws into the frame appears in the live view too.
     session_->recording().deviceFrameArrived(frame);
-    Cap_ImageEnView->setLive(true);
-    Cap_ImageEnView->setPicture(frame);
+    ui_.liveView->setLive(true);
+    ui_.liveView->setPicture(frame);
 }
 
 void MainWindow::fillVideoDeviceList()
 {
-    Tool_Form->fillDeviceList();
+    settingsDialog_->fillDeviceList();
 }
 
 void MainWindow::applyStoredVideoDevice()
@@ -84,36 +86,36 @@ void MainWindow::applyStoredVideoDevice()
         reportError(QStringLiteral("Das gespeicherte Video-Gerät Nr. %1 ist nicht vorhanden (%2 Geräte gefunden).")
                         .arg(settings_.savedVideoDevice)
                         .arg(count));
-    const int formats = Tool_Form->controls().formatList->count();
+    const int formats = settingsDialog_->controls().formatList->count();
     if (used && formats > 0 && settings_.video.format >= formats)
         reportError(QStringLiteral("Das gespeicherte Video-Format Nr. %1 ist nicht vorhanden (%2 Formate).")
                         .arg(settings_.video.format)
                         .arg(formats));
-    videoSource_->selectDevice(settings_.savedVideoDevice, Tool_Form->deviceInstance());
+    videoSource_->selectDevice(settings_.savedVideoDevice, settingsDialog_->deviceInstance());
 }
 
 void MainWindow::prepareVideoSource()
 {
-    Addr_Edit->setEnabled(false);
+    ui_.webToolbar->setAddressEnabled(false);
     setStatus(0, QStringLiteral("Start Capture mit click auf die Kamera!"));
     setStatus(2, QStringLiteral("Video-Cam Capture!"));
     connectDevice();
-    if (Tool_Form->controls().formatList->count() > 0 && Tool_Form->controls().formatList->currentRow() < 0) {
+    if (settingsDialog_->controls().formatList->count() > 0 && settingsDialog_->controls().formatList->currentRow() < 0) {
         // Entry 0 runs the device now; the stored index stays for the device it was meant for.
-        const QSignalBlocker block(Tool_Form->controls().formatList);
-        Tool_Form->controls().formatList->setCurrentRow(0);
+        const QSignalBlocker block(settingsDialog_->controls().formatList);
+        settingsDialog_->controls().formatList->setCurrentRow(0);
     }
     applySelectedFormat();
     session_->recording().resetFrameCounter();
-    Capture_AdvToolBar->setEnabled(true);
-    loadRegionInto(Cap_ImageEnView, QStringLiteral("VorlixMotion.sel"));
+    ui_.captureToolbar->setEnabled(true);
+    regionTools_->loadMotionRegion();
     session_->stop(Sender::StopButton);
-    showView(Cap_ImageEnView, true);
+    showView(ui_.liveView, true);
 }
 
 bool MainWindow::connectDevice()
 {
-    videoSource_->selectDevice(settings_.savedVideoDevice, Tool_Form->deviceInstance());
+    videoSource_->selectDevice(settings_.savedVideoDevice, settingsDialog_->deviceInstance());
     QString error;
     if (videoSource_->Connect(error))
         return true;
@@ -123,7 +125,7 @@ bool MainWindow::connectDevice()
 
 void MainWindow::applySelectedFormat()
 {
-    const int row = Tool_Form->controls().formatList->currentRow();
+    const int row = settingsDialog_->controls().formatList->currentRow();
     // A device without formats runs as it is.
     if (row < 0)
         return;
@@ -134,7 +136,7 @@ void MainWindow::applySelectedFormat()
 
 void MainWindow::runDeviceInLiveView()
 {
-    showView(Cap_ImageEnView, true);
+    showView(ui_.liveView, true);
     if (connectDevice())
         videoSource_->run();
 }
@@ -142,7 +144,7 @@ void MainWindow::runDeviceInLiveView()
 void MainWindow::disconnectDevice()
 {
     videoSource_->Disconnect();
-    Cap_ImageEnView->setLive(false);
+    ui_.liveView->setLive(false);
 }
 
 void MainWindow::pauseLiveSource(bool paused)

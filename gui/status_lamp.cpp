@@ -20,9 +20,8 @@ QColor lampPaintColor(LampColor color)
     return Qt::gray;
 }
 
-StatusLamp::StatusLamp(const QString &name, QWidget *parent) : QWidget(parent)
+StatusLamp::StatusLamp(QWidget *parent) : QWidget(parent)
 {
-    setObjectName(name);
     setFixedSize(sizeHint());
 }
 

@@ -11,7 +11,7 @@ namespace vorlinex {
 class StatusLamp final : public QWidget {
     Q_OBJECT
 public:
-    explicit StatusLamp(const QString &name, QWidget *parent = nullptr);
+    explicit StatusLamp(QWidget *parent = nullptr);
 
     void setColor(LampColor color);
     LampColor color() const { return color_; }

@@ -22,7 +22,7 @@ int waitSecondsToMilliseconds(double seconds)
 
 WebPageSource::WebPageSource(QWidget *viewArea) : viewArea_(viewArea), view_(new QWebEngineView(viewArea))
 {
-    view_->setObjectName(QStringLiteral("WebBrowser1"));
+    view_->setObjectName(QStringLiteral("webView"));
     connect(view_, &QWebEngineView::loadFinished, this, [this](bool ok) {
         hasDocument_ = true;
         emit downloadComplete(ok);
@@ -89,9 +89,9 @@ QImage WebPageSource::grabFrame(QString &error)
 {
     // The page goes on loading and painting for the configured wait; the caller's capture timer is off.
     waitProcessing(waitMs_);
-    QImage frame = DrawBrowserToBitmap();
+    QImage frame = renderPage();
     if (frame.isNull())
-        frame = GrabBrowserWindow();
+        frame = grabFromScreen();
     if (frame.isNull()) {
         error = QStringLiteral("Die Webseite kann nicht gelesen werden");
         return {};
@@ -99,7 +99,7 @@ QImage WebPageSource::grabFrame(QString &error)
     return frame.convertToFormat(QImage::Format_RGB888);
 }
 
-QImage WebPageSource::DrawBrowserToBitmap()
+QImage WebPageSource::renderPage()
 {
     if (!hasDocument_)
         return {};
@@ -114,7 +114,7 @@ QImage WebPageSource::DrawBrowserToBitmap()
     return rendered;
 }
 
-QImage WebPageSource::GrabBrowserWindow()
+QImage WebPageSource::grabFromScreen()
 {
     if (parked_ || !view_->isVisible())
         return {};

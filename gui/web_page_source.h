@@ -21,7 +21,7 @@ public:
     explicit WebPageSource(QWidget *viewArea);
     ~WebPageSource() override;
 
-    QWebEngineView *WebBrowser1() const { return view_; }
+    QWebEngineView *view() const { return view_; }
 
     void navigate(const QString &address);
     void stopLoading();
@@ -32,12 +32,12 @@ public:
     // window is hidden the view is kept in a window off the screen instead.
     void setParked(bool parked);
 
-    QImage grabFrame(QString &error) override; // GrabWebFrame
+    QImage grabFrame(QString &error) override;
 
     // Screen picture of the browser area; null when it is not on a screen.
-    QImage GrabBrowserWindow();
+    QImage grabFromScreen();
     // The page as rendered at the view's size; null when there is no document yet.
-    QImage DrawBrowserToBitmap();
+    QImage renderPage();
 
     static constexpr int kWindowGrabDelayMs = 500;
 

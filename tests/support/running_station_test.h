@@ -4,6 +4,8 @@
 // starts it: the base of the window tests that need all of it.
 
 #include "app/station_window.h"
+#include "gui/capture_toolbar.h"
+#include "gui/web_toolbar.h"
 #include "support/recording_power_actions.h"
 #include "support/temp_station.h"
 #include "support/test_clock.h"
@@ -35,6 +37,9 @@ protected:
     }
 
     bool prepared() const { return window->preparationDone() || closed(); }
+
+    const CaptureToolbar::Controls &captureBar() const { return window->controls().captureToolbar->controls(); }
+    const WebToolbar::Controls &webBar() const { return window->controls().webToolbar->controls(); }
     bool closed() const { return !window->isVisible() && window->powerRequests().rebootOnClose; }
 
     TempStation station;

@@ -2,6 +2,7 @@
 // a page served from 127.0.0.1 and of the desktop, the files it writes, the
 // close, and the one-shot restart.
 
+#include "gui/http_server_window.h"
 #include "gui/picture_browser.h"
 #include "image/picture_file.h"
 #include "image/picture_folder_model.h"
@@ -16,14 +17,18 @@
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
 #include <QToolButton>
+#include <QWebEngineView>
 
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
 
 using namespace vorlinex;
@@ -50,7 +55,6 @@ QByteArray iniText(const QStringList &lines)
 class StationWindowTest : public RunningStationTest {
 protected:
     void writeSettings(const QStringList &lines) { station.write(QStringLiteral("vorlinex.ini"), iniText(lines)); }
-    QToolButton *button(const char *name) { return window->findChild<QToolButton *>(QLatin1String(name)); }
 };
 
 TEST_F(StationWindowTest, CapturesTheServedPageFirstTickShowsLaterTicksSave)
@@ -70,7 +74,7 @@ TEST_F(StationWindowTest, CapturesTheServedPageFirstTickShowsLaterTicksSave)
         << window->statusText(0).toStdString() << " | " << window->errorBoxText().toStdString();
     const auto saved = readPictureFile(picture, nullptr);
     ASSERT_TRUE(saved.has_value());
-    EXPECT_EQ(saved->size(), window->findChild<QWidget *>(QStringLiteral("WebBrowser1"))->size());
+    EXPECT_EQ(saved->size(), window->controls().webView->size());
     EXPECT_TRUE(near(saved->pixel(100, 75), Qt::blue)) << "the blue square of the page";
     EXPECT_TRUE(near(saved->pixel(saved->width() - 20, saved->height() - 20), Qt::red)) << "the page's background";
     EXPECT_EQ(window->statusText(1), QStringLiteral("Capture-Count: 2"));
@@ -80,10 +84,10 @@ TEST_F(StationWindowTest, CapturesTheServedPageFirstTickShowsLaterTicksSave)
     QTest::keyClick(window, Qt::Key_Escape);
     EXPECT_TRUE(window->session().captureStopped());
     EXPECT_FALSE(window->session().tickTimer().isActive());
-    EXPECT_FALSE(window->findChild<QToolButton *>(QStringLiteral("Capture_AdvGlowButton"))->isChecked());
+    EXPECT_FALSE(captureBar().captureButton->isChecked());
     EXPECT_NE(window->statusText(0), QStringLiteral("Capture gestoppt, z.Zt. keine Ausgabe von Bildern !"));
 
-    button("Stop_AdvGlowButton")->click();
+    captureBar().stopButton->click();
     EXPECT_EQ(window->statusText(0), QStringLiteral("Capture gestoppt, z.Zt. keine Ausgabe von Bildern !"));
     EXPECT_EQ(window->lampColor(Lamp::Capture), LampColor::Grey);
     EXPECT_FALSE(window->session().tickTimer().isActive());
@@ -112,7 +116,7 @@ TEST_F(StationWindowTest, DesktopCaptureWritesTheMonitorWithoutTheStationAndClea
     ASSERT_TRUE(waitUntil([&] { return marker.isVisible(); }, 5000));
     QCoreApplication::processEvents();
 
-    button("Capture_AdvGlowButton")->click();
+    captureBar().captureButton->click();
     ASSERT_TRUE(waitUntil([&] { return window->session().captureCount() >= 2; }, 15000));
     QCoreApplication::processEvents();
 
@@ -147,6 +151,38 @@ TEST_F(StationWindowTest, OneShotRestartClosesAtStartWritesTheFlagBackAndRestart
     EXPECT_TRUE(ini.contains("Ger\xe4t=3\r\n")) << "the device index as read, not the unapplied list";
     EXPECT_TRUE(ini.contains("Position=1\r\n"));
     EXPECT_TRUE(ini.contains("Date=1\r\n"));
+}
+
+TEST_F(StationWindowTest, TheTypedAddressLoadsAtEnterAtLeavingTheFieldAndAtRefresh)
+{
+    PageServer page(kRedPage);
+    writeSettings({"[Program]", "Hide=0", "[Kamera]", "Addr=about:blank"});
+    startStation();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QLineEdit *address = webBar().cameraAddressEdit;
+    const QWebEngineView *view = window->controls().webView;
+
+    struct Case {
+        const char *how;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"Enter", [&] { QTest::keyClick(address, Qt::Key_Return); }},
+        {"the focus to another control", [&] { webBar().grabDelaySpin->setFocus(Qt::TabFocusReason); }},
+        {"the refresh button", [&] { webBar().refreshButton->click(); }},
+    };
+    int number = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.how);
+        const QString typed = page.url() + QStringLiteral("?%1").arg(++number);
+        address->setFocus(Qt::TabFocusReason);
+        address->setText(typed);
+        EXPECT_EQ(window->settings().cameraAddress, typed);
+        c.act();
+        EXPECT_TRUE(waitUntil([&] { return view->url() == QUrl(typed); }, 10000))
+            << view->url().toString().toStdString();
+    }
 }
 
 TEST_F(StationWindowTest, AMalformedSettingIsShownAndTheStationStillBecomesReady)
@@ -237,7 +273,7 @@ TEST_F(StationWindowTest, TheHttpWindowComesAboveTheCapturingMainWindowAtItsButt
     PageServer page(kRedPage);
     writeSettings({"[Zeit]", "SecMin=1", "Wert=60", "[Program]", "Hide=0", "[Kamera]", "Addr=" + page.url()});
     startStation();
-    auto *httpWindow = window->findChild<QDialog *>(QStringLiteral("HTTPServer_Form"));
+    auto *httpWindow = window->findChild<HttpServerWindow *>();
     ASSERT_NE(httpWindow, nullptr);
     const auto above = [&] {
         const QStringList order = stackingOrder();
@@ -245,12 +281,12 @@ TEST_F(StationWindowTest, TheHttpWindowComesAboveTheCapturingMainWindowAtItsButt
             && order.indexOf(httpWindow->windowTitle()) > order.indexOf(window->windowTitle());
     };
 
-    button("HTTP_AdvGlowButton")->click();
+    captureBar().httpButton->click();
     ASSERT_TRUE(waitUntil([&] { return httpWindow->isVisible() && above(); }, 5000));
     // A start puts the main window on top of everything.
-    button("Capture_AdvGlowButton")->click();
+    captureBar().captureButton->click();
     ASSERT_TRUE(waitUntil([&] { return !above(); }, 5000)) << "the start no longer covers the HTTP window";
-    button("HTTP_AdvGlowButton")->click();
+    captureBar().httpButton->click();
     EXPECT_TRUE(waitUntil(above, 5000)) << "its button brings the HTTP window up again";
 }
 
@@ -298,17 +334,17 @@ TEST_F(StationWindowTest, ThePictureButtonOpensTheBrowserAndAHandSavedPictureCom
     const QString olderPath = station.file(QStringLiteral("older.jpg"));
     ASSERT_EQ(writePictureFile(older, olderPath, 80), std::nullopt);
     startStation();
-    auto *browser = window->findChild<PictureBrowser *>(QStringLiteral("Picture_Form"));
+    auto *browser = window->findChild<PictureBrowser *>();
     ASSERT_NE(browser, nullptr);
 
-    button("PicturePreview_AdvGlowButton")->click();
+    webBar().picturesButton->click();
     ASSERT_TRUE(waitUntil([&] { return browser->isActiveWindow(); }, 5000));
     EXPECT_EQ(browser->windowTitle(), QStringLiteral("Picture Preview -> ") + olderPath);
 
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     // A picture saved by hand gets the time-stamped name.
-    button("Save_AdvGlowButton")->click();
+    captureBar().saveButton->click();
     EXPECT_TRUE(waitUntil(
         [&] {
             const QString newest = QFileInfo(browser->model().path(0)).fileName();

@@ -3,13 +3,18 @@
 // windows.
 
 #include "gui/eliding_label.h"
+#include "gui/ftp_window.h"
+#include "gui/http_server_window.h"
+#include "gui/picture_browser.h"
+#include "gui/settings_dialog.h"
+#include "gui/text_toolbar.h"
+#include "settings/taskbar_layout.h"
 #include "support/qt_printing.h"
 #include "support/running_station_test.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QDialog>
 #include <QDir>
 #include <QDirIterator>
 #include <QIcon>
@@ -17,6 +22,7 @@
 #include <QMessageBox>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
+#include <QToolBar>
 #include <QToolButton>
 
 using namespace vorlinex;
@@ -91,8 +97,7 @@ TEST_F(MainWindowLookTest, AStatusPanelTooNarrowForItsTextElidesItAndKeepsItWhol
         SCOPED_TRACE(panel);
         window->setStatus(panel, kLongText);
         QCoreApplication::processEvents();
-        auto *label = window->statusBar()->findChild<ElidingLabel *>(QStringLiteral("StatusPanel%1").arg(panel));
-        ASSERT_NE(label, nullptr);
+        const ElidingLabel *label = window->controls().statusPanels.at(panel);
 
         EXPECT_EQ(window->statusText(panel), kLongText);
         EXPECT_EQ(label->toolTip(), kLongText);
@@ -106,8 +111,7 @@ TEST_F(MainWindowLookTest, AStatusPanelTooNarrowForItsTextElidesItAndKeepsItWhol
 QStringList checkedStyles(const MainWindow &window)
 {
     QStringList checked;
-    const auto *menuButton = window.findChild<QToolButton *>(QStringLiteral("Style_AdvGlowMenuButton"));
-    for (const QAction *entry : menuButton->menu()->actions())
+    for (const QAction *entry : window.controls().webToolbar->controls().styleButton->menu()->actions())
         if (entry->isCheckable() && entry->isChecked())
             checked << entry->text();
     return checked;
@@ -118,13 +122,109 @@ TEST_F(MainWindowLookTest, TheStyleMenuMarksTheStyleInUseFromTheSettingsFileAndA
     ASSERT_NO_FATAL_FAILURE(startStation("[FormStyle]\r\nWert=9\r\n"));
     EXPECT_EQ(checkedStyles(*window), QStringList{QStringLiteral("Terminal")});
 
-    auto *menuButton = window->findChild<QToolButton *>(QStringLiteral("Style_AdvGlowMenuButton"));
+    const QToolButton *menuButton = webBar().styleButton;
     const QList<QAction *> entries = menuButton->menu()->actions();
     ASSERT_EQ(entries.size(), 11);
     entries.at(4)->trigger();
     EXPECT_EQ(checkedStyles(*window), QStringList{QStringLiteral("Office 2003 Olive")}) << "one style at a time";
     EXPECT_EQ(window->settings().toolbarStyle, 4);
     EXPECT_EQ(menuButton->text(), QStringLiteral("Office Olive"));
+}
+
+// Tool bar layouts as an earlier version of the station wrote them at its close, after starting with its bars
+// placed so. The bars' names are the keys of the file: a bar that is called otherwise loses its place.
+const QByteArray kWebAndTextAboveCaptureLayout =
+    "[Top]\r\nToolBarCount=3\r\nRowCount=2\r\n"
+    "Name1=Web_AdvToolBar\r\nWeb_AdvToolBar.Row=0\r\nWeb_AdvToolBar.Left=0\r\nWeb_AdvToolBar.Top=0\r\n"
+    "Web_AdvToolBar.Width=619\r\nWeb_AdvToolBar.Height=39\r\nWeb_AdvToolBar.Visible=1\r\n"
+    "Name2=Text_AdvToolBar\r\nText_AdvToolBar.Row=0\r\nText_AdvToolBar.Left=619\r\nText_AdvToolBar.Top=0\r\n"
+    "Text_AdvToolBar.Width=256\r\nText_AdvToolBar.Height=39\r\nText_AdvToolBar.Visible=1\r\n"
+    "Name3=Capture_AdvToolBar\r\nCapture_AdvToolBar.Row=1\r\nCapture_AdvToolBar.Left=0\r\n"
+    "Capture_AdvToolBar.Top=39\r\nCapture_AdvToolBar.Width=875\r\nCapture_AdvToolBar.Height=35\r\n"
+    "Capture_AdvToolBar.Visible=1\r\n";
+// The keys stay where an older file had them, so the names and the bars' keys come in different orders.
+const QByteArray kTextHiddenLayout =
+    "[Top]\r\nToolBarCount=3\r\nRowCount=2\r\n"
+    "Name1=Capture_AdvToolBar\r\nCapture_AdvToolBar.Row=0\r\nCapture_AdvToolBar.Left=0\r\n"
+    "Capture_AdvToolBar.Top=0\r\nCapture_AdvToolBar.Width=875\r\nCapture_AdvToolBar.Height=35\r\n"
+    "Capture_AdvToolBar.Visible=1\r\n"
+    "Name2=Text_AdvToolBar\r\nWeb_AdvToolBar.Row=1\r\nWeb_AdvToolBar.Left=0\r\nWeb_AdvToolBar.Top=35\r\n"
+    "Web_AdvToolBar.Width=875\r\nWeb_AdvToolBar.Height=39\r\nWeb_AdvToolBar.Visible=1\r\n"
+    "Name3=Web_AdvToolBar\r\nText_AdvToolBar.Row=1\r\nText_AdvToolBar.Left=0\r\nText_AdvToolBar.Top=35\r\n"
+    "Text_AdvToolBar.Width=875\r\nText_AdvToolBar.Height=39\r\nText_AdvToolBar.Visible=0\r\n";
+
+enum class Bar { Capture, Text, Web };
+
+const QToolBar *toolbar(const MainWindow &window, Bar bar)
+{
+    switch (bar) {
+    case Bar::Capture: return window.controls().captureToolbar;
+    case Bar::Text: return window.controls().textToolbar;
+    case Bar::Web: return window.controls().webToolbar;
+    }
+    return nullptr;
+}
+
+TEST(MainWindowLayout, AToolbarLayoutSavedByAnEarlierVersionPutsEachBarWhereTheFileSays)
+{
+    struct Case {
+        const char *what;
+        QByteArray file;
+        std::vector<std::vector<Bar>> rows; // top to bottom, each left to right
+        std::vector<Bar> hidden;
+    };
+    const Case cases[] = {
+        {"web and text above capture", kWebAndTextAboveCaptureLayout, {{Bar::Web, Bar::Text}, {Bar::Capture}}, {}},
+        {"text hidden", kTextHiddenLayout, {{Bar::Capture}, {Bar::Web}}, {Bar::Text}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempStation here;
+        QDir::setCurrent(here.path());
+        here.write(QStringLiteral("vorlinex.ini"), "[Kamera]\r\nAddr=about:blank\r\n[Program]\r\nHide=0\r\n");
+        here.write(QStringLiteral("Taskbar.ini"), c.file);
+        RecordingPowerActions power;
+        TestClock clock;
+        StationWindow started(here.programPath(), {}, power, clock);
+        MainWindow &window = started.window;
+        window.setMessagePresenter([](const QString &) {});
+        started.createOtherWindows();
+        window.show();
+        ASSERT_TRUE(waitUntil([&] { return window.preparationDone(); }, 30000));
+        QCoreApplication::processEvents();
+
+        int rowTop = -1;
+        for (const std::vector<Bar> &row : c.rows) {
+            const QToolBar *first = toolbar(window, row.front());
+            EXPECT_GT(first->y(), rowTop) << "each row below the one before";
+            rowTop = first->y();
+            int left = -1;
+            for (const Bar bar : row) {
+                const QToolBar *shown = toolbar(window, bar);
+                SCOPED_TRACE(shown->objectName().toStdString());
+                EXPECT_TRUE(shown->isVisible());
+                EXPECT_EQ(shown->y(), rowTop) << "in its row";
+                EXPECT_GT(shown->x(), left) << "right of the bar before it";
+                left = shown->x();
+            }
+        }
+        for (const Bar bar : c.hidden)
+            EXPECT_FALSE(toolbar(window, bar)->isVisible()) << toolbar(window, bar)->objectName().toStdString();
+
+        // Saved again under the same names, so that the earlier version reads it too.
+        window.close();
+        const std::optional<ToolbarLayout> saved = loadToolbarLayout(here.file(QStringLiteral("Taskbar.ini")));
+        ASSERT_TRUE(saved.has_value());
+        QStringList names;
+        for (const ToolbarPlacement &placement : saved->bars)
+            names << placement.name + (placement.visible ? QString() : QStringLiteral(" hidden"));
+        names.sort();
+        const QStringList expected{QStringLiteral("Capture_AdvToolBar"),
+                                   c.hidden.empty() ? QStringLiteral("Text_AdvToolBar")
+                                                    : QStringLiteral("Text_AdvToolBar hidden"),
+                                   QStringLiteral("Web_AdvToolBar")};
+        EXPECT_EQ(names, expected);
+    }
 }
 
 // How an icon looks, at the size of a tool bar button.
@@ -146,15 +246,19 @@ TEST_F(MainWindowLookTest, WithoutAnIconThemeEveryPictureButtonShowsAPictureOfIt
     }
     ASSERT_GE(ownPictures.size(), 13);
 
+    const CaptureToolbar::Controls &capture = captureBar();
     QHash<QString, QString> pictureOf; // bundled file -> the button that shows it
-    for (const char *name :
-         {"Capture_AdvGlowButton", "Stop_AdvGlowButton", "Save_AdvGlowButton", "Autofit_AdvGlowButton",
-          "Preview_AdvGlowButton", "Selection_AdvGlowButton", "Mask_AdvGlowButton", "MotionSelection_AdvGlowButton",
-          "Tool_AdvGlowButton", "Ftp_AdvGlowButton", "HTTP_AdvGlowButton", "Refresh_AdvGlowButton",
-          "PicturePreview_AdvGlowButton"}) {
+    const std::pair<const char *, const QToolButton *> buttons[] = {
+        {"capture", capture.captureButton},    {"stop", capture.stopButton},
+        {"save", capture.saveButton},          {"autofit", capture.autofitButton},
+        {"preview", capture.previewButton},    {"selection", capture.selectionButton},
+        {"mask", capture.maskButton},          {"motion selection", capture.motionSelectionButton},
+        {"settings", capture.settingsButton},  {"ftp", capture.ftpButton},
+        {"http", capture.httpButton},          {"refresh", webBar().refreshButton},
+        {"pictures", webBar().picturesButton},
+    };
+    for (const auto &[name, button] : buttons) {
         SCOPED_TRACE(name);
-        const auto *button = window->findChild<QToolButton *>(QLatin1String(name));
-        ASSERT_NE(button, nullptr);
         ASSERT_FALSE(button->icon().isNull());
         const QImage shown = look(button->icon());
         const QString file = ownPictures.key(shown);
@@ -173,8 +277,13 @@ TEST_F(MainWindowLookTest, EveryWindowAndTheTrayShowTheStationsCamera)
     ASSERT_FALSE(camera.isNull());
 
     EXPECT_EQ(look(window->windowIcon()), camera) << "main window";
-    for (const char *name : {"Tool_Form", "Ftp_Form", "HTTPServer_Form", "Picture_Form"}) {
-        const auto *other = window->findChild<QDialog *>(QLatin1String(name));
+    const std::pair<const char *, const QWidget *> others[] = {
+        {"settings dialog", window->findChild<SettingsDialog *>()},
+        {"ftp window", window->findChild<FtpWindow *>()},
+        {"http server window", window->findChild<HttpServerWindow *>()},
+        {"picture browser", window->findChild<PictureBrowser *>()},
+    };
+    for (const auto &[name, other] : others) {
         ASSERT_NE(other, nullptr) << name;
         EXPECT_EQ(look(other->windowIcon()), camera) << name;
     }

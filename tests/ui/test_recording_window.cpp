@@ -17,13 +17,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDeadlineTimer>
-#include <QDialog>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QLocale>
 #include <QThread>
 #include <QToolButton>
+#include <QWebEngineView>
 
 #include <csignal>
 
@@ -39,11 +39,6 @@ protected:
     void writeSettings(const QStringList &lines)
     {
         station.write(QStringLiteral("vorlinex.ini"), lines.join(QStringLiteral("\r\n")).toLatin1() + "\r\n");
-    }
-    template <typename T>
-    T *child(const char *name)
-    {
-        return window->findChild<T *>(QLatin1String(name));
     }
 };
 
@@ -61,14 +56,14 @@ TEST_F(RecordingWindowTest, WebPageAndSavedPicturesAreRecordedWhileCapturing)
 
     // Some seconds of web ticks every 500 ms, and at least two saved pictures.
     // A tick's own waits run the event loop, so a second may pass unseen here.
-    ASSERT_TRUE(waitUntil([&] { return child<QLineEdit>("Edit2")->text().chopped(1).toInt() >= 3; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return captureBar().clipSecondsField->text().chopped(1).toInt() >= 3; }, 20000));
     ASSERT_TRUE(waitUntil([&] { return window->session().captureCount() >= 3; }, 20000));
     // Each tick restarts the count, so every first web tick after it measures: the still page, 0 %.
-    EXPECT_EQ(child<QLineEdit>("Edit1")->text(), QStringLiteral("0,0%"));
-    EXPECT_TRUE(child<QLineEdit>("Edit2")->text().endsWith(QLatin1Char('s')));
+    EXPECT_EQ(captureBar().changePercentField->text(), QStringLiteral("0,0%"));
+    EXPECT_TRUE(captureBar().clipSecondsField->text().endsWith(QLatin1Char('s')));
     EXPECT_EQ(window->lampColor(Lamp::Video), LampColor::Red);
 
-    child<QToolButton>("Stop_AdvGlowButton")->click();
+    captureBar().stopButton->click();
     const int saved = window->session().captureCount() - 1; // the first tick saves nothing
     EXPECT_EQ(window->lampColor(Lamp::Video), LampColor::Grey);
     recording.waitUntilWritten();
@@ -77,8 +72,7 @@ TEST_F(RecordingWindowTest, WebPageAndSavedPicturesAreRecordedWhileCapturing)
     ASSERT_TRUE(web);
     EXPECT_GE(web->packets, 3);
     EXPECT_EQ(web->frameRate, QStringLiteral("2/1"));
-    const QWidget *browser = window->findChild<QWidget *>(QStringLiteral("WebBrowser1"));
-    EXPECT_EQ(QSize(web->width, web->height), browser->size());
+    EXPECT_EQ(QSize(web->width, web->height), window->controls().webView->size());
 
     const auto pictures = probeAvi(captureVideo);
     ASSERT_TRUE(pictures);
@@ -98,13 +92,13 @@ TEST_F(RecordingWindowTest, DeviceFramesAreMeasuredAndRecordedIntoOneFileWithCli
 
     // The pattern moves, so the change measured every fourth frame leaves 0 behind.
     const auto changeShown = [&] {
-        const QString text = child<QLineEdit>("Edit1")->text();
+        const QString text = captureBar().changePercentField->text();
         return text.endsWith(QLatin1Char('%')) && QLocale::system().toDouble(text.chopped(1)) > 0;
     };
-    ASSERT_TRUE(waitUntil(changeShown, 20000)) << child<QLineEdit>("Edit1")->text().toStdString();
+    ASSERT_TRUE(waitUntil(changeShown, 20000)) << captureBar().changePercentField->text().toStdString();
     ASSERT_TRUE(waitUntil([&] { return window->session().captureCount() >= 3; }, 20000));
     EXPECT_EQ(window->lampColor(Lamp::Video), LampColor::Red);
-    child<QToolButton>("Stop_AdvGlowButton")->click();
+    captureBar().stopButton->click();
     window->session().recording().waitUntilWritten();
 
     const auto clip = probeAvi(station.file(QStringLiteral("device.avi")));
@@ -133,7 +127,7 @@ TEST_F(RecordingWindowTest, MotionControlRecordsOnlyTheTriggersSecondsOfTheStill
     QString error;
     ASSERT_TRUE(window->videoSource().routeInput(1, error)) << error.toStdString();
     ASSERT_TRUE(waitUntil([&] { return window->lampColor(Lamp::Video) == LampColor::Red; }, 5000))
-        << "the switch triggers; change " << child<QLineEdit>("Edit1")->text().toStdString();
+        << "the switch triggers; change " << captureBar().changePercentField->text().toStdString();
     ASSERT_TRUE(waitUntil([&] { return window->lampColor(Lamp::Video) == LampColor::Yellow; }, 5000))
         << "the trigger's seconds end";
     // The frames around the switch may trigger once more; after them the picture stands still.
@@ -148,7 +142,7 @@ TEST_F(RecordingWindowTest, MotionControlRecordsOnlyTheTriggersSecondsOfTheStill
     EXPECT_TRUE(stayedYellow) << "the still picture triggers nothing";
 
     const QString clip = window->session().recording().videoFile();
-    child<QToolButton>("Stop_AdvGlowButton")->click();
+    captureBar().stopButton->click();
     window->session().recording().waitUntilWritten();
     const auto recorded = probeAvi(clip);
     ASSERT_TRUE(recorded);
@@ -163,9 +157,9 @@ TEST_F(RecordingWindowTest, MotionSwitchAndThresholdFollowEachOther)
     stored.addRect(QRect(100, 80, 200, 150));
     ASSERT_EQ(saveSelectionFile(stored, station.file(QStringLiteral("VorlixMotion.sel"))), std::nullopt);
     startStation();
-    auto *motion = child<QCheckBox>("Motion_CheckBox");
-    auto *threshold = child<QDoubleSpinBox>("Motion_AdvSpinEdit");
-    auto *live = child<PictureView>("Cap_ImageEnView");
+    auto *motion = captureBar().motionCheck;
+    auto *threshold = captureBar().motionThresholdSpin;
+    auto *live = window->controls().liveView;
     threshold->setValue(0.0);
     ASSERT_FALSE(motion->isChecked());
     live->setPicture(QImage(640, 480, QImage::Format_RGB888));
@@ -186,7 +180,7 @@ TEST_F(RecordingWindowTest, MotionSwitchAndThresholdFollowEachOther)
     threshold->setValue(7.5);
     EXPECT_TRUE(motion->isChecked());
 
-    auto *video = child<QCheckBox>("Video_AdvCheckBox");
+    auto *video = captureBar().videoCheck;
     video->setChecked(true);
     EXPECT_EQ(window->lampColor(Lamp::Video), LampColor::Green);
     video->setChecked(false);
@@ -197,12 +191,12 @@ TEST_F(RecordingWindowTest, TheSettingsDialogListsTheCompressorsAndShowsTheChose
 {
     writeSettings({"[Video]", "Codec=1"});
     startStation();
-    QComboBox *codecs = window->findChild<SettingsDialog *>()->controls().compressorCombo;
-    ASSERT_NE(codecs, nullptr);
+    auto *dialog = window->findChild<SettingsDialog *>();
+    ASSERT_NE(dialog, nullptr);
+    QComboBox *codecs = dialog->controls().compressorCombo;
     const CompressorList list = compressorList(installedCompressorNames());
     ASSERT_EQ(codecs->count(), list.names.size());
     EXPECT_EQ(codecs->itemText(0), QStringLiteral("keine Kompression"));
-    auto *dialog = window->findChild<QDialog *>(QStringLiteral("Tool_Form"));
     dialog->show();
     EXPECT_EQ(codecs->currentIndex(), std::min(1, codecs->count() - 1));
     codecs->setCurrentIndex(0);

@@ -3,6 +3,7 @@
 // there and nowhere else.
 
 #include "app/station_window.h"
+#include "gui/capture_toolbar.h"
 #include "gui/picture_view.h"
 #include "image/picture_file.h"
 #include "support/page_server.h"
@@ -56,8 +57,8 @@ protected:
         QTest::qWait(500);
     }
 
-    QToolButton *button(const char *name) { return window.findChild<QToolButton *>(QLatin1String(name)); }
-    PictureView *view(const char *name) { return window.findChild<PictureView *>(QLatin1String(name)); }
+    const MainWindow::Controls &ui() const { return window.controls(); }
+    const CaptureToolbar::Controls &bar() const { return ui().captureToolbar->controls(); }
 
     // A drag at 100 % zoom, where view and picture coordinates agree.
     static void drag(QWidget *target, QPoint from, QPoint to)
@@ -87,8 +88,8 @@ protected:
 TEST_F(RegionToolsTest, DrawnCaptureRegionCropsTheSavedPicture)
 {
     ASSERT_TRUE(window.preparationDone());
-    button("Selection_AdvGlowButton")->click();
-    PictureView *live = view("Cap_ImageEnView");
+    bar().selectionButton->click();
+    PictureView *live = ui().liveView;
     ASSERT_TRUE(live->isVisible());
     ASSERT_FALSE(live->picture().isNull()) << "the page is in the live view to draw on";
     EXPECT_EQ(live->region().boundingBox(), QRect(QPoint(20, 15), QPoint(620, 465)).intersected(live->picture().rect()))
@@ -100,8 +101,8 @@ TEST_F(RegionToolsTest, DrawnCaptureRegionCropsTheSavedPicture)
     EXPECT_EQ(window.statusText(1), QStringLiteral("Selektion = h:150 x b:200"));
     ASSERT_TRUE(QFileInfo::exists(station.file(QStringLiteral("Vorlix.sel"))));
 
-    button("Selection_AdvGlowButton")->click(); // close the tool
-    button("Save_AdvGlowButton")->click();
+    bar().selectionButton->click(); // close the tool
+    bar().saveButton->click();
     ASSERT_FALSE(snapshot().isEmpty()) << window.errorBoxText().toStdString();
     const auto saved = readPictureFile(snapshot());
     ASSERT_TRUE(saved.has_value());
@@ -112,8 +113,8 @@ TEST_F(RegionToolsTest, DrawnCaptureRegionCropsTheSavedPicture)
 TEST_F(RegionToolsTest, MaskRegionsAreBlurredInTheSavedPictureAndNothingElse)
 {
     ASSERT_TRUE(window.preparationDone());
-    button("Mask_AdvGlowButton")->click();
-    PictureView *preview = view("Preview_ImageEnView");
+    bar().maskButton->click();
+    PictureView *preview = ui().previewView;
     ASSERT_TRUE(preview->isVisible());
     EXPECT_TRUE(window.statusText(0).startsWith(QStringLiteral("Bereich selektieren der als Maske")));
 
@@ -125,7 +126,7 @@ TEST_F(RegionToolsTest, MaskRegionsAreBlurredInTheSavedPictureAndNothingElse)
     EXPECT_EQ(preview->region().rects().size(), 2) << "Shift adds a second rectangle";
     ASSERT_TRUE(QFileInfo::exists(station.file(QStringLiteral("CaptureMask.sel"))));
 
-    button("Save_AdvGlowButton")->click();
+    bar().saveButton->click();
     ASSERT_FALSE(snapshot().isEmpty()) << window.errorBoxText().toStdString();
     const auto saved = readPictureFile(snapshot());
     ASSERT_TRUE(saved.has_value());

@@ -3,6 +3,7 @@
 // stored device and format indexes the devices do not have, and the Settings
 // dialog's device change with its dialog and lists.
 
+#include "gui/picture_view.h"
 #include "gui/settings_dialog.h"
 #include "image/picture_file.h"
 #include "sources/simulated_video.h"
@@ -98,10 +99,10 @@ TEST_F(VideoStationTest, captures_the_moving_pattern_and_keeps_the_live_view_run
         << window->frameRateText().toStdString();
     EXPECT_LE(window->frameRateText().trimmed().toInt(), 26);
 
-    window->findChild<QToolButton *>(QStringLiteral("Stop_AdvGlowButton"))->click();
+    captureBar().stopButton->click();
     EXPECT_TRUE(window->session().captureStopped());
     const auto stoppedAt = video.stream().framesDelivered();
-    const auto *live = window->findChild<QWidget *>(QStringLiteral("Cap_ImageEnView"));
+    const PictureView *live = window->controls().liveView;
     ASSERT_TRUE(waitUntil([&] { return video.stream().framesDelivered() > stoppedAt + 10; }, 10000))
         << "the live picture keeps running while no capture is active";
     EXPECT_TRUE(live->isVisible());
@@ -120,7 +121,7 @@ TEST_F(VideoStationTest, stored_indexes_beyond_the_lists_are_reported_and_kept)
     EXPECT_TRUE(window->errorBoxText().contains(QStringLiteral("Nr. 3"))) << window->errorBoxText().toStdString();
     EXPECT_FALSE(window->videoSource().isConnected());
     // The station goes on: a picture asked for now ends with the reason, nothing is written.
-    window->Save_AdvGlowButtonClick(Sender::SaveButton);
+    window->savePictureNow(Sender::SaveButton);
     EXPECT_TRUE(window->errorBoxText().contains(QStringLiteral("Video-Gerät"))) << window->errorBoxText().toStdString();
 
     window->close();

@@ -38,7 +38,7 @@ protected:
         outer->setContentsMargins(0, 0, 0, 0);
         outer->addWidget(area);
         source = std::make_unique<WebPageSource>(area);
-        layout->addWidget(source->WebBrowser1());
+        layout->addWidget(source->view());
         source->setWaitSeconds(0.5);
         window.show();
     }
@@ -55,7 +55,7 @@ protected:
 
     void paint(const char *colour)
     {
-        source->WebBrowser1()->page()->runJavaScript(QStringLiteral("document.body.style.background='%1'").arg(colour));
+        source->view()->page()->runJavaScript(QStringLiteral("document.body.style.background='%1'").arg(colour));
     }
 
     QWidget window;
@@ -76,8 +76,8 @@ TEST_F(WebPageSourceTest, FrameIsThePageAtTheViewsSize)
     EXPECT_EQ(centre(frame), qRgb(0, 255, 0));
 
     window.resize(500, 300);
-    ASSERT_TRUE(waitUntil([&] { return source->WebBrowser1()->size() == QSize(500, 300); }, 5000))
-        << source->WebBrowser1()->width() << " x " << source->WebBrowser1()->height();
+    ASSERT_TRUE(waitUntil([&] { return source->view()->size() == QSize(500, 300); }, 5000))
+        << source->view()->width() << " x " << source->view()->height();
     const QImage smaller = source->grabFrame(error);
     ASSERT_FALSE(smaller.isNull()) << error.toStdString();
     EXPECT_EQ(smaller.size(), QSize(500, 300)) << "the frame follows the view";
@@ -97,7 +97,7 @@ TEST_F(WebPageSourceTest, FramesStayCurrentWhileTheWindowIsHidden)
 
     window.show();
     source->setParked(false);
-    EXPECT_EQ(source->WebBrowser1()->parentWidget(), area);
+    EXPECT_EQ(source->view()->parentWidget(), area);
     paint("#0000ff");
     EXPECT_EQ(centre(source->grabFrame(error)), qRgb(0, 0, 255));
 }
