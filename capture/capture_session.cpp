@@ -116,7 +116,12 @@ void CaptureSession::captureButtonToggled(Sender caller, bool buttonDown)
     if (buttonDown)
         start(caller);
     else
-        stop(Sender::MainWindow);
+        stop(StopMode::Quick);
+}
+
+StopMode CaptureSession::stopModeOf(Sender caller)
+{
+    return caller == Sender::MainWindow ? StopMode::Quick : StopMode::Full;
 }
 
 std::optional<QString> CaptureSession::refusal() const
@@ -135,57 +140,57 @@ void CaptureSession::start(Sender caller)
     // Every reason to refuse is known before anything is switched on: the
     // message box waits for a person, and no tick may run behind it.
     if (const std::optional<QString> refused = refusal()) {
-        stop(caller);
+        stop(stopModeOf(caller), caller);
         ports_.status.showMessage(*refused);
         return;
     }
     // Releasing the capture-region tool begins with a stop of the start's own kind.
-    stop(caller);
+    stop(stopModeOf(caller), caller);
     tickTimer_.stop();
-    ports_.regions.closeRegionTool();
+    emit regionToolClosed();
 
     if (settings_.schedule.autoReboot) {
         applyRebootMinutes();
         rebootTimer_.start();
     }
 
-    ports_.window.setCaptureButtonDown(true);
+    emit captureButtonDownChanged(true);
     captureCount_ = 0;
     uploadBusy_ = false;
     applyClipLength();
 
     takeTimeTexts();
     if (outsideTimeWindow()) {
-        stop(caller);
-        ports_.status.setStatus(0, QStringLiteral("Zeitlimit prüfen, z.Zt. keine Ausgabe möglich !"));
+        stop(stopModeOf(caller), caller);
+        ports_.status.setText(StatusPanel::Activity, QStringLiteral("Zeitlimit prüfen, z.Zt. keine Ausgabe möglich !"));
         timeWindowTimer_.start();
         ports_.status.setLamp(Lamp::Capture, LampColor::Yellow);
         return;
     }
 
     if (settings_.interval.hideWhileCapturing)
-        ports_.window.hideMainWindow();
+        emit mainWindowHideRequested();
 
     recording_.resetFrameCounter();
     ports_.status.setLamp(Lamp::Capture, LampColor::Green);
-    ports_.window.addTrayIcon(trayToolTip());
-    ports_.status.setStatus(0, kStatusActive);
-    ports_.window.setStayOnTop(true);
+    emit trayIconShown(trayToolTip());
+    ports_.status.setText(StatusPanel::Activity, kStatusActive);
+    emit stayOnTopChanged(true);
     captureStopped_ = false;
     // The window repaints hidden or on top; a stop clicked now is seen by the tick's captureStopped_ checks.
     processPendingMessages();
 
-    ports_.views.prepareSourceForCapture(settings_.source);
+    emit sourcePrepared(settings_.source);
     if (settings_.source == SourceKind::WebPage) {
         tickTimer_.start();
         webMotionTimer_.start();
     }
-    ports_.regions.loadMotionRegionIntoLiveView();
+    emit motionRegionWanted();
 
-    ports_.window.setSaveButtonEnabled(false);
+    emit saveAllowedChanged(false);
     // Only repaints and clicks: the capture timer's first tick is run directly below, not by the timer.
     processPendingMessages();
-    ports_.window.hidePreview();
+    emit previewHidden();
 
     refreshStampText();
 
@@ -209,7 +214,7 @@ void CaptureSession::start(Sender caller)
 void CaptureSession::tick(Sender caller)
 {
     tickTimer_.stop();
-    ports_.status.setStatus(0, QStringLiteral("Capture läuft !"));
+    ports_.status.setText(StatusPanel::Activity, QStringLiteral("Capture läuft !"));
     recording_.setRecordingArmed(false);
     // The capture timer is off, so no second tick can start; a stop is caught before the picture.
     processPendingMessages();
@@ -218,16 +223,16 @@ void CaptureSession::tick(Sender caller)
     if (outsideTimeWindow()) {
         if (!ftp_.autoUpload && ftp_.lastPicUpload)
             ports_.uploads.upload();
-        stop(caller);
-        ports_.status.setStatus(0, QStringLiteral("Zur Zeit keine Ausgabe von Bildern, da nicht im Zeitlimit !"));
+        stop(stopModeOf(caller), caller);
+        ports_.status.setText(StatusPanel::Activity, QStringLiteral("Zur Zeit keine Ausgabe von Bildern, da nicht im Zeitlimit !"));
         // The stop above has switched every timer off: only repaints and clicks run.
         processPendingMessages();
         if (settings_.schedule.autoShutdown) {
             power_.shutdownOnClose = true;
-            ports_.window.closeMainWindow();
+            emit mainWindowCloseRequested();
         } else if (settings_.schedule.autoStandby) {
             power_.standbyOnClose = true;
-            ports_.window.closeMainWindow();
+            emit mainWindowCloseRequested();
         }
         return;
     }
@@ -245,13 +250,13 @@ void CaptureSession::tick(Sender caller)
 
     const bool device = settings_.source == SourceKind::VideoDevice;
     if (device)
-        ports_.views.pauseLiveSource(true);
+        emit liveSourcePaused(true);
     requestPicture(caller);
     if (device)
-        ports_.views.pauseLiveSource(false);
+        emit liveSourcePaused(false);
 
     ++captureCount_;
-    ports_.status.setStatus(1, QStringLiteral("Capture-Count: ") + QString::number(captureCount_));
+    ports_.status.setText(StatusPanel::Count, QStringLiteral("Capture-Count: ") + QString::number(captureCount_));
 
     if (settings_.recordCaptureVideo && captureCount_ > kMaxPicturesPerCaptureVideo) {
         if (auto next = recording_.rollOverCaptureVideo(refreshStampText()))
@@ -260,22 +265,22 @@ void CaptureSession::tick(Sender caller)
     }
 
     if (captureStopped_) {
-        ports_.status.setStatus(0, kStatusStopped);
+        ports_.status.setText(StatusPanel::Activity, kStatusStopped);
         return;
     }
 
     recording_.resetFrameCounter();
     if (settings_.interval.hideWhileCapturing)
-        ports_.window.hideMainWindow();
+        emit mainWindowHideRequested();
 
     if (ftp_.autoUpload && ports_.uploads.readyForUpload()) {
         ports_.status.setLamp(Lamp::Ftp, LampColor::Red);
-        ports_.status.setStatus(0, ports_.uploads.firstUploadName() + QStringLiteral(" -> FTP-Transfer läuft!"));
+        ports_.status.setText(StatusPanel::Activity, ports_.uploads.firstUploadName() + QStringLiteral(" -> FTP-Transfer läuft!"));
         // Shows the status before the transfer; the capture timer is still off.
         processPendingMessages();
         uploadBusy_ = true;
         ports_.uploads.upload();
-        ports_.status.setStatus(1, QStringLiteral("FTP-Count: ") + QString::number(captureCount_));
+        ports_.status.setText(StatusPanel::Count, QStringLiteral("FTP-Count: ") + QString::number(captureCount_));
         uploadBusy_ = false;
         ports_.status.setLamp(Lamp::Ftp, LampColor::Green);
     }
@@ -283,33 +288,33 @@ void CaptureSession::tick(Sender caller)
     // A stop that came while the picture was made or uploaded, or during this last look, ends the session here.
     processPendingMessages();
     if (captureStopped_) {
-        ports_.status.setStatus(0, kStatusStopped);
+        ports_.status.setText(StatusPanel::Activity, kStatusStopped);
         return;
     }
     if (settings_.video.recordSourceVideo && webOrDevice)
         recording_.setRecordingArmed(true);
 
     tickTimer_.start();
-    ports_.status.setStatus(0, kStatusActive);
+    ports_.status.setText(StatusPanel::Activity, kStatusActive);
 }
 
-void CaptureSession::stop(Sender caller)
+void CaptureSession::stop(StopMode mode, Sender caller)
 {
     captureStopped_ = true;
     recording_.setRecordingArmed(false);
     recording_.setFrameWriting(false);
     uploadBusy_ = false;
 
-    const bool quick = caller == Sender::MainWindow;
+    const bool quick = mode == StopMode::Quick;
     if (!quick && ports_.http.httpServerRunning())
         ports_.http.switchHttpServer(false);
 
     webMotionTimer_.stop();
     rebootTimer_.stop();
-    ports_.window.hidePreview();
+    emit previewHidden();
     tickTimer_.stop();
     ports_.status.setLamp(Lamp::Capture, LampColor::Grey);
-    ports_.window.resetButtonsAfterStop();
+    emit buttonsReleased();
     // Both videos closed, the clip timer off, the video lamp grey.
     recording_.stopCapture();
     ports_.uploads.stopReadinessCheck();
@@ -319,23 +324,23 @@ void CaptureSession::stop(Sender caller)
         return;
 
     ports_.uploads.disconnect();
-    ports_.regions.releaseRegionTools(caller);
+    emit regionToolsReleased(caller);
     if (caller != Sender::CaptureButton)
-        ports_.status.setStatus(0, kStatusStopped);
-    ports_.window.setStayOnTop(false);
+        ports_.status.setText(StatusPanel::Activity, kStatusStopped);
+    emit stayOnTopChanged(false);
     // Repaints of the changed window while every timer of the session is off.
     processPendingMessages();
-    ports_.views.arrangeViewsAfterStop(settings_.source);
-    ports_.window.removeTrayIcon();
+    emit viewsArrangedAfterStop(settings_.source);
+    emit trayIconHidden();
     processPendingMessages();
 }
 
 void CaptureSession::periodicReboot()
 {
-    stop(Sender::RebootTimer);
-    ports_.status.setStatus(0, QStringLiteral("Stop und Reboot !"));
+    stop(StopMode::Full, Sender::RebootTimer);
+    ports_.status.setText(StatusPanel::Activity, QStringLiteral("Stop und Reboot !"));
     power_.rebootOnClose = true;
-    ports_.window.closeMainWindow();
+    emit mainWindowCloseRequested();
 }
 
 void CaptureSession::checkTimeWindowOpened()
@@ -344,11 +349,11 @@ void CaptureSession::checkTimeWindowOpened()
     if (!settings_.interval.useTimeWindow || outsideTimeWindow())
         return;
     timeWindowTimer_.stop();
-    ports_.window.setCaptureButtonDown(true);
+    emit captureButtonDownChanged(true);
     // The limit timer is off now, so the start below runs once.
     processPendingMessages();
     start(Sender::MainWindow);
-    ports_.status.setStatus(0, QStringLiteral("Ausgabe von Bildern im Zeitlimit !"));
+    ports_.status.setText(StatusPanel::Activity, QStringLiteral("Ausgabe von Bildern im Zeitlimit !"));
 }
 
 } // namespace vorlinex

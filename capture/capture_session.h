@@ -29,8 +29,8 @@ public:
     // Capture button pressed down (start) or released (quick stop).
     void captureButtonToggled(Sender caller, bool buttonDown);
     void tick(Sender caller);
-    // Quick stop when the caller is the main window itself, full stop for every other caller.
-    void stop(Sender caller);
+    // A full stop leaves the region tool of its caller alone.
+    void stop(StopMode mode, Sender caller = Sender::MainWindow);
 
     // The capture timer's period follows the interval and its unit.
     void applyCaptureInterval();
@@ -78,8 +78,38 @@ signals:
     // the emit returns, so a tick goes on with the picture made.
     void pictureRequested(Sender sender);
 
+    // What the windows show of the session. Each is emitted at the point of
+    // a start, tick or stop where the window must change, and the slots run
+    // before the session goes on (direct connections on the one thread).
+    void captureButtonDownChanged(bool down);
+    // Stop: the Capture and Mask buttons released, Save enabled, the views' mouse work ended.
+    void buttonsReleased();
+    void saveAllowedChanged(bool allowed);
+    void previewHidden();
+    void mainWindowHideRequested();
+    // The station closes its main window itself (time window end with a power request, reboot).
+    void mainWindowCloseRequested();
+    void stayOnTopChanged(bool onTop);
+    void trayIconShown(const QString &toolTip);
+    void trayIconHidden();
+    // Every region tool released but the one of the caller that stopped the session.
+    void regionToolsReleased(Sender except);
+    // The capture-region tool closed by a start: outline hidden, live view hidden for the web page.
+    void regionToolClosed();
+    // The motion region into the live view at capture start; the whole picture when there is none.
+    void motionRegionWanted();
+    // The views and the source arranged for a capture of this kind.
+    void sourcePrepared(SourceKind source);
+    // The views after a full stop: the live view hidden for the web page, shown otherwise.
+    void viewsArrangedAfterStop(SourceKind source);
+    // The video device's stream held still while a tick makes its picture, and run again after it.
+    void liveSourcePaused(bool paused);
+
 private:
     void start(Sender caller);
+    // The stop a start or tick makes on its caller's behalf: quick for the
+    // window's own starts, full for the buttons' and timers'.
+    static StopMode stopModeOf(Sender caller);
     // Why a start cannot begin (a missing file name), or nothing.
     std::optional<QString> refusal() const;
     void takeTimeTexts();

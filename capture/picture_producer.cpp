@@ -31,17 +31,11 @@ QString quoted(const QString &text)
 } // namespace
 
 PictureProducer::PictureProducer(const StationSettings &settings, CaptureSession &session, SessionPorts ports,
-                                 const Clock &clock, const QString &programPath)
-    : settings_(settings), session_(session), ports_(ports), clock_(clock), programPath_(programPath)
+                                 const Clock &clock, const QString &programPath, QObject *parent)
+    : QObject(parent), settings_(settings), session_(session), ports_(ports), clock_(clock), programPath_(programPath)
 {
-    requests_ = QObject::connect(&session_, &CaptureSession::pictureRequested, &session_,
-                                 [this](Sender sender) { makePicture(sender); });
+    connect(&session_, &CaptureSession::pictureRequested, this, &PictureProducer::makePicture);
     session_.recording().setStationFolder(programPath_);
-}
-
-PictureProducer::~PictureProducer()
-{
-    QObject::disconnect(requests_);
 }
 
 void PictureProducer::setSource(SourceKind kind, FrameSource *source)
@@ -66,8 +60,8 @@ QString PictureProducer::maskRegionFile() const
 
 void PictureProducer::makePicture(Sender sender)
 {
-    ports_.status.setBusyCursor(true);
-    ports_.status.setStatus(0, QStringLiteral("Bild wird erzeugt und bearbeitet !"));
+    ports_.status.setBusy(true);
+    ports_.status.setText(StatusPanel::Activity, QStringLiteral("Bild wird erzeugt und bearbeitet !"));
     if (isSavingRequest(sender))
         ports_.status.setLamp(Lamp::Capture, LampColor::Red);
     // The capture timer is off (the session stopped it before asking): clicks, repaints and the
@@ -78,21 +72,20 @@ void PictureProducer::makePicture(Sender sender)
     QImage picture = grabAndCrop(error);
     if (picture.isNull()) {
         // The request ends here; the lamp keeps showing that the picture was not saved.
-        ports_.status.setBusyCursor(false);
+        ports_.status.setBusy(false);
         ports_.status.reportError(error);
         return;
     }
-    // The mask tool shows the raw crop, so that masks are drawn on what the camera sees.
-    if (!ports_.regions.maskToolDown())
+    if (!maskEditing_)
         enhance(picture);
     // Clicks and repaints; previewPicture_ is not taken over until after the wait, so nothing sees it half-made.
     processPendingMessages();
 
     previewPicture_ = std::move(picture);
-    ports_.views.showPreviewPicture(previewPicture_);
+    emit previewPictureReady(previewPicture_);
 
     if (settings_.picture.maskInUse && !applyMasks(sender, error)) {
-        ports_.status.setBusyCursor(false);
+        ports_.status.setBusy(false);
         ports_.status.reportError(error);
         return;
     }
@@ -100,17 +93,17 @@ void PictureProducer::makePicture(Sender sender)
     processPendingMessages();
 
     addFrameAndText();
-    ports_.views.showPreviewPicture(previewPicture_);
+    emit previewPictureReady(previewPicture_);
     // The finished preview is painted before the files are written; the capture timer is still off.
     processPendingMessages();
 
     if (isSavingRequest(sender) && !writeFiles(sender, error)) {
-        ports_.status.setBusyCursor(false);
+        ports_.status.setBusy(false);
         ports_.status.reportError(error);
         return;
     }
 
-    ports_.status.setBusyCursor(false);
+    ports_.status.setBusy(false);
     ports_.status.setLamp(Lamp::Capture, LampColor::Green);
     // The green lamp is painted before the tick goes on.
     processPendingMessages();
@@ -130,7 +123,7 @@ QImage PictureProducer::grabAndCrop(QString &error)
     if (settings_.source == SourceKind::Desktop) {
         // The desktop frame passes through the temporary JPEG file, as the
         // stored region and every later step expect the coded picture.
-        ports_.views.showLivePicture(frame);
+        emit livePictureReady(frame);
         if (auto failed = writePictureFile(frame, desktopTempFile(programPath_), kDesktopTempQuality)) {
             error = *failed;
             return {};
@@ -268,12 +261,11 @@ bool PictureProducer::writeFiles(Sender sender, QString &error)
                 return false;
             }
         }
-        ports_.status.setStatus(0,
+        ports_.status.setText(StatusPanel::Activity,
                                 QStringLiteral("Bild wurde zus. nach ") + quoted(secondStampedName_)
                                     + QStringLiteral(" gespeichert !"));
     }
-    ports_.status.setStatus(
-        0, QStringLiteral("Bild wurde nach ") + quoted(picture.pictureName) + QStringLiteral(" gespeichert !"));
+    ports_.status.setText(StatusPanel::Activity, QStringLiteral("Bild wurde nach ") + quoted(picture.pictureName) + QStringLiteral(" gespeichert !"));
     return true;
 }
 

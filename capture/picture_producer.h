@@ -10,7 +10,7 @@
 #include "settings/station_settings.h"
 
 #include <QImage>
-#include <QMetaObject>
+#include <QObject>
 #include <QString>
 
 #include <array>
@@ -23,14 +23,12 @@ class FrameSource;
 // The desktop grab's temporary picture in the station folder (programPath ends with a separator).
 QString desktopTempFile(const QString &programPath);
 
-class PictureProducer {
+class PictureProducer final : public QObject {
+    Q_OBJECT
 public:
     // Answers the session's picture requests for as long as it lives.
     PictureProducer(const StationSettings &settings, CaptureSession &session, SessionPorts ports, const Clock &clock,
-                    const QString &programPath);
-    ~PictureProducer();
-    PictureProducer(const PictureProducer &) = delete;
-    PictureProducer &operator=(const PictureProducer &) = delete;
+                    const QString &programPath, QObject *parent = nullptr);
 
     void setSource(SourceKind kind, FrameSource *source);
 
@@ -45,6 +43,16 @@ public:
     // The fixed files in the station folder.
     QString captureRegionFile() const;
     QString maskRegionFile() const;
+
+    // While the mask tool is down the preview shows the raw crop, so that
+    // masks are drawn on what the camera sees.
+    void setMaskEditing(bool editing) { maskEditing_ = editing; }
+
+signals:
+    // The preview picture as it changes while a picture is made.
+    void previewPictureReady(const QImage &picture);
+    // The desktop frame of a desktop grab, for the live view.
+    void livePictureReady(const QImage &frame);
 
 private:
     // Draws the text stamp onto the preview picture.
@@ -63,7 +71,6 @@ private:
     const Clock &clock_;
     QString programPath_;
     std::array<FrameSource *, 3> sources_{};
-    QMetaObject::Connection requests_;
     QImage previewPicture_; // what the preview view shows
     // Names rebuilt by every saving request.
     QString swapName_;
@@ -72,6 +79,7 @@ private:
     Region previewRegion_;  // the mask regions, kept loaded between pictures
     SelectionFileCache captureRegionCache_;
     SelectionFileCache maskRegionCache_;
+    bool maskEditing_ = false;
 };
 
 } // namespace vorlinex

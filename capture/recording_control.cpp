@@ -62,7 +62,7 @@ QString compressorCodeAt(int position)
     return list.codes.at(position);
 }
 
-RecordingControl::RecordingControl(StationSettings &settings, StatusDisplay &status, const Clock &clock,
+RecordingControl::RecordingControl(StationSettings &settings, StationStatus &status, const Clock &clock,
                                    QObject *parent)
     : QObject(parent), settings_(settings), status_(status), clock_(clock)
 {
@@ -73,13 +73,13 @@ RecordingControl::RecordingControl(StationSettings &settings, StatusDisplay &sta
     const auto reportDrops = [this](const QString &path) {
         const QString text =
             QStringLiteral("Video: Encoder zu langsam, Bilder werden ausgelassen (") + path + QLatin1Char(')');
-        status_.setStatus(0, text);
+        status_.setText(StatusPanel::Activity, text);
         stationLog().warning(text);
     };
     connect(&sourceVideo_, &VideoRecorder::framesDropping, this, reportDrops);
     connect(&captureVideo_, &VideoRecorder::framesDropping, this, reportDrops);
     connect(&sourceVideo_, &VideoRecorder::writeFailed, this, [this](const QString &message) {
-        status_.setStatus(0, kSaveError);
+        status_.setText(StatusPanel::Activity, kSaveError);
         stationLog().error(message);
     });
     connect(&captureVideo_, &VideoRecorder::writeFailed, this,
@@ -118,7 +118,7 @@ void RecordingControl::setVideoLamp(LampColor color)
 
 void RecordingControl::reportRecordingError(const QString &text)
 {
-    status_.setStatus(0, kSaveError);
+    status_.setText(StatusPanel::Activity, kSaveError);
     status_.reportError(text);
 }
 
@@ -256,7 +256,7 @@ void RecordingControl::recordDeviceFrame(QImage &frame)
     }
     if (sourceVideo_.append(frame) == VideoRecorder::Handover::NotOpen) {
         frameWriting_ = false;
-        status_.setStatus(0, kSaveError);
+        status_.setText(StatusPanel::Activity, kSaveError);
         return;
     }
     if (settings_.video.clipMinutes > 0 && clipSeconds_ <= clipElapsed_)

@@ -48,7 +48,7 @@ public:
     // The frames of a web tick are grabbed from the browser by the window.
     using WebFrameGrabber = std::function<QImage()>;
 
-    RecordingControl(StationSettings &settings, StatusDisplay &status, const Clock &clock, QObject *parent = nullptr);
+    RecordingControl(StationSettings &settings, StationStatus &status, const Clock &clock, QObject *parent = nullptr);
 
     // The station folder (with a trailing separator): the compressor settings
     // are read from it, and a capture video goes to it when its name was
@@ -132,7 +132,7 @@ private:
     CompressorOptions videoOptions() const;
 
     StationSettings &settings_;
-    StatusDisplay &status_;
+    StationStatus &status_;
     const Clock &clock_;
     WebFrameGrabber grabWebFrame_;
     const QTimer *tickTimer_ = nullptr;

@@ -23,6 +23,7 @@ struct RecordedSession {
     RecordedSession(StationSettings &settings, const FtpSettings &ftp, PowerRequests &power, const Clock &clock)
         : session(settings, ftp, power, ports.ports(), clock)
     {
+        ports.watch(session);
         QObject::connect(&session, &CaptureSession::pictureRequested, [this](Sender sender) {
             pictures << sender;
             if (duringPicture)
@@ -74,8 +75,8 @@ TEST_F(CaptureSessionTest, StartShowsTheFirstPictureWithoutSavingAndArmsTheTimer
     EXPECT_FALSE(session.captureStopped());
     EXPECT_TRUE(session.tickTimer().isActive());
     EXPECT_EQ(session.tickTimer().interval(), 5000);
-    EXPECT_EQ(host.status[0], QStringLiteral("Capture aktiv !"));
-    EXPECT_EQ(host.status[1], QStringLiteral("Capture-Count: 1"));
+    EXPECT_EQ(host.status[StatusPanel::Activity], QStringLiteral("Capture aktiv !"));
+    EXPECT_EQ(host.status[StatusPanel::Count], QStringLiteral("Capture-Count: 1"));
     EXPECT_EQ(host.lamps[Lamp::Capture], LampColor::Green);
     EXPECT_TRUE(host.trayIcon);
     EXPECT_EQ(host.trayTip, QStringLiteral("WebCam aktiv, Int.5sec."));
@@ -98,7 +99,7 @@ TEST_F(CaptureSessionTest, OnlyTheVideoDeviceIsHeldStillWhileATickMakesItsPictur
         const QStringList expected =
             source == SourceKind::VideoDevice ? QStringList{"pause", "picture", "run"} : QStringList{"picture"};
         EXPECT_EQ(host.calls, expected) << int(source);
-        session.stop(Sender::StopButton);
+        session.stop(StopMode::Full, Sender::StopButton);
     }
 }
 
@@ -162,7 +163,7 @@ TEST_F(CaptureSessionTest, StartOutsideTheWindowWaitsAndLimitTimerStartsItWhenIt
     start();
 
     EXPECT_TRUE(pictures.isEmpty());
-    EXPECT_EQ(host.status[0], QStringLiteral("Zeitlimit prüfen, z.Zt. keine Ausgabe möglich !"));
+    EXPECT_EQ(host.status[StatusPanel::Activity], QStringLiteral("Zeitlimit prüfen, z.Zt. keine Ausgabe möglich !"));
     EXPECT_EQ(host.lamps[Lamp::Capture], LampColor::Yellow);
     EXPECT_TRUE(session.timeWindowTimer().isActive());
     EXPECT_FALSE(host.captureButtonDown);
@@ -176,7 +177,7 @@ TEST_F(CaptureSessionTest, StartOutsideTheWindowWaitsAndLimitTimerStartsItWhenIt
     EXPECT_EQ(pictures, QList<Sender>{Sender::MainWindow});
     EXPECT_FALSE(session.timeWindowTimer().isActive());
     EXPECT_TRUE(session.tickTimer().isActive());
-    EXPECT_EQ(host.status[0], QStringLiteral("Ausgabe von Bildern im Zeitlimit !"));
+    EXPECT_EQ(host.status[StatusPanel::Activity], QStringLiteral("Ausgabe von Bildern im Zeitlimit !"));
 }
 
 TEST_F(CaptureSessionTest, TickAtTheWindowEndCapturesOneSecondLaterStopsForGood)
@@ -196,7 +197,7 @@ TEST_F(CaptureSessionTest, TickAtTheWindowEndCapturesOneSecondLaterStopsForGood)
     EXPECT_TRUE(session.captureStopped());
     EXPECT_FALSE(session.tickTimer().isActive());
     EXPECT_FALSE(session.timeWindowTimer().isActive());
-    EXPECT_EQ(host.status[0], QStringLiteral("Zur Zeit keine Ausgabe von Bildern, da nicht im Zeitlimit !"));
+    EXPECT_EQ(host.status[StatusPanel::Activity], QStringLiteral("Zur Zeit keine Ausgabe von Bildern, da nicht im Zeitlimit !"));
     EXPECT_FALSE(host.trayIcon) << "a tick from the timer stops fully";
     EXPECT_FALSE(host.calls.contains(QStringLiteral("close")));
 }
@@ -260,7 +261,7 @@ TEST_F(CaptureSessionTest, QuickStopKeepsTrayServerAndFtpFullStopEndsThem)
     ASSERT_TRUE(host.trayIcon);
     host.calls.clear();
 
-    session.stop(Sender::MainWindow);
+    session.stop(StopMode::Quick);
     EXPECT_TRUE(session.captureStopped());
     EXPECT_FALSE(session.tickTimer().isActive());
     EXPECT_EQ(host.lamps[Lamp::Capture], LampColor::Grey);
@@ -268,11 +269,11 @@ TEST_F(CaptureSessionTest, QuickStopKeepsTrayServerAndFtpFullStopEndsThem)
     EXPECT_TRUE(host.httpRunning);
     EXPECT_FALSE(host.calls.contains(QStringLiteral("disconnectFtp")));
 
-    session.stop(Sender::StopButton);
+    session.stop(StopMode::Full, Sender::StopButton);
     EXPECT_FALSE(host.trayIcon);
     EXPECT_FALSE(host.httpRunning);
     EXPECT_TRUE(host.calls.contains(QStringLiteral("disconnectFtp")));
-    EXPECT_EQ(host.status[0], kStopped);
+    EXPECT_EQ(host.status[StatusPanel::Activity], kStopped);
 }
 
 TEST_F(CaptureSessionTest, StartBeginsWithAFullStopSoARunningServerGoesOffUnlessStartedWithCapture)
@@ -290,10 +291,10 @@ TEST_F(CaptureSessionTest, StartBeginsWithAFullStopSoARunningServerGoesOffUnless
 TEST_F(CaptureSessionTest, StopDuringThePictureEndsTheTickWithoutRearming)
 {
     start();
-    recorded.duringPicture = [this](Sender) { session.stop(Sender::MainWindow); };
+    recorded.duringPicture = [this](Sender) { session.stop(StopMode::Quick); };
     session.tick(Sender::CaptureTimer);
     EXPECT_FALSE(session.tickTimer().isActive());
-    EXPECT_EQ(host.status[0], kStopped);
+    EXPECT_EQ(host.status[StatusPanel::Activity], kStopped);
     EXPECT_EQ(host.uploadCount, 0);
 }
 
@@ -302,14 +303,14 @@ TEST_F(CaptureSessionTest, AutomaticUploadRunsAfterEveryPictureWhenTheCheckAllow
     ftp.autoUpload = true;
     start();
     EXPECT_EQ(host.uploadCount, 1) << "the first tick uploads the files as they are on disk";
-    EXPECT_EQ(host.status[1], QStringLiteral("FTP-Count: 1"));
+    EXPECT_EQ(host.status[StatusPanel::Count], QStringLiteral("FTP-Count: 1"));
     EXPECT_EQ(host.lamps[Lamp::Ftp], LampColor::Green);
     EXPECT_FALSE(session.uploadBusy());
 
     host.ftpReady = false;
     session.tick(Sender::CaptureTimer);
     EXPECT_EQ(host.uploadCount, 1);
-    EXPECT_EQ(host.status[1], QStringLiteral("Capture-Count: 2"));
+    EXPECT_EQ(host.status[StatusPanel::Count], QStringLiteral("Capture-Count: 2"));
 }
 
 TEST_F(CaptureSessionTest, HideWhileCapturingHidesAtStartAndAfterEveryTick)
@@ -356,7 +357,7 @@ TEST_F(CaptureSessionTest, AVideoThatCannotBeCreatedEndsTheStartAndAStopClosesTh
     EXPECT_FALSE(session.recordingArmed());
     EXPECT_TRUE(QFile::exists(session.captureVideoFile())) << "the capture video opened before";
 
-    session.stop(Sender::StopButton);
+    session.stop(StopMode::Full, Sender::StopButton);
     EXPECT_EQ(host.lamps[Lamp::Video], LampColor::Grey);
     EXPECT_FALSE(session.recording().clipTimer().isActive());
 }
@@ -368,14 +369,14 @@ TEST_F(CaptureSessionTest, PeriodicRestartIsArmedByEveryStartAndOffAfterEverySto
     start();
     EXPECT_TRUE(session.rebootTimer().isActive());
     EXPECT_EQ(session.rebootTimer().interval(), 10800000);
-    session.stop(Sender::MainWindow);
+    session.stop(StopMode::Quick);
     EXPECT_FALSE(session.rebootTimer().isActive());
 
     start();
     session.periodicReboot();
     EXPECT_TRUE(session.captureStopped());
     EXPECT_FALSE(host.trayIcon) << "the restart stops fully";
-    EXPECT_EQ(host.status[0], QStringLiteral("Stop und Reboot !"));
+    EXPECT_EQ(host.status[StatusPanel::Activity], QStringLiteral("Stop und Reboot !"));
     EXPECT_TRUE(power.rebootOnClose);
     EXPECT_TRUE(host.calls.contains(QStringLiteral("close")));
 }

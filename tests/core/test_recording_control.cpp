@@ -82,7 +82,7 @@ protected:
     test::RecordingPorts host;
     test::TestClock clock{QDateTime(QDate(2026, 12, 16), QTime(12, 0, 0))};
     QTimer tickTimer;
-    RecordingControl recording{settings, host, clock};
+    RecordingControl recording{settings, host.stationStatus, clock};
     QString edit1, edit2, edit3;
 };
 
@@ -207,7 +207,7 @@ TEST_F(RecordingControlTest, ThresholdEqualToTheChangeTriggersAndBelowItDoesNot)
     const Case cases[] = {{51, 20.0, true}, {50, 20.0, false}, {128, 0.5, true}, {0, 0.5, false}};
     for (const Case &c : cases) {
         // A control of its own each time: its first measurement compares with nothing.
-        RecordingControl fresh{settings, host, clock};
+        RecordingControl fresh{settings, host.stationStatus, clock};
         fresh.watchTickTimer(tickTimer);
         settings.video.clipMinutes = 5;
         settings.interval.motion = true;
@@ -552,7 +552,7 @@ TEST_F(RecordingControlTest, FilesThatCannotBeCreatedAreReported)
     for (int second = 0; second < 60; ++second)
         recording.clipTimerTick();
     frame(10);
-    EXPECT_EQ(host.status[0], QStringLiteral("Error bei SaveToAVI !"));
+    EXPECT_EQ(host.status[StatusPanel::Activity], QStringLiteral("Error bei SaveToAVI !"));
     ASSERT_EQ(host.errors.size(), 1);
     EXPECT_TRUE(host.errors[0].startsWith(QStringLiteral("unable to create AVI file")));
     EXPECT_FALSE(recording.recordingArmed());

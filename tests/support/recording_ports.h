@@ -1,9 +1,11 @@
 #pragma once
 
 // The station around a capture session, reduced to what tests look at:
-// status texts, lamps, messages, errors and the calls a session makes are
-// recorded; the upload and HTTP ports answer as the test sets them.
+// status texts, lamps, messages and errors are recorded from the station's
+// status, the session's requests to its windows from its signals; the
+// upload and HTTP ports answer as the test sets them.
 
+#include "capture/capture_session.h"
 #include "capture/session_ports.h"
 
 #include <QStringList>
@@ -13,16 +15,48 @@
 
 namespace vorlinex::test {
 
-class RecordingPorts final : public StatusDisplay,
-                             public SessionWindow,
-                             public RegionTools,
-                             public SourceViews,
-                             public Uploads,
-                             public HttpSwitch {
+class RecordingPorts final : public Uploads, public HttpSwitch {
 public:
-    SessionPorts ports() { return {*this, *this, *this, *this, *this, *this}; }
+    RecordingPorts()
+    {
+        QObject::connect(&stationStatus, &StationStatus::textChanged,
+                         [this](StatusPanel panel, const QString &text) { status[panel] = text; });
+        QObject::connect(&stationStatus, &StationStatus::lampChanged,
+                         [this](Lamp lamp, LampColor color) { lamps[lamp] = color; });
+        QObject::connect(&stationStatus, &StationStatus::messageShown, [this](const QString &text) {
+            messages << text;
+            if (duringMessage)
+                duringMessage();
+        });
+        QObject::connect(&stationStatus, &StationStatus::errorReported,
+                         [this](const QString &text, const QString &) { errors << text; });
+    }
 
-    std::map<int, QString> status;
+    SessionPorts ports() { return {stationStatus, *this, *this}; }
+
+    // Records what the session asks of its windows.
+    void watch(CaptureSession &session)
+    {
+        QObject::connect(&session, &CaptureSession::captureButtonDownChanged,
+                         [this](bool down) { captureButtonDown = down; });
+        QObject::connect(&session, &CaptureSession::buttonsReleased, [this] { captureButtonDown = false; });
+        QObject::connect(&session, &CaptureSession::mainWindowHideRequested,
+                         [this] { calls << QStringLiteral("hide"); });
+        QObject::connect(&session, &CaptureSession::mainWindowCloseRequested,
+                         [this] { calls << QStringLiteral("close"); });
+        QObject::connect(&session, &CaptureSession::trayIconShown, [this](const QString &toolTip) {
+            trayIcon = true;
+            trayTip = toolTip;
+        });
+        QObject::connect(&session, &CaptureSession::trayIconHidden, [this] { trayIcon = false; });
+        QObject::connect(&session, &CaptureSession::regionToolsReleased,
+                         [this](Sender) { calls << QStringLiteral("releaseRegionTools"); });
+        QObject::connect(&session, &CaptureSession::liveSourcePaused,
+                         [this](bool paused) { calls << (paused ? QStringLiteral("pause") : QStringLiteral("run")); });
+    }
+
+    StationStatus stationStatus;
+    std::map<StatusPanel, QString> status;
     std::map<Lamp, LampColor> lamps;
     QStringList messages;
     QStringList errors;
@@ -35,43 +69,6 @@ public:
     int uploadCount = 0;
     // Runs while a message box would wait for a person.
     std::function<void()> duringMessage;
-
-    void setStatus(int panel, const QString &text) override { status[panel] = text; }
-    void setLamp(Lamp lamp, LampColor color) override { lamps[lamp] = color; }
-    void showMessage(const QString &text) override
-    {
-        messages << text;
-        if (duringMessage)
-            duringMessage();
-    }
-    void reportError(const QString &text) override { errors << text; }
-    void setBusyCursor(bool) override {}
-
-    void setCaptureButtonDown(bool down) override { captureButtonDown = down; }
-    void resetButtonsAfterStop() override { captureButtonDown = false; }
-    void setSaveButtonEnabled(bool) override {}
-    void hidePreview() override {}
-    void showMainWindow() override { calls << QStringLiteral("show"); }
-    void closeMainWindow() override { calls << QStringLiteral("close"); }
-    void hideMainWindow() override { calls << QStringLiteral("hide"); }
-    void setStayOnTop(bool) override {}
-    void addTrayIcon(const QString &tooltip) override
-    {
-        trayIcon = true;
-        trayTip = tooltip;
-    }
-    void removeTrayIcon() override { trayIcon = false; }
-
-    void releaseRegionTools(Sender) override { calls << QStringLiteral("releaseRegionTools"); }
-    void closeRegionTool() override {}
-    void loadMotionRegionIntoLiveView() override {}
-    bool maskToolDown() const override { return false; }
-
-    void prepareSourceForCapture(SourceKind) override {}
-    void arrangeViewsAfterStop(SourceKind) override {}
-    void showLivePicture(const QImage &) override {}
-    void pauseLiveSource(bool paused) override { calls << (paused ? QStringLiteral("pause") : QStringLiteral("run")); }
-    void showPreviewPicture(const QImage &) override {}
 
     bool readyForUpload() override { return ftpReady; }
     void upload() override { ++uploadCount; }
