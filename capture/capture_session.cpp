@@ -180,7 +180,7 @@ void CaptureSession::start(Sender caller)
     // The window repaints hidden or on top; a stop clicked now is seen by the tick's captureStopped_ checks.
     processPendingMessages();
 
-    emit sourcePrepared(settings_.source);
+    emit sourcePreparationWanted(settings_.source);
     if (settings_.source == SourceKind::WebPage) {
         tickTimer_.start();
         webMotionTimer_.start();
@@ -224,7 +224,8 @@ void CaptureSession::tick(Sender caller)
         if (!ftp_.autoUpload && ftp_.lastPicUpload)
             ports_.uploads.upload();
         stop(stopModeOf(caller), caller);
-        ports_.status.setText(StatusPanel::Activity, QStringLiteral("Zur Zeit keine Ausgabe von Bildern, da nicht im Zeitlimit !"));
+        ports_.status.setText(StatusPanel::Activity,
+                              QStringLiteral("Zur Zeit keine Ausgabe von Bildern, da nicht im Zeitlimit !"));
         // The stop above has switched every timer off: only repaints and clicks run.
         processPendingMessages();
         if (settings_.schedule.autoShutdown) {
@@ -275,7 +276,8 @@ void CaptureSession::tick(Sender caller)
 
     if (ftp_.autoUpload && ports_.uploads.readyForUpload()) {
         ports_.status.setLamp(Lamp::Ftp, LampColor::Red);
-        ports_.status.setText(StatusPanel::Activity, ports_.uploads.firstUploadName() + QStringLiteral(" -> FTP-Transfer läuft!"));
+        ports_.status.setText(StatusPanel::Activity,
+                              ports_.uploads.firstUploadName() + QStringLiteral(" -> FTP-Transfer läuft!"));
         // Shows the status before the transfer; the capture timer is still off.
         processPendingMessages();
         uploadBusy_ = true;

@@ -31,6 +31,9 @@ public:
     void tick(Sender caller);
     // A full stop leaves the region tool of its caller alone.
     void stop(StopMode mode, Sender caller = Sender::MainWindow);
+    // The stop made on a caller's behalf: quick for the window's own
+    // starts, previews and reloads, full for the buttons' and timers'.
+    static StopMode stopModeOf(Sender caller);
 
     // The capture timer's period follows the interval and its unit.
     void applyCaptureInterval();
@@ -99,7 +102,7 @@ signals:
     // The motion region into the live view at capture start; the whole picture when there is none.
     void motionRegionWanted();
     // The views and the source arranged for a capture of this kind.
-    void sourcePrepared(SourceKind source);
+    void sourcePreparationWanted(SourceKind source);
     // The views after a full stop: the live view hidden for the web page, shown otherwise.
     void viewsArrangedAfterStop(SourceKind source);
     // The video device's stream held still while a tick makes its picture, and run again after it.
@@ -107,9 +110,6 @@ signals:
 
 private:
     void start(Sender caller);
-    // The stop a start or tick makes on its caller's behalf: quick for the
-    // window's own starts, full for the buttons' and timers'.
-    static StopMode stopModeOf(Sender caller);
     // Why a start cannot begin (a missing file name), or nothing.
     std::optional<QString> refusal() const;
     void takeTimeTexts();

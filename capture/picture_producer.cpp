@@ -76,7 +76,7 @@ void PictureProducer::makePicture(Sender sender)
         ports_.status.reportError(error);
         return;
     }
-    if (!maskEditing_)
+    if (!maskEditing_ || !maskEditing_())
         enhance(picture);
     // Clicks and repaints; previewPicture_ is not taken over until after the wait, so nothing sees it half-made.
     processPendingMessages();
@@ -262,10 +262,12 @@ bool PictureProducer::writeFiles(Sender sender, QString &error)
             }
         }
         ports_.status.setText(StatusPanel::Activity,
-                                QStringLiteral("Bild wurde zus. nach ") + quoted(secondStampedName_)
-                                    + QStringLiteral(" gespeichert !"));
+                              QStringLiteral("Bild wurde zus. nach ") + quoted(secondStampedName_)
+                                  + QStringLiteral(" gespeichert !"));
     }
-    ports_.status.setText(StatusPanel::Activity, QStringLiteral("Bild wurde nach ") + quoted(picture.pictureName) + QStringLiteral(" gespeichert !"));
+    ports_.status.setText(StatusPanel::Activity,
+                          QStringLiteral("Bild wurde nach ") + quoted(picture.pictureName)
+                              + QStringLiteral(" gespeichert !"));
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 
 namespace vorlinex {
 
@@ -46,7 +47,7 @@ public:
 
     // While the mask tool is down the preview shows the raw crop, so that
     // masks are drawn on what the camera sees.
-    void setMaskEditing(bool editing) { maskEditing_ = editing; }
+    void setMaskEditingCheck(std::function<bool()> maskEditing) { maskEditing_ = std::move(maskEditing); }
 
 signals:
     // The preview picture as it changes while a picture is made.
@@ -76,10 +77,10 @@ private:
     QString swapName_;
     QString stampedName_;
     QString secondStampedName_;
-    Region previewRegion_;  // the mask regions, kept loaded between pictures
+    Region previewRegion_; // the mask regions, kept loaded between pictures
     SelectionFileCache captureRegionCache_;
     SelectionFileCache maskRegionCache_;
-    bool maskEditing_ = false;
+    std::function<bool()> maskEditing_;
 };
 
 } // namespace vorlinex

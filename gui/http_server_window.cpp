@@ -40,7 +40,7 @@ QCheckBox *checkBox(const QString &caption, const QString &hint, QWidget *parent
 } // namespace
 
 HttpServerWindow::HttpServerWindow(HttpSettings &settings, HttpServerControl &control, QString programPath,
-                                   StatusDisplay &status, QWidget *parent)
+                                   StationStatus &status, QWidget *parent)
     : QDialog(parent), settings_(settings), control_(control), programPath_(std::move(programPath)), status_(status)
 {
     setObjectName(QStringLiteral("HTTPServer_Form"));

@@ -23,7 +23,7 @@ class HttpServerControl;
 class HttpServerWindow final : public QDialog {
     Q_OBJECT
 public:
-    HttpServerWindow(HttpSettings &settings, HttpServerControl &control, QString programPath, StatusDisplay &status,
+    HttpServerWindow(HttpSettings &settings, HttpServerControl &control, QString programPath, StationStatus &status,
                      QWidget *parent = nullptr);
     ~HttpServerWindow() override;
 
@@ -75,7 +75,7 @@ private:
     HttpSettings &settings_;
     HttpServerControl &control_;
     const QString programPath_;
-    StatusDisplay &status_;
+    StationStatus &status_;
     Controls ui_;
 
     // Set while a path typed into the index field is split into root and name.

@@ -46,27 +46,14 @@ constexpr int kLoadingPanelSize = 60;
 
 } // namespace
 
-MainWindow::MainWindow(StationParts parts) : parts_(parts), settings_(parts.settings), clock_(parts.clock)
+MainWindow::MainWindow(StationParts parts)
+    : parts_(parts), settings_(parts.settings), clock_(parts.clock), status_(parts.status), session_(&parts.session),
+      producer_(&parts.producer), videoSource_(&parts.videoSource)
 {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Vorlinex ") + QStringLiteral(VORLINEX_VERSION));
     setWindowIcon(stationIcon());
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    const SessionPorts ports{*this, *this, *this, *this, parts_.uploads, parts_.http};
-    session_ =
-        std::make_unique<CaptureSession>(settings_, parts_.ftpSettings, parts_.powerRequests, ports, clock_, this);
-    producer_ = std::make_unique<PictureProducer>(settings_, *session_, ports, clock_, parts_.programPath);
-    desktopSource_ = std::make_unique<DesktopSource>(
-        [this] {
-            webSource_->setParked(true);
-            QMainWindow::hide();
-        },
-        [this] {
-            if (!settings_.interval.hideWhileCapturing || !canHide())
-                showMainWindow();
-        });
-    producer_->setSource(SourceKind::Desktop, desktopSource_.get());
-
     buildToolbars();
     buildViews();
     buildStatusBar();
@@ -75,9 +62,10 @@ MainWindow::MainWindow(StationParts parts) : parts_(parts), settings_(parts.sett
     connectCaptureToolbar();
     connectTextToolbar();
     connectWebToolbar();
-    producer_->setSource(SourceKind::WebPage, webSource_.get());
     buildVideoSource();
     connectRecording();
+    followStatus();
+    followSession();
 
     // Key preview: the window sees every key before its controls do.
     qApp->installEventFilter(this);
@@ -100,11 +88,11 @@ void MainWindow::createOtherWindows()
         [this](const QString &text) {
             const bool wasOnTop = windowFlags().testFlag(Qt::WindowStaysOnTopHint);
             setStayOnTop(false);
-            showMessage(text);
+            status_.showMessage(text);
             setStayOnTop(wasOnTop);
         },
         this);
-    settingsDialog_->setVideoSource(videoSource_.get(), [this](const QString &text) { reportError(text); });
+    settingsDialog_->setVideoSource(videoSource_, [this](const QString &text) { status_.reportError(text); });
     settingsDialog_->setCompressorOptionsFile(parts_.programPath + kCompressorOptionsFileName);
     connect(settingsDialog_, &SettingsDialog::activated, this, [this] { session_->pauseCaptureTimer(); });
     connect(settingsDialog_, &SettingsDialog::intervalChanged, this, [this](const QString &hint) {
@@ -114,7 +102,7 @@ void MainWindow::createOtherWindows()
     });
     connect(settingsDialog_, &SettingsDialog::videoSwitched, this, [this](bool on) {
         ui_.captureToolbar->setVideoOn(on);
-        setLamp(Lamp::Video, on ? LampColor::Green : LampColor::Grey);
+        status_.setLamp(Lamp::Video, on ? LampColor::Green : LampColor::Grey);
     });
     connect(settingsDialog_, &SettingsDialog::motionChanged, this, [this] {
         ui_.captureToolbar->setMotionOn(settings_.interval.motion);
@@ -128,14 +116,16 @@ void MainWindow::createOtherWindows()
     ftpWindow_ = new FtpWindow(parts_.ftpSettings, parts_.ftpStore, parts_.ftpJob, this);
     connect(ftpWindow_, &FtpWindow::settingsWriteFailed, this, &MainWindow::showMessage);
     connect(ftpWindow_, &FtpWindow::unattendedMessage, this,
-            [this](const QString &text, const QString &caption) { reportError(text, caption); });
-    connect(&parts_.ftpJob, &FtpUploadJob::statusChanged, this, [this](const QString &text) { setStatus(2, text); });
-    connect(&parts_.ftpJob, &FtpUploadJob::lampChanged, this, [this](LampColor color) { setLamp(Lamp::Ftp, color); });
+            [this](const QString &text, const QString &caption) { status_.reportError(text, caption); });
+    connect(&parts_.ftpJob, &FtpUploadJob::statusChanged, this,
+            [this](const QString &text) { status_.setText(StatusPanel::Source, text); });
+    connect(&parts_.ftpJob, &FtpUploadJob::lampChanged, this,
+            [this](LampColor color) { status_.setLamp(Lamp::Ftp, color); });
 
-    httpServerWindow_ = new HttpServerWindow(settings_.http, parts_.httpControl, parts_.programPath, *this, this);
+    httpServerWindow_ = new HttpServerWindow(settings_.http, parts_.httpControl, parts_.programPath, status_, this);
     connect(httpServerWindow_, &HttpServerWindow::settingsOkPressed, this, &MainWindow::writeSettingsOrShow);
     connect(&parts_.httpControl, &HttpServerControl::lampChanged, this,
-            [this](LampColor color) { setLamp(Lamp::Http, color); });
+            [this](LampColor color) { status_.setLamp(Lamp::Http, color); });
 
     pictureBrowser_ = new PictureBrowser(settings_.picture.browserDirectory, this);
 }
@@ -143,7 +133,7 @@ void MainWindow::createOtherWindows()
 void MainWindow::writeSettingsOrShow()
 {
     if (auto failed = parts_.lifecycle.writeSettings())
-        showMessage(*failed);
+        status_.showMessage(*failed);
 }
 
 void MainWindow::buildViews()
@@ -166,14 +156,14 @@ void MainWindow::buildViews()
     connect(webSource_.get(), &WebPageSource::downloadComplete, this, [this] {
         ui_.loadingPanel->hide();
         ui_.captureToolbar->setEnabled(true);
-        setBusyCursor(false);
+        status_.setBusy(false);
     });
     connect(webSource_.get(), &WebPageSource::documentComplete, this, [this] {
         if (!parts_.lifecycle.commandLineStartDelay())
-            setStatus(0, kSelectRectangleStatus);
+            status_.setText(StatusPanel::Activity, kSelectRectangleStatus);
     });
     connect(webSource_.get(), &WebPageSource::statusTextChanged, this,
-            [this](const QString &text) { setStatus(1, text); });
+            [this](const QString &text) { status_.setText(StatusPanel::Count, text); });
 
     ui_.loadingPanel = new QLabel(QStringLiteral("loading."), viewArea_);
     ui_.loadingPanel->setObjectName(QStringLiteral("loadingPanel"));
@@ -191,15 +181,16 @@ void MainWindow::buildRegionTools()
         {bar.selectionButton, bar.maskButton, bar.motionSelectionButton, bar.autofitButton}, settings_, *webSource_,
         *producer_, parts_.programPath, [this] { return settingsDialog_->controls().maskFeatherSpin->value(); }, this);
     connect(regionTools_, &RegionToolSet::stopRequested, this,
-            [this](Sender sender) { session_->stop(sender); });
+            [this](Sender sender) { session_->stop(CaptureSession::stopModeOf(sender), sender); });
     connect(regionTools_, &RegionToolSet::captureTimerPauseRequested, this, [this] { session_->pauseCaptureTimer(); });
     connect(regionTools_, &RegionToolSet::viewVisibilityRequested, this, &MainWindow::showView);
     connect(regionTools_, &RegionToolSet::previewHideRequested, this, &MainWindow::hidePreview);
     connect(regionTools_, &RegionToolSet::pictureRequested, this, &MainWindow::savePictureNow);
     connect(regionTools_, &RegionToolSet::previewRequested, this, &MainWindow::togglePreview);
     connect(regionTools_, &RegionToolSet::liveStreamHoldRequested, this, &MainWindow::disconnectDevice);
-    connect(regionTools_, &RegionToolSet::statusChanged, this, &MainWindow::setStatus);
-    connect(regionTools_, &RegionToolSet::errorOccurred, this, [this](const QString &text) { reportError(text); });
+    connect(regionTools_, &RegionToolSet::statusChanged, &status_, &StationStatus::setText);
+    connect(regionTools_, &RegionToolSet::errorOccurred, this,
+            [this](const QString &text) { status_.reportError(text); });
 }
 
 void MainWindow::showEvent(QShowEvent *event)
@@ -219,7 +210,7 @@ void MainWindow::runFirstActivation()
 
     session_->pauseCaptureTimer();
     session_->disarmRecording();
-    setBusyCursor(true);
+    status_.setBusy(true);
     // Only repaints: nothing is running yet, and firstActivation_ is already false, so this does not re-enter.
     processPendingMessages();
     setStayOnTop(false);
@@ -229,13 +220,13 @@ void MainWindow::runFirstActivation()
     // A malformed value has taken its default and every other key was read, so the start goes on;
     // a box that waited for a click would hold an unattended start.
     if (auto warning = parts_.lifecycle.readSettings())
-        reportError(*warning);
+        status_.reportError(*warning);
     applySettingsToControls();
     settingsDialog_->loadFromSettings();
     httpServerWindow_->loadSettings();
 
     if (parts_.lifecycle.takeRebootOncePending()) {
-        setBusyCursor(false);
+        status_.setBusy(false);
         emit preparationFinished();
         close();
         return;
@@ -271,8 +262,8 @@ void MainWindow::runFirstActivation()
     if (closing_)
         return;
 
-    setStatus(1, QStringLiteral("OK"));
-    setBusyCursor(false);
+    status_.setText(StatusPanel::Count, QStringLiteral("OK"));
+    status_.setBusy(false);
     parts_.ftpJob.startReadinessCheck();
     // The ready window is painted; a capture started by now has its own checks.
     processPendingMessages();
@@ -289,8 +280,8 @@ void MainWindow::prepareSource()
         placeLoadingPanel();
         ui_.loadingPanel->show();
         ui_.loadingPanel->raise();
-        setStatus(0, QStringLiteral("Moment IP/WEB Addr. wird geladen !"));
-        setStatus(2, QStringLiteral("IP/WEB-Cam Capture!"));
+        status_.setText(StatusPanel::Activity, QStringLiteral("Moment IP/WEB Addr. wird geladen !"));
+        status_.setText(StatusPanel::Source, QStringLiteral("IP/WEB-Cam Capture!"));
         ui_.webToolbar->setAddressEnabled(true);
         webSource_->navigate(ui_.webToolbar->address());
         showView(ui_.previewView, false);
@@ -298,21 +289,21 @@ void MainWindow::prepareSource()
         // The page loads while the capture toolbar stays disabled, so no capture can start; a close ends the wait.
         waitWhile([this] { return !ui_.captureToolbar->isEnabled() && !closing_; });
         if (!closing_)
-            session_->stop(Sender::MainWindow);
+            session_->stop(StopMode::Quick);
         break;
     case SourceKind::Desktop:
         showView(ui_.liveView, true);
         // Said at once, not first at the capture: an unattended station's log shows why no picture comes.
         if (const auto missing = desktopMissing()) {
-            setStatus(0, *missing);
+            status_.setText(StatusPanel::Activity, *missing);
             stationLog().error(*missing);
         } else {
-            setStatus(0, kSelectRectangleStatus);
+            status_.setText(StatusPanel::Activity, kSelectRectangleStatus);
         }
-        setStatus(2, QStringLiteral("Desktop Capture!"));
+        status_.setText(StatusPanel::Source, QStringLiteral("Desktop Capture!"));
         ui_.liveView->selectWholePicture();
         ui_.captureToolbar->setEnabled(true);
-        session_->stop(Sender::MainWindow);
+        session_->stop(StopMode::Quick);
         break;
     }
 }
@@ -323,9 +314,9 @@ void MainWindow::commandLineStart()
     if (!minutes)
         return;
     if (settings_.source == SourceKind::VideoDevice)
-        session_->stop(Sender::MainWindow);
+        session_->stop(StopMode::Quick);
     if (*minutes > 0) {
-        setStatus(0, QStringLiteral("Capture startet in %1 Min.").arg(*minutes));
+        status_.setText(StatusPanel::Activity, QStringLiteral("Capture startet in %1 Min.").arg(*minutes));
         // Everything of the idle station runs meanwhile; a close ends the wait and the start.
         waitWhile([this, until = clock_.now().addSecs(*minutes * 60LL)] { return !closing_ && clock_.now() < until; });
         if (closing_)
@@ -372,7 +363,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
         return;
     }
     closing_ = true;
-    session_->stop(Sender::MainWindow);
+    session_->stop(StopMode::Quick);
     saveToolbarLayoutFile();
     disconnectDevice();
     webSource_->stopLoading();
@@ -385,7 +376,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
         if (unattendedClose_)
             stationLog().error(*failed);
         else
-            showMessage(*failed);
+            status_.showMessage(*failed);
         stationLog().flush();
     }
     event->accept();

@@ -11,7 +11,6 @@
 #include "capture/station_lifecycle.h"
 #include "schedule/power_actions.h"
 #include "settings/station_settings.h"
-#include "sources/desktop_source.h"
 #include "sources/video_device_source.h"
 
 #include <QMainWindow>
@@ -46,27 +45,26 @@ class TextToolbar;
 class WebPageSource;
 class WebToolbar;
 
-// What the main window is built around: the station's model and services,
-// and its start-up and closing steps. The application owns them.
+// What the main window shows and steers: the station's model, session and
+// services, and its start-up and closing steps. The application makes and
+// owns them, and wires them to each other.
 struct StationParts {
     QString programPath; // the station folder, with a trailing separator
     StationSettings &settings;
     FtpSettings &ftpSettings;
     PowerRequests &powerRequests;
     StationLifecycle &lifecycle;
-    Uploads &uploads;
-    HttpSwitch &http;
+    StationStatus &status;
+    CaptureSession &session;
+    PictureProducer &producer;
+    VideoDeviceSource &videoSource;
     FtpUploadJob &ftpJob;
     FtpSettingsStore &ftpStore;
     HttpServerControl &httpControl;
     const Clock &clock;
 };
 
-class MainWindow final : public QMainWindow,
-                         public StatusDisplay,
-                         public SessionWindow,
-                         public RegionTools,
-                         public SourceViews {
+class MainWindow final : public QMainWindow {
     Q_OBJECT
 public:
     // The window's controls, for the tests that work them as a person would.
@@ -101,10 +99,12 @@ public:
     CaptureSession &session() { return *session_; }
     PictureProducer &producer() { return *producer_; }
     VideoDeviceSource &videoSource() { return *videoSource_; }
+    // The web page source lives in the window: its view is one of the window's views.
+    WebPageSource &webSource() { return *webSource_; }
     QString frameRateText() const;
     const PowerRequests &powerRequests() const { return parts_.powerRequests; }
     bool preparationDone() const { return preparationDone_; }
-    QString statusText(int panel) const;
+    QString statusText(StatusPanel panel) const;
     LampColor lampColor(Lamp lamp) const;
     // The newest error shown in the error box, with its repeat count.
     QString errorBoxText() const;
@@ -112,36 +112,10 @@ public:
     // A picture now, as the Save button takes it.
     void savePictureNow(Sender sender);
 
-    // StatusDisplay
-    void setStatus(int panel, const QString &text) override;
-    void setLamp(Lamp lamp, LampColor color) override;
-    void showMessage(const QString &text) override;
-    void reportError(const QString &text) override;
-    // The same box under a caption of its own.
-    void reportError(const QString &text, const QString &caption);
-    void setBusyCursor(bool busy) override;
-    // SessionWindow
-    void setCaptureButtonDown(bool down) override;
-    void resetButtonsAfterStop() override;
-    void setSaveButtonEnabled(bool enabled) override;
-    void hidePreview() override;
-    void showMainWindow() override;
-    void closeMainWindow() override;
-    void hideMainWindow() override;
-    void setStayOnTop(bool onTop) override;
-    void addTrayIcon(const QString &tooltip) override;
-    void removeTrayIcon() override;
-    // RegionTools
-    void releaseRegionTools(Sender except) override;
-    void closeRegionTool() override;
-    void loadMotionRegionIntoLiveView() override;
-    bool maskToolDown() const override;
-    // SourceViews
-    void prepareSourceForCapture(SourceKind source) override;
-    void arrangeViewsAfterStop(SourceKind source) override;
-    void showLivePicture(const QImage &picture) override;
-    void showPreviewPicture(const QImage &picture) override;
-    void pauseLiveSource(bool paused) override;
+    // A desktop grab hides the window and its parked browser view, and
+    // brings the window back after it unless capturing keeps it hidden.
+    void hideForDesktopGrab();
+    void showAfterDesktopGrab();
 
 signals:
     // The first activation has run to its end (or was cut short).
@@ -156,6 +130,31 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The window follows the station's status and the session's state.
+    void followStatus();
+    void followSession();
+    void presentMessage(const QString &text);
+    void showError(const QString &text, const QString &caption);
+    void showBusy(bool busy);
+    void setCaptureButtonDown(bool down);
+    void resetButtonsAfterStop();
+    void setSaveButtonEnabled(bool enabled);
+    void hidePreview();
+    void showMainWindow();
+    void closeMainWindow();
+    void hideMainWindow();
+    void setStayOnTop(bool onTop);
+    void addTrayIcon(const QString &tooltip);
+    void removeTrayIcon();
+    void releaseRegionTools(Sender except);
+    void closeRegionTool();
+    void loadMotionRegionIntoLiveView();
+    void prepareSourceForCapture(SourceKind source);
+    void arrangeViewsAfterStop(SourceKind source);
+    void showLivePicture(const QImage &picture);
+    void showPreviewPicture(const QImage &picture);
+    void pauseLiveSource(bool paused);
+
     void buildToolbars();
     QList<QToolBar *> toolbars() const;
     void connectCaptureToolbar();
@@ -223,10 +222,10 @@ private:
     StationParts parts_;
     StationSettings &settings_;
     const Clock &clock_;
-    std::unique_ptr<CaptureSession> session_;
-    std::unique_ptr<PictureProducer> producer_;
-    std::unique_ptr<DesktopSource> desktopSource_;
-    std::unique_ptr<VideoDeviceSource> videoSource_;
+    StationStatus &status_;
+    CaptureSession *session_;
+    PictureProducer *producer_;
+    VideoDeviceSource *videoSource_;
     MessagePresenter presentMessage_;
 
     bool firstActivation_ = true;

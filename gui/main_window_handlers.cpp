@@ -44,14 +44,14 @@ void MainWindow::savePictureNow(Sender sender)
 
 void MainWindow::togglePreview(Sender sender)
 {
-    setBusyCursor(true);
+    status_.setBusy(true);
     if (sender == Sender::PreviewButton)
         regionTools_->releaseMaskTool();
     regionTools_->releaseSelectionTool();
     if (ui_.previewView->isVisible()) {
         showView(ui_.previewView, false);
         ui_.captureToolbar->setPreviewShown(false);
-        session_->stop(sender);
+        session_->stop(CaptureSession::stopModeOf(sender), sender);
         // The session is stopped: repaints and clicks only.
         processPendingMessages();
     } else {
@@ -62,16 +62,16 @@ void MainWindow::togglePreview(Sender sender)
         showView(ui_.previewView, true);
     }
     showView(ui_.liveView, false);
-    setStatus(0, QStringLiteral("Anzeige Ein/Aus !"));
+    status_.setText(StatusPanel::Activity, QStringLiteral("Anzeige Ein/Aus !"));
     // The status is painted before the busy cursor goes; the capture timer is off.
     processPendingMessages();
-    setBusyCursor(false);
+    status_.setBusy(false);
 }
 
 void MainWindow::reloadPage(Sender sender)
 {
     webSource_->stopLoading();
-    session_->stop(sender);
+    session_->stop(CaptureSession::stopModeOf(sender), sender);
     webSource_->navigate(ui_.webToolbar->address());
     showView(ui_.previewView, false);
     if (settings_.source == SourceKind::WebPage)
@@ -83,7 +83,7 @@ void MainWindow::refreshStampPreview()
     // The model already holds every text control's state; a visible preview shows it at once.
     if (!ui_.previewView->isVisible())
         return;
-    session_->stop(Sender::MainWindow);
+    session_->stop(StopMode::Quick);
     showView(ui_.previewView, false);
     togglePreview(Sender::MainWindow);
     ui_.captureToolbar->setPreviewShown(true);
@@ -95,7 +95,7 @@ void MainWindow::onFontSizeEntered(const QString &size)
     size.toInt(&whole);
     if (!whole) {
         // The font keeps its size; the typed text stays for the user to mend.
-        reportError(QStringLiteral("'%1' ist kein gültiger Integerwert").arg(size));
+        status_.reportError(QStringLiteral("'%1' ist kein gültiger Integerwert").arg(size));
         return;
     }
     settings_.text.size = size;
@@ -118,7 +118,7 @@ void MainWindow::onSettingsDialogOk(bool sourceTouched)
     switch (settings_.source) {
     case SourceKind::VideoDevice:
         webSource_->stopLoading();
-        setStatus(2, QStringLiteral("Video-Cam Capture!"));
+        status_.setText(StatusPanel::Source, QStringLiteral("Video-Cam Capture!"));
         ui_.webToolbar->setAddressEnabled(false);
         runDeviceInLiveView();
         applySelectedFormat();
@@ -126,7 +126,7 @@ void MainWindow::onSettingsDialogOk(bool sourceTouched)
         break;
     case SourceKind::WebPage:
         if (sourceTouched) {
-            setStatus(2, QStringLiteral("IP/WEB-Cam Capture!"));
+            status_.setText(StatusPanel::Source, QStringLiteral("IP/WEB-Cam Capture!"));
             ui_.webToolbar->setAddressEnabled(true);
             disconnectDevice();
             webSource_->navigate(ui_.webToolbar->address());
@@ -136,13 +136,13 @@ void MainWindow::onSettingsDialogOk(bool sourceTouched)
         break;
     case SourceKind::Desktop:
         // Also after a switch to the desktop, so that the window never keeps the previous source's view.
-        setStatus(2, QStringLiteral("Desktop Capture!"));
+        status_.setText(StatusPanel::Source, QStringLiteral("Desktop Capture!"));
         savePictureNow(Sender::SettingsDialog);
         showView(ui_.liveView, true);
         break;
     }
     session_->applyClipLength();
-    setBusyCursor(false);
+    status_.setBusy(false);
     // The changed views are painted before the file is written; the session was stopped when the dialog opened.
     processPendingMessages();
     writeSettingsOrShow();
@@ -150,13 +150,13 @@ void MainWindow::onSettingsDialogOk(bool sourceTouched)
 
 void MainWindow::onEscapePressed()
 {
-    session_->stop(Sender::MainWindow);
+    session_->stop(StopMode::Quick);
 }
 
 void MainWindow::onTrayStopCapture()
 {
     showMainWindow();
-    session_->stop(Sender::MainWindow);
+    session_->stop(StopMode::Quick);
 }
 
 } // namespace vorlinex

@@ -1,4 +1,4 @@
-// The main window as the capture session steers it: its buttons, its place
+// The main window as it follows the capture session: its buttons, its place
 // on the screen, and the views the active source is shown in.
 
 #include "gui/capture_toolbar.h"
@@ -12,6 +12,29 @@
 #include <QSystemTrayIcon>
 
 namespace vorlinex {
+
+void MainWindow::followSession()
+{
+    CaptureSession *session = session_;
+    connect(session, &CaptureSession::captureButtonDownChanged, this, &MainWindow::setCaptureButtonDown);
+    connect(session, &CaptureSession::buttonsReleased, this, &MainWindow::resetButtonsAfterStop);
+    connect(session, &CaptureSession::saveAllowedChanged, this, &MainWindow::setSaveButtonEnabled);
+    connect(session, &CaptureSession::previewHidden, this, &MainWindow::hidePreview);
+    connect(session, &CaptureSession::mainWindowHideRequested, this, &MainWindow::hideMainWindow);
+    connect(session, &CaptureSession::mainWindowCloseRequested, this, &MainWindow::closeMainWindow);
+    connect(session, &CaptureSession::stayOnTopChanged, this, &MainWindow::setStayOnTop);
+    connect(session, &CaptureSession::trayIconShown, this, &MainWindow::addTrayIcon);
+    connect(session, &CaptureSession::trayIconHidden, this, &MainWindow::removeTrayIcon);
+    connect(session, &CaptureSession::regionToolsReleased, this, &MainWindow::releaseRegionTools);
+    connect(session, &CaptureSession::regionToolClosed, this, &MainWindow::closeRegionTool);
+    connect(session, &CaptureSession::motionRegionWanted, this, &MainWindow::loadMotionRegionIntoLiveView);
+    connect(session, &CaptureSession::sourcePreparationWanted, this, &MainWindow::prepareSourceForCapture);
+    connect(session, &CaptureSession::viewsArrangedAfterStop, this, &MainWindow::arrangeViewsAfterStop);
+    connect(session, &CaptureSession::liveSourcePaused, this, &MainWindow::pauseLiveSource);
+    connect(producer_, &PictureProducer::previewPictureReady, this, &MainWindow::showPreviewPicture);
+    connect(producer_, &PictureProducer::livePictureReady, this, &MainWindow::showLivePicture);
+    producer_->setMaskEditingCheck([this] { return regionTools_->maskToolDown(); });
+}
 
 void MainWindow::setCaptureButtonDown(bool down)
 {
@@ -151,9 +174,16 @@ void MainWindow::loadMotionRegionIntoLiveView()
     takeMotionRegion();
 }
 
-bool MainWindow::maskToolDown() const
+void MainWindow::hideForDesktopGrab()
 {
-    return regionTools_->maskToolDown();
+    webSource_->setParked(true);
+    QMainWindow::hide();
+}
+
+void MainWindow::showAfterDesktopGrab()
+{
+    if (!settings_.interval.hideWhileCapturing || !canHide())
+        showMainWindow();
 }
 
 } // namespace vorlinex

@@ -37,21 +37,27 @@ void MainWindow::buildTray()
     connect(trayIcon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::DoubleClick) {
             showMainWindow();
-            session_->stop(Sender::MainWindow);
+            session_->stop(StopMode::Quick);
         } else if (reason == QSystemTrayIcon::Trigger) {
             trayMenu_->popup(QCursor::pos());
         }
     });
 }
 
-QString MainWindow::statusText(int panel) const
+void MainWindow::followStatus()
 {
-    return ui_.statusPanels.at(static_cast<std::size_t>(panel))->fullText();
+    connect(&status_, &StationStatus::textChanged, this, [this](StatusPanel panel, const QString &text) {
+        ui_.statusPanels.at(static_cast<std::size_t>(panel))->setFullText(text);
+    });
+    connect(&status_, &StationStatus::lampChanged, ui_.captureToolbar, &CaptureToolbar::setLamp);
+    connect(&status_, &StationStatus::messageShown, this, &MainWindow::presentMessage);
+    connect(&status_, &StationStatus::errorReported, this, &MainWindow::showError);
+    connect(&status_, &StationStatus::busyChanged, this, &MainWindow::showBusy);
 }
 
-void MainWindow::setStatus(int panel, const QString &text)
+QString MainWindow::statusText(StatusPanel panel) const
 {
-    ui_.statusPanels.at(static_cast<std::size_t>(panel))->setFullText(text);
+    return ui_.statusPanels.at(static_cast<std::size_t>(panel))->fullText();
 }
 
 LampColor MainWindow::lampColor(Lamp lamp) const
@@ -59,14 +65,8 @@ LampColor MainWindow::lampColor(Lamp lamp) const
     return ui_.captureToolbar->lampColor(lamp);
 }
 
-void MainWindow::setLamp(Lamp lamp, LampColor color)
+void MainWindow::presentMessage(const QString &text)
 {
-    ui_.captureToolbar->setLamp(lamp, color);
-}
-
-void MainWindow::showMessage(const QString &text)
-{
-    stationLog().warning(text);
     if (presentMessage_) {
         presentMessage_(text);
         return;
@@ -78,14 +78,8 @@ void MainWindow::showMessage(const QString &text)
     setStayOnTop(wasOnTop);
 }
 
-void MainWindow::reportError(const QString &text)
+void MainWindow::showError(const QString &text, const QString &caption)
 {
-    reportError(text, windowTitle());
-}
-
-void MainWindow::reportError(const QString &text, const QString &caption)
-{
-    stationLog().error(caption == windowTitle() ? text : caption + QStringLiteral(": ") + text);
     if (text == lastError_) {
         ++lastErrorRepeats_;
     } else {
@@ -101,7 +95,7 @@ void MainWindow::reportError(const QString &text, const QString &caption)
         errorBox_->setModal(false);
         errorBox_->setWindowModality(Qt::NonModal);
     }
-    errorBox_->setWindowTitle(caption);
+    errorBox_->setWindowTitle(caption.isEmpty() ? windowTitle() : caption);
     errorBox_->setText(errorBoxText());
     if (!presentMessage_)
         errorBox_->show();
@@ -114,7 +108,7 @@ QString MainWindow::errorBoxText() const
     return lastError_ + QStringLiteral("\n\n(%1-mal wiederholt)").arg(lastErrorRepeats_);
 }
 
-void MainWindow::setBusyCursor(bool busy)
+void MainWindow::showBusy(bool busy)
 {
     if (busy) {
         QApplication::setOverrideCursor(Qt::WaitCursor);

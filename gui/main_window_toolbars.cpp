@@ -51,7 +51,7 @@ void MainWindow::connectCaptureToolbar()
         // The Settings dialog's interval rule runs for both interval fields.
         settingsDialog_->applyIntervalUnit();
     });
-    connect(bar, &CaptureToolbar::stopClicked, this, [this] { session_->stop(Sender::StopButton); });
+    connect(bar, &CaptureToolbar::stopClicked, this, [this] { session_->stop(StopMode::Full, Sender::StopButton); });
     connect(bar, &CaptureToolbar::saveClicked, this, [this] { savePictureNow(Sender::SaveButton); });
     connect(bar, &CaptureToolbar::previewClicked, this, [this] { togglePreview(Sender::PreviewButton); });
     connect(bar, &CaptureToolbar::videoSwitched, this, [this](bool on) { settings_.video.recordSourceVideo = on; });
@@ -62,7 +62,7 @@ void MainWindow::connectCaptureToolbar()
 
 void MainWindow::openSettingsDialog()
 {
-    session_->stop(Sender::MainWindow);
+    session_->stop(StopMode::Quick);
     setStayOnTop(false);
     // The window leaves the top before the dialog comes up; the session is stopped, so no tick runs.
     processPendingMessages();
@@ -71,7 +71,7 @@ void MainWindow::openSettingsDialog()
     regionTools_->loadMotionRegionOrWholePicture();
     ui_.liveView->setInteraction(ui_.captureToolbar->motionOn() ? PictureView::Interaction::DrawRectangles
                                                                 : PictureView::Interaction::None);
-    setBusyCursor(false);
+    status_.setBusy(false);
 }
 
 void MainWindow::openFtpWindow()

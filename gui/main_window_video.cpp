@@ -21,19 +21,15 @@ namespace vorlinex {
 
 void MainWindow::buildVideoSource()
 {
-    const int simulated = SimulatedVideo::countFromEnvironment();
-    videoSource_ = std::make_unique<VideoDeviceSource>(
-        systemDeviceCalls(), simulated > 0 ? std::make_unique<SimulatedVideo>(simulated) : nullptr);
-    producer_->setSource(SourceKind::VideoDevice, videoSource_.get());
-    connect(videoSource_.get(), &VideoDeviceSource::newFrame, this, &MainWindow::showDeviceFrame);
-    connect(videoSource_.get(), &VideoDeviceSource::deviceLost, this, [this](const QString &message) {
-        setStatus(0, message);
+    connect(videoSource_, &VideoDeviceSource::newFrame, this, &MainWindow::showDeviceFrame);
+    connect(videoSource_, &VideoDeviceSource::deviceLost, this, [this](const QString &message) {
+        status_.setText(StatusPanel::Activity, message);
         stationLog().error(message);
     });
-    connect(videoSource_.get(), &VideoDeviceSource::deviceBack, this, [this] {
+    connect(videoSource_, &VideoDeviceSource::deviceBack, this, [this] {
         const QString text = QStringLiteral("Das Video-Gerät \"%1\" ist wieder da, die Bilder laufen weiter.")
                                  .arg(videoSource_->stream().entry().card);
-        setStatus(0, text);
+        status_.setText(StatusPanel::Activity, text);
         stationLog().info(text);
     });
 
@@ -83,24 +79,26 @@ void MainWindow::applyStoredVideoDevice()
     // Only the source that uses them makes stored indexes worth a word.
     const bool used = settings_.source == SourceKind::VideoDevice;
     if (used && (settings_.savedVideoDevice < 0 || settings_.savedVideoDevice >= count))
-        reportError(QStringLiteral("Das gespeicherte Video-Gerät Nr. %1 ist nicht vorhanden (%2 Geräte gefunden).")
-                        .arg(settings_.savedVideoDevice)
-                        .arg(count));
+        status_.reportError(
+            QStringLiteral("Das gespeicherte Video-Gerät Nr. %1 ist nicht vorhanden (%2 Geräte gefunden).")
+                .arg(settings_.savedVideoDevice)
+                .arg(count));
     const int formats = settingsDialog_->controls().formatList->count();
     if (used && formats > 0 && settings_.video.format >= formats)
-        reportError(QStringLiteral("Das gespeicherte Video-Format Nr. %1 ist nicht vorhanden (%2 Formate).")
-                        .arg(settings_.video.format)
-                        .arg(formats));
+        status_.reportError(QStringLiteral("Das gespeicherte Video-Format Nr. %1 ist nicht vorhanden (%2 Formate).")
+                                .arg(settings_.video.format)
+                                .arg(formats));
     videoSource_->selectDevice(settings_.savedVideoDevice, settingsDialog_->deviceInstance());
 }
 
 void MainWindow::prepareVideoSource()
 {
     ui_.webToolbar->setAddressEnabled(false);
-    setStatus(0, QStringLiteral("Start Capture mit click auf die Kamera!"));
-    setStatus(2, QStringLiteral("Video-Cam Capture!"));
+    status_.setText(StatusPanel::Activity, QStringLiteral("Start Capture mit click auf die Kamera!"));
+    status_.setText(StatusPanel::Source, QStringLiteral("Video-Cam Capture!"));
     connectDevice();
-    if (settingsDialog_->controls().formatList->count() > 0 && settingsDialog_->controls().formatList->currentRow() < 0) {
+    if (settingsDialog_->controls().formatList->count() > 0
+        && settingsDialog_->controls().formatList->currentRow() < 0) {
         // Entry 0 runs the device now; the stored index stays for the device it was meant for.
         const QSignalBlocker block(settingsDialog_->controls().formatList);
         settingsDialog_->controls().formatList->setCurrentRow(0);
@@ -109,7 +107,7 @@ void MainWindow::prepareVideoSource()
     session_->recording().resetFrameCounter();
     ui_.captureToolbar->setEnabled(true);
     regionTools_->loadMotionRegion();
-    session_->stop(Sender::StopButton);
+    session_->stop(StopMode::Full, Sender::StopButton);
     showView(ui_.liveView, true);
 }
 
@@ -119,7 +117,7 @@ bool MainWindow::connectDevice()
     QString error;
     if (videoSource_->Connect(error))
         return true;
-    reportError(error);
+    status_.reportError(error);
     return videoSource_->isConnected();
 }
 
@@ -131,7 +129,7 @@ void MainWindow::applySelectedFormat()
         return;
     QString error;
     if (!videoSource_->applyFormat(row, error))
-        reportError(error);
+        status_.reportError(error);
 }
 
 void MainWindow::runDeviceInLiveView()

@@ -72,7 +72,7 @@ RegionToolSet::RegionToolSet(Views views, Switches switches, const StationSettin
     connect(switches_.motionSelection, &QAbstractButton::clicked, this, &RegionToolSet::onMotionSelectionToolClicked);
     connect(switches_.autofit, &QAbstractButton::clicked, this, &RegionToolSet::onAutofitClicked);
     connect(views_.live, &PictureView::selectionChanged, this, &RegionToolSet::onLiveRegionChanged);
-    const auto reportSize = [this](const QRect &box) { emit statusChanged(1, sizeText(box)); };
+    const auto reportSize = [this](const QRect &box) { emit statusChanged(StatusPanel::Count, sizeText(box)); };
     connect(views_.live, &PictureView::selectionChanging, this, reportSize);
     connect(views_.live, &PictureView::mouseInResizingGrip, this, reportSize);
     connect(views_.live, &PictureView::doubleClicked, this, &RegionToolSet::onLiveViewDoubleClicked);
@@ -198,7 +198,8 @@ void RegionToolSet::onSelectionToolClicked()
     if (!loadRegion(live, kCaptureRegionFile))
         live->selectRect(kDefaultCaptureRect);
     emit liveStreamHoldRequested();
-    emit statusChanged(0, QStringLiteral("Bereich selektieren der als Bild gespeichert werden soll !"));
+    emit statusChanged(StatusPanel::Activity,
+                       QStringLiteral("Bereich selektieren der als Bild gespeichert werden soll !"));
 }
 
 void RegionToolSet::onMaskToolClicked()
@@ -220,7 +221,7 @@ void RegionToolSet::onMaskToolClicked()
     preview->setRegionLook(maskLook());
     preview->setOutlineVisible(true);
     emit statusChanged(
-        0,
+        StatusPanel::Activity,
         QStringLiteral("Bereich selektieren der als Maske das Bild verdecken soll, mehrfache Selektionen "
                        "mit gedrückter Umschalttaste möglich!"));
 }
@@ -244,7 +245,7 @@ void RegionToolSet::onMotionSelectionToolClicked()
     else if (settings_.source == SourceKind::Desktop)
         emit pictureRequested(Sender::MotionSelectionButton);
     if (!switches_.motionSelection->isChecked()) {
-        emit statusChanged(0, QString());
+        emit statusChanged(StatusPanel::Activity, QString());
         return;
     }
     emit liveStreamHoldRequested();
@@ -256,7 +257,8 @@ void RegionToolSet::onMotionSelectionToolClicked()
     live->setRegionLook(motionLook());
     if (!loadRegion(live, kMotionRegionFile))
         live->selectRect(kDefaultMotionRect);
-    emit statusChanged(0, QStringLiteral("Bereich selektieren der als Bewegungssteuerung ausgewertet wird !"));
+    emit statusChanged(StatusPanel::Activity,
+                       QStringLiteral("Bereich selektieren der als Bewegungssteuerung ausgewertet wird !"));
 }
 
 void RegionToolSet::onLiveRegionChanged()
@@ -269,7 +271,7 @@ void RegionToolSet::onLiveRegionChanged()
         saveRegion(live, kCaptureRegionFile);
     else if (switches_.motionSelection->isChecked())
         saveRegion(live, kMotionRegionFile);
-    emit statusChanged(1, sizeText(live->region().boundingBox()));
+    emit statusChanged(StatusPanel::Count, sizeText(live->region().boundingBox()));
 }
 
 void RegionToolSet::onLiveViewDoubleClicked()

@@ -70,7 +70,7 @@ signals:
     void previewRequested(Sender sender);
     // The region is drawn on a still picture: the live stream stops.
     void liveStreamHoldRequested();
-    void statusChanged(int panel, const QString &text);
+    void statusChanged(StatusPanel panel, const QString &text);
     void errorOccurred(const QString &text);
 
 private:

@@ -197,7 +197,8 @@ TEST_F(CaptureSessionTest, TickAtTheWindowEndCapturesOneSecondLaterStopsForGood)
     EXPECT_TRUE(session.captureStopped());
     EXPECT_FALSE(session.tickTimer().isActive());
     EXPECT_FALSE(session.timeWindowTimer().isActive());
-    EXPECT_EQ(host.status[StatusPanel::Activity], QStringLiteral("Zur Zeit keine Ausgabe von Bildern, da nicht im Zeitlimit !"));
+    EXPECT_EQ(host.status[StatusPanel::Activity],
+              QStringLiteral("Zur Zeit keine Ausgabe von Bildern, da nicht im Zeitlimit !"));
     EXPECT_FALSE(host.trayIcon) << "a tick from the timer stops fully";
     EXPECT_FALSE(host.calls.contains(QStringLiteral("close")));
 }

@@ -69,8 +69,8 @@ protected:
         server.setEchoRequest([](const QString &, std::chrono::milliseconds) { return QStringLiteral("0.0.0.0"); });
         // The main window shows the server's lamp.
         QObject::connect(&server, &HttpServerControl::lampChanged,
-                         [this](LampColor color) { host.setLamp(Lamp::Http, color); });
-        window = std::make_unique<HttpServerWindow>(settings, server, station.programPath(), host);
+                         [this](LampColor color) { host.stationStatus.setLamp(Lamp::Http, color); });
+        window = std::make_unique<HttpServerWindow>(settings, server, station.programPath(), host.stationStatus);
         window->show();
     }
     const HttpServerWindow::Controls &ui() const { return window->controls(); }

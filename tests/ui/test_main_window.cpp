@@ -64,20 +64,20 @@ TEST_F(StationWindowTest, CapturesTheServedPageFirstTickShowsLaterTicksSave)
     startStation({"START"});
     const QString picture = station.file(QStringLiteral("Vorlix.jpg"));
 
-    EXPECT_EQ(window->statusText(2), QStringLiteral("IP/WEB-Cam Capture!"));
+    EXPECT_EQ(window->statusText(StatusPanel::Source), QStringLiteral("IP/WEB-Cam Capture!"));
     EXPECT_EQ(window->settings().cameraAddress, page.url());
     EXPECT_TRUE(window->session().tickTimer().isActive());
     EXPECT_EQ(window->session().captureCount(), 1);
     EXPECT_FALSE(QFileInfo::exists(picture)) << "the first tick shows a picture and saves none";
 
     ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(picture); }, 15000))
-        << window->statusText(0).toStdString() << " | " << window->errorBoxText().toStdString();
+        << window->statusText(StatusPanel::Activity).toStdString() << " | " << window->errorBoxText().toStdString();
     const auto saved = readPictureFile(picture, nullptr);
     ASSERT_TRUE(saved.has_value());
     EXPECT_EQ(saved->size(), window->controls().webView->size());
     EXPECT_TRUE(near(saved->pixel(100, 75), Qt::blue)) << "the blue square of the page";
     EXPECT_TRUE(near(saved->pixel(saved->width() - 20, saved->height() - 20), Qt::red)) << "the page's background";
-    EXPECT_EQ(window->statusText(1), QStringLiteral("Capture-Count: 2"));
+    EXPECT_EQ(window->statusText(StatusPanel::Count), QStringLiteral("Capture-Count: 2"));
     EXPECT_EQ(window->lampColor(Lamp::Capture), LampColor::Green);
 
     // Esc stops quickly: no stop text, the timer off.
@@ -85,10 +85,12 @@ TEST_F(StationWindowTest, CapturesTheServedPageFirstTickShowsLaterTicksSave)
     EXPECT_TRUE(window->session().captureStopped());
     EXPECT_FALSE(window->session().tickTimer().isActive());
     EXPECT_FALSE(captureBar().captureButton->isChecked());
-    EXPECT_NE(window->statusText(0), QStringLiteral("Capture gestoppt, z.Zt. keine Ausgabe von Bildern !"));
+    EXPECT_NE(window->statusText(StatusPanel::Activity),
+              QStringLiteral("Capture gestoppt, z.Zt. keine Ausgabe von Bildern !"));
 
     captureBar().stopButton->click();
-    EXPECT_EQ(window->statusText(0), QStringLiteral("Capture gestoppt, z.Zt. keine Ausgabe von Bildern !"));
+    EXPECT_EQ(window->statusText(StatusPanel::Activity),
+              QStringLiteral("Capture gestoppt, z.Zt. keine Ausgabe von Bildern !"));
     EXPECT_EQ(window->lampColor(Lamp::Capture), LampColor::Grey);
     EXPECT_FALSE(window->session().tickTimer().isActive());
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
@@ -101,7 +103,7 @@ TEST_F(StationWindowTest, DesktopCaptureWritesTheMonitorWithoutTheStationAndClea
                    "Name=desk.png", "[Capture]", "Gerät=2"});
     startStation();
     ASSERT_EQ(window->settings().source, SourceKind::Desktop) << "the stored choice survives the start";
-    EXPECT_EQ(window->statusText(2), QStringLiteral("Desktop Capture!"));
+    EXPECT_EQ(window->statusText(StatusPanel::Source), QStringLiteral("Desktop Capture!"));
 
     // A window of the test's own, left of where the station stands.
     QWidget marker;
@@ -220,7 +222,7 @@ TEST_F(StationWindowTest, CommandLineStartWaitsTheGivenMinutes)
         bool startedEarly = false;
         QTimer watch;
         QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (!station.statusText(0).startsWith(QStringLiteral("Capture startet")))
+            if (!station.statusText(StatusPanel::Activity).startsWith(QStringLiteral("Capture startet")))
                 return;
             if (!waitSeen) {
                 waitSeen = true;
@@ -317,7 +319,7 @@ TEST_F(StationWindowTest, AFailingWriteIsReportedKeepsTheLastPictureAndTheSessio
     EXPECT_TRUE(goesOn) << "the session keeps capturing after a failed write";
     EXPECT_EQ(station.read(QStringLiteral("shot.bmp")), good) << "the last good picture is untouched";
     EXPECT_TRUE(window->session().tickTimer().isActive()
-                || window->statusText(0).startsWith(QStringLiteral("Bild")));
+                || window->statusText(StatusPanel::Activity).startsWith(QStringLiteral("Bild")));
 
     const QDateTime failedAt = QFileInfo(picture).lastModified();
     EXPECT_TRUE(waitUntil([&] { return QFileInfo(picture).lastModified() > failedAt; }, 15000))

@@ -93,11 +93,11 @@ TEST_F(MainWindowLookTest, AStatusPanelTooNarrowForItsTextElidesItAndKeepsItWhol
     ASSERT_NO_FATAL_FAILURE(startStation());
     window->showNormal();
     window->resize(700, 500);
-    for (int panel = 0; panel < 3; ++panel) {
-        SCOPED_TRACE(panel);
-        window->setStatus(panel, kLongText);
+    for (const StatusPanel panel : {StatusPanel::Activity, StatusPanel::Count, StatusPanel::Source}) {
+        SCOPED_TRACE(static_cast<int>(panel));
+        running->status.setText(panel, kLongText);
         QCoreApplication::processEvents();
-        const ElidingLabel *label = window->controls().statusPanels.at(panel);
+        const ElidingLabel *label = window->controls().statusPanels.at(static_cast<std::size_t>(panel));
 
         EXPECT_EQ(window->statusText(panel), kLongText);
         EXPECT_EQ(label->toolTip(), kLongText);
@@ -272,7 +272,7 @@ TEST_F(MainWindowLookTest, WithoutAnIconThemeEveryPictureButtonShowsAPictureOfIt
 TEST_F(MainWindowLookTest, EveryWindowAndTheTrayShowTheStationsCamera)
 {
     ASSERT_NO_FATAL_FAILURE(startStation());
-    window->reportError(QStringLiteral("Testfehler"));
+    running->status.reportError(QStringLiteral("Testfehler"));
     const QImage camera = look(QIcon(QStringLiteral(":/vorlinex/icons/vorlinex.svg")));
     ASSERT_FALSE(camera.isNull());
 

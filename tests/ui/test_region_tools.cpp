@@ -94,11 +94,12 @@ TEST_F(RegionToolsTest, DrawnCaptureRegionCropsTheSavedPicture)
     ASSERT_FALSE(live->picture().isNull()) << "the page is in the live view to draw on";
     EXPECT_EQ(live->region().boundingBox(), QRect(QPoint(20, 15), QPoint(620, 465)).intersected(live->picture().rect()))
         << "the default rectangle, clipped to the picture";
-    EXPECT_EQ(window.statusText(0), QStringLiteral("Bereich selektieren der als Bild gespeichert werden soll !"));
+    EXPECT_EQ(window.statusText(StatusPanel::Activity),
+              QStringLiteral("Bereich selektieren der als Bild gespeichert werden soll !"));
 
     drag(live, QPoint(650, 20), QPoint(850, 170)); // outside the default rectangle and its grips: a new one
     EXPECT_EQ(live->region().boundingBox().size(), QSize(200, 150));
-    EXPECT_EQ(window.statusText(1), QStringLiteral("Selektion = h:150 x b:200"));
+    EXPECT_EQ(window.statusText(StatusPanel::Count), QStringLiteral("Selektion = h:150 x b:200"));
     ASSERT_TRUE(QFileInfo::exists(station.file(QStringLiteral("Vorlix.sel"))));
 
     bar().selectionButton->click(); // close the tool
@@ -116,7 +117,8 @@ TEST_F(RegionToolsTest, MaskRegionsAreBlurredInTheSavedPictureAndNothingElse)
     bar().maskButton->click();
     PictureView *preview = ui().previewView;
     ASSERT_TRUE(preview->isVisible());
-    EXPECT_TRUE(window.statusText(0).startsWith(QStringLiteral("Bereich selektieren der als Maske")));
+    EXPECT_TRUE(
+        window.statusText(StatusPanel::Activity).startsWith(QStringLiteral("Bereich selektieren der als Maske")));
 
     drag(preview, QPoint(100, 100), QPoint(300, 250));
     QTest::mousePress(preview, Qt::LeftButton, Qt::ShiftModifier, QPoint(500, 100));

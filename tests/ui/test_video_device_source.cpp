@@ -73,7 +73,7 @@ TEST_F(VideoStationTest, captures_the_moving_pattern_and_keeps_the_live_view_run
     startStation({"START"});
     const QString picture = station.file(QStringLiteral("Vorlix.jpg"));
 
-    EXPECT_EQ(window->statusText(2), QStringLiteral("Video-Cam Capture!"));
+    EXPECT_EQ(window->statusText(StatusPanel::Source), QStringLiteral("Video-Cam Capture!"));
     EXPECT_EQ(window->settings().source, SourceKind::VideoDevice);
     VideoDeviceSource &video = window->videoSource();
     ASSERT_EQ(video.devices().size(), 2u);
@@ -81,7 +81,7 @@ TEST_F(VideoStationTest, captures_the_moving_pattern_and_keeps_the_live_view_run
     EXPECT_EQ(video.stream().entry().path, SimulatedVideo::path(0));
 
     ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(picture); }, 15000))
-        << window->statusText(0).toStdString() << " | " << window->errorBoxText().toStdString();
+        << window->statusText(StatusPanel::Activity).toStdString() << " | " << window->errorBoxText().toStdString();
     const auto first = checkedPicture(picture);
     ASSERT_TRUE(first);
     std::optional<std::uint32_t> later;
