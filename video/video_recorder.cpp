@@ -15,12 +15,16 @@ constexpr auto kFlushInterval = std::chrono::seconds(1);
 struct VideoRecorder::Recording {
     AviWriter writer;
     QString path;
+    // Set by close(); past it the writer takes no more frames of this file.
+    // Under the queue's lock.
+    std::optional<std::chrono::steady_clock::time_point> closeDeadline;
     // Used by the writer thread only.
     std::chrono::steady_clock::time_point lastFlush = std::chrono::steady_clock::now();
+    qint64 framesNotWritten = 0;
 };
 
-VideoRecorder::VideoRecorder(int queueFrames, QObject *parent)
-    : QObject(parent), queueFrames_(std::max(queueFrames, 1)), thread_([this] { run(); })
+VideoRecorder::VideoRecorder(int queueFrames, StationLog &log, QObject *parent)
+    : QObject(parent), queueFrames_(std::max(queueFrames, 1)), log_(log), thread_([this] { run(); })
 {
 }
 
@@ -84,6 +88,7 @@ void VideoRecorder::close()
         return;
     {
         std::lock_guard lock(mutex_);
+        current_->closeDeadline = std::chrono::steady_clock::now() + kCloseWaitLimit;
         Job job;
         job.recording = std::move(current_);
         job.finish = true;
@@ -110,9 +115,16 @@ void VideoRecorder::run()
         jobs_.pop_front();
         if (!job.finish)
             --queuedFrames_;
+        // Checked as the frame is taken: the frame being encoded when the
+        // deadline passes is finished, since an encoder cannot be interrupted.
+        const std::optional<std::chrono::steady_clock::time_point> &deadline = job.recording->closeDeadline;
+        const bool tooLate = !job.finish && deadline && std::chrono::steady_clock::now() >= *deadline;
         busy_ = true;
         lock.unlock();
-        write(job);
+        if (tooLate)
+            ++job.recording->framesNotWritten;
+        else
+            write(job);
         // The last reference to a frame or a file goes here, off the owner's thread.
         job = Job{};
         lock.lock();
@@ -126,6 +138,12 @@ void VideoRecorder::write(Job &job)
 {
     Recording &recording = *job.recording;
     if (job.finish) {
+        // Logged here rather than through a signal: at the end of the program
+        // no receiver is left.
+        if (recording.framesNotWritten > 0)
+            log_.warning(QStringLiteral("Video: Encoder zu langsam, %1 Bilder beim Schließen nicht geschrieben (%2)")
+                             .arg(recording.framesNotWritten)
+                             .arg(recording.path));
         const qint64 frames = recording.writer.frameCount();
         if (auto error = recording.writer.close())
             QMetaObject::invokeMethod(

@@ -4,17 +4,21 @@
 // the thread that hands the frames over. Frames wait in a bounded queue in
 // arrival order; when the encoder falls behind and the queue is full, new
 // frames are dropped and counted instead of piling up, and the first drop of
-// each file is reported once.
+// each file is reported once. A closed file's frames still waiting are written
+// for a few seconds at most: a slow encoder must not hold a stop or the end of
+// the program for the whole queue.
 //
 // All member functions are for the thread that owns the recorder; its signals
 // arrive on that thread too.
 
+#include "base/station_log.h"
 #include "video/avi_writer.h"
 
 #include <QImage>
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -30,9 +34,15 @@ class VideoRecorder : public QObject {
 public:
     // A few frames of slack: enough to ride out a slow frame, little memory.
     static constexpr int kDefaultQueueFrames = 8;
+    // How long after close() the frames still waiting are written. Once it is
+    // over, the writer finishes the frame it is encoding and then the file;
+    // the frames left are not written, and their number goes to the log.
+    static constexpr std::chrono::seconds kCloseWaitLimit{5};
 
-    explicit VideoRecorder(int queueFrames = kDefaultQueueFrames, QObject *parent = nullptr);
-    // Writes every frame handed over, finishes the files and ends the thread.
+    explicit VideoRecorder(int queueFrames = kDefaultQueueFrames, StationLog &log = stationLog(),
+                           QObject *parent = nullptr);
+    // Closes the open file as close() does, waits until every closed file is
+    // finished and ends the thread.
     ~VideoRecorder() override;
 
     // Creates the file at once, so that a failure is known before the first
@@ -53,11 +63,13 @@ public:
     Handover append(const QImage &frame);
 
     // The open file is finished on the writer thread once its queued frames
-    // are written; returns at once.
+    // are written, at the latest kCloseWaitLimit from now plus the frame then
+    // being encoded; returns at once.
     void close();
 
-    // Waits until every frame handed over is written and every closed file
-    // finished; for the end of the program and for tests.
+    // Waits until every frame handed over is written (or left out by its
+    // file's close) and every closed file finished; for the end of the program
+    // and for tests.
     void waitUntilWritten();
 
 signals:
@@ -82,6 +94,7 @@ private:
     void write(Job &job);
 
     const int queueFrames_;
+    StationLog &log_;
     // The open file as the owning thread sees it.
     std::shared_ptr<Recording> current_;
     qint64 currentDropped_ = 0;

@@ -5,9 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace vorlinex {
@@ -26,16 +33,45 @@ QImage numberedFrame(QSize size, int number)
     return frame;
 }
 
+// A frame of fine detail, which an encoder cannot make short work of.
+QImage noiseFrame(QSize size, int number)
+{
+    QImage frame(size, QImage::Format_RGB888);
+    QRandomGenerator random(quint32(number + 1));
+    for (int y = 0; y < size.height(); ++y)
+        std::generate_n(frame.scanLine(y), size.width() * 3, [&] { return uchar(random.generate()); });
+    return frame;
+}
+
 struct Finished {
     QString path;
     qint64 frames;
     qint64 dropped;
 };
 
+// The recorder's log lines, which come from its writer thread.
+class CapturedLog {
+public:
+    StationLog &log() { return log_; }
+    QStringList lines() const
+    {
+        const std::lock_guard lock(mutex_);
+        return lines_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    QStringList lines_;
+    StationLog log_{[this](const QByteArray &line) {
+        const std::lock_guard lock(mutex_);
+        lines_ << QString::fromUtf8(line);
+    }};
+};
+
 // Keeps what the recorder reports.
 class RecorderTest : public ::testing::Test {
 protected:
-    explicit RecorderTest(int queueFrames = 64) : recorder_(queueFrames)
+    explicit RecorderTest(int queueFrames = 64) : recorder_(queueFrames, log_.log())
     {
         QObject::connect(&recorder_, &VideoRecorder::framesDropping,
                          [this](const QString &path) { dropping_ << path; });
@@ -56,6 +92,7 @@ protected:
     }
 
     QTemporaryDir dir_;
+    CapturedLog log_;
     VideoRecorder recorder_;
     QStringList dropping_;
     QStringList failures_;
@@ -86,6 +123,7 @@ TEST_F(RecorderTest, WritesTheFramesInTheOrderTheyCame)
     EXPECT_EQ(finished_[0].dropped, 0);
     EXPECT_TRUE(dropping_.isEmpty());
     EXPECT_TRUE(failures_.isEmpty());
+    EXPECT_TRUE(log_.lines().isEmpty()) << log_.lines().join(QString()).toStdString();
 }
 
 // A new clip begins while the last one still has frames waiting: each file
@@ -192,6 +230,92 @@ TEST_F(SlowEncoderTest, DropsCountsAndReportsOncePerFile)
     ASSERT_TRUE(stream);
     EXPECT_EQ(stream->packets, queued);
     EXPECT_EQ(finished_[1].frames + finished_[1].dropped, 30);
+}
+
+// How one recording ends: stopped, or with the program.
+enum class Ending { Close, Destroy };
+
+// A closed file whose encoder is far behind is finished a few seconds later
+// with the frames written so far; the rest are counted in the log.
+TEST(VideoRecorder, CloseBehindASlowEncoderWaitsOnlySoLong)
+{
+    // Cinepak takes most of a second for one such frame, so the queue would
+    // keep a close waiting for half a minute or more.
+    const QSize size(320, 240);
+    constexpr int kQueued = 64;
+    std::vector<QImage> frames;
+    for (int i = 0; i < 4; ++i)
+        frames.push_back(noiseFrame(size, i));
+
+    struct Case {
+        const char *what;
+        Ending ending;
+    };
+    const Case cases[] = {
+        {"close", Ending::Close},
+        {"recorder destroyed", Ending::Destroy},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+
+        // One frame's encode on this machine as it is loaded now.
+        QElapsedTimer oneFrame;
+        {
+            AviWriter writer;
+            ASSERT_EQ(writer.open(dir.filePath(QStringLiteral("one.avi")), 25, QStringLiteral("cvid")), std::nullopt);
+            oneFrame.start();
+            ASSERT_EQ(writer.append(frames[0]), std::nullopt);
+        }
+        const std::chrono::milliseconds frameTime(oneFrame.elapsed());
+
+        const QString path = dir.filePath(QStringLiteral("slow.avi"));
+        CapturedLog log;
+        std::vector<Finished> finished;
+        auto recorder = std::make_unique<VideoRecorder>(kQueued, log.log());
+        QObject::connect(recorder.get(), &VideoRecorder::fileFinished,
+                         [&](const QString &file, qint64 written, qint64 dropped) {
+                             finished.push_back(Finished{file, written, dropped});
+                         });
+        ASSERT_EQ(recorder->create(path, 25, QStringLiteral("cvid")), std::nullopt);
+        for (int i = 0; i < kQueued; ++i)
+            ASSERT_EQ(recorder->append(frames[size_t(i) % frames.size()]), VideoRecorder::Handover::Queued);
+
+        QElapsedTimer closing;
+        closing.start();
+        recorder->close();
+        if (c.ending == Ending::Close)
+            recorder->waitUntilWritten();
+        else
+            recorder.reset();
+        const std::chrono::milliseconds closeTime(closing.elapsed());
+
+        // The queue had its full time, and after it only the frame being encoded.
+        EXPECT_GE(closeTime, VideoRecorder::kCloseWaitLimit);
+        EXPECT_LT(closeTime, VideoRecorder::kCloseWaitLimit + 3 * frameTime + std::chrono::seconds(2))
+            << "one frame " << frameTime.count() << " ms";
+
+        const QStringList lines = log.lines();
+        ASSERT_EQ(lines.size(), 1) << lines.join(QString()).toStdString();
+        const QRegularExpressionMatch notWritten =
+            QRegularExpression(QStringLiteral("Warnung: Video: Encoder zu langsam, (\\d+) Bilder beim Schließen "
+                                              "nicht geschrieben \\((.*)\\)\n$"))
+                .match(lines[0]);
+        ASSERT_TRUE(notWritten.hasMatch()) << lines[0].toStdString();
+        EXPECT_EQ(notWritten.captured(2), path);
+
+        const auto stream = probeAvi(path);
+        ASSERT_TRUE(stream);
+        EXPECT_EQ(stream->codec, QStringLiteral("cinepak"));
+        EXPECT_GT(stream->packets, 0);
+        EXPECT_EQ(stream->headerFrames, stream->packets);
+        EXPECT_EQ(stream->packets + notWritten.captured(1).toInt(), kQueued);
+        if (c.ending == Ending::Close) {
+            ASSERT_TRUE(waitUntil([&] { return !finished.empty(); }, 10000));
+            EXPECT_EQ(finished[0].frames, stream->packets);
+            EXPECT_EQ(finished[0].dropped, 0);
+        }
+    }
 }
 
 // Frames still waiting when the recorder goes are written, not lost.

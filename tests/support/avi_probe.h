@@ -25,6 +25,9 @@ struct AviStream {
     int width = 0;
     int height = 0;
     QString frameRate;
+    // The count the file's header states; the writer puts it there when it
+    // finishes the file.
+    int headerFrames = 0;
     int packets = 0;
     int keyPackets = 0;
 };
@@ -40,12 +43,13 @@ inline QByteArray runTool(const QString &program, const QStringList &arguments)
 
 inline std::optional<AviStream> probeAvi(const QString &path)
 {
-    const QByteArray output = runTool(QStringLiteral("ffprobe"),
-                                      {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
-                                       QStringLiteral("v:0"), QStringLiteral("-show_entries"),
-                                       QStringLiteral("stream=codec_name,codec_tag_string,width,height,r_frame_rate"),
-                                       QStringLiteral("-show_entries"), QStringLiteral("packet=flags"),
-                                       QStringLiteral("-of"), QStringLiteral("json"), path});
+    const QByteArray output =
+        runTool(QStringLiteral("ffprobe"),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                 QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+                 QStringLiteral("stream=codec_name,codec_tag_string,width,height,r_frame_rate,nb_frames"),
+                 QStringLiteral("-show_entries"), QStringLiteral("packet=flags"), QStringLiteral("-of"),
+                 QStringLiteral("json"), path});
     const QJsonObject root = QJsonDocument::fromJson(output).object();
     const QJsonArray streams = root.value(QStringLiteral("streams")).toArray();
     if (streams.isEmpty())
@@ -57,6 +61,7 @@ inline std::optional<AviStream> probeAvi(const QString &path)
     result.width = stream.value(QStringLiteral("width")).toInt();
     result.height = stream.value(QStringLiteral("height")).toInt();
     result.frameRate = stream.value(QStringLiteral("r_frame_rate")).toString();
+    result.headerFrames = stream.value(QStringLiteral("nb_frames")).toString().toInt();
     for (const QJsonValue &packet : root.value(QStringLiteral("packets")).toArray()) {
         ++result.packets;
         if (packet.toObject().value(QStringLiteral("flags")).toString().startsWith(QLatin1Char('K')))
