@@ -139,7 +139,7 @@ StreamFigures streamFor(SimulatedVideo &simulated, std::uint32_t pixelFormat, in
 {
     QApplication::processEvents();
     VideoStream stream;
-    PictureView view(QStringLiteral("Cap_ImageEnView"));
+    PictureView view(QStringLiteral("liveView"));
     view.setLive(true);
     view.setFitToWindow(true);
     view.resize(800, 450);

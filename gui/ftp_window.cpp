@@ -56,7 +56,7 @@ FtpWindow::FtpWindow(FtpSettings &settings, FtpSettingsStore &store, FtpUploadJo
       messageBox_(
           [this](const QString &text, const QString &caption) { QMessageBox::information(this, caption, text); })
 {
-    setObjectName(QStringLiteral("Ftp_Form"));
+    setObjectName(QStringLiteral("ftpWindow"));
     setWindowTitle(QStringLiteral("FTP-Transfer"));
     setWindowIcon(stationIcon());
     setWindowFlag(Qt::WindowStaysOnTopHint);

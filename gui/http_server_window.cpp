@@ -43,7 +43,7 @@ HttpServerWindow::HttpServerWindow(HttpSettings &settings, HttpServerControl &co
                                    StationStatus &status, QWidget *parent)
     : QDialog(parent), settings_(settings), control_(control), programPath_(std::move(programPath)), status_(status)
 {
-    setObjectName(QStringLiteral("HTTPServer_Form"));
+    setObjectName(QStringLiteral("httpServerWindow"));
     setWindowIcon(stationIcon());
     // The root is the program's folder until the settings file says otherwise.
     if (settings_.root.isEmpty())

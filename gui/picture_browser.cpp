@@ -89,7 +89,7 @@ PictureBrowser::PictureBrowser(QString &folder, QWidget *parent)
           dialog.exec();
       })
 {
-    setObjectName(QStringLiteral("Picture_Form"));
+    setObjectName(QStringLiteral("pictureBrowser"));
     setWindowTitle(kCaption);
     setWindowIcon(stationIcon());
     setWindowFlag(Qt::WindowStaysOnTopHint);

@@ -149,7 +149,7 @@ SettingsDialog::SettingsDialog(StationSettings &settings, std::function<void()> 
       rebootMinutesChanged_(std::move(rebootMinutesChanged)), showMessage_(std::move(showMessage))
 {
     // The main window and its tests know the dialog by this name.
-    setObjectName(QStringLiteral("Tool_Form"));
+    setObjectName(QStringLiteral("settingsDialog"));
     setWindowTitle(QStringLiteral("Einstellungen"));
     setWindowIcon(stationIcon());
     setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
