@@ -11,6 +11,7 @@
 #include "capture/capture_session.h"
 #include "capture/picture_producer.h"
 #include "gui/main_window.h"
+#include "gui/web_page_source.h"
 #include "sources/desktop_source.h"
 #include "sources/device_calls.h"
 #include "sources/simulated_video.h"

@@ -19,6 +19,7 @@
 #include "gui/web_page_source.h"
 #include "gui/web_toolbar.h"
 #include "http/http_server_control.h"
+#include "sources/desktop_source.h"
 #include "video/compressor_options.h"
 
 #include <QApplication>
@@ -114,7 +115,7 @@ void MainWindow::createOtherWindows()
     connect(settingsDialog_, &QDialog::finished, this, [this] { setStayOnTop(true); });
 
     ftpWindow_ = new FtpWindow(parts_.ftpSettings, parts_.ftpStore, parts_.ftpJob, this);
-    connect(ftpWindow_, &FtpWindow::settingsWriteFailed, this, &MainWindow::showMessage);
+    connect(ftpWindow_, &FtpWindow::settingsWriteFailed, &status_, &StationStatus::showMessage);
     connect(ftpWindow_, &FtpWindow::unattendedMessage, this,
             [this](const QString &text, const QString &caption) { status_.reportError(text, caption); });
     connect(&parts_.ftpJob, &FtpUploadJob::statusChanged, this,

@@ -239,7 +239,7 @@ TEST_F(StationWindowTest, CommandLineStartWaitsTheGivenMinutes)
         EXPECT_FALSE(startedEarly);
         EXPECT_EQ(station.session().captureCount(), 1);
         EXPECT_FALSE(station.session().captureStopped());
-        station.session().stop(Sender::StopButton);
+        station.session().stop(StopMode::Full, Sender::StopButton);
     }
 }
 

@@ -103,7 +103,7 @@ TEST_F(MainWindowLookTest, AStatusPanelTooNarrowForItsTextElidesItAndKeepsItWhol
         EXPECT_EQ(label->toolTip(), kLongText);
         EXPECT_TRUE(label->text().endsWith(QChar(0x2026))) << label->text().toStdString();
         EXPECT_LE(label->geometry().right(), window->statusBar()->width()) << "the panel stays inside the window";
-        window->setStatus(panel, QString());
+        running->status.setText(panel, QString());
     }
 }
 
