@@ -1,5 +1,6 @@
 #include "base/station_log.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace vorlinex {
@@ -54,7 +55,11 @@ void StationLog::info(const QString &text)
 void StationLog::flush()
 {
     const std::lock_guard lock(mutex_);
-    writePendingRepeats();
+    closeWindows(clock_->now());
+    std::vector<Recent *> all;
+    for (Recent &message : recent_)
+        all.push_back(&message);
+    writeRepeats(std::move(all));
 }
 
 void StationLog::write(Level level, const QString &text)
@@ -62,15 +67,51 @@ void StationLog::write(Level level, const QString &text)
     const QString line = oneLine(text);
     const std::lock_guard lock(mutex_);
     const QDateTime now = clock_->now();
-    if (level != Level::Info && level == lastLevel_ && line == lastText_) {
-        ++repeats_;
-        lastRepeatAt_ = now;
-        return;
+    closeWindows(now);
+    if (level != Level::Info) {
+        const auto seen = std::find_if(recent_.begin(), recent_.end(), [&](const Recent &message) {
+            return message.level == level && message.text == line;
+        });
+        if (seen != recent_.end()) {
+            ++seen->repeats;
+            seen->lastSeen = now;
+            return;
+        }
+        recent_.push_back(Recent{level, line, now});
     }
-    writePendingRepeats();
     writeLine(now, level, line);
-    lastLevel_ = level;
-    lastText_ = line;
+}
+
+void StationLog::closeWindows(const QDateTime &now)
+{
+    constexpr qint64 windowMs = std::chrono::milliseconds(kRepeatWindow).count();
+    const auto closed = [&now](const Recent &message) {
+        const qint64 sinceMs = message.lastSeen.msecsTo(now);
+        // A clock set back closes the window as well: no count waits for the
+        // clock to catch up.
+        return sinceMs < 0 || sinceMs > windowMs;
+    };
+    std::vector<Recent *> ended;
+    for (Recent &message : recent_)
+        if (closed(message))
+            ended.push_back(&message);
+    if (ended.empty())
+        return;
+    writeRepeats(std::move(ended));
+    std::erase_if(recent_, closed);
+}
+
+void StationLog::writeRepeats(std::vector<Recent *> messages)
+{
+    std::stable_sort(messages.begin(), messages.end(),
+                     [](const Recent *a, const Recent *b) { return a->lastSeen < b->lastSeen; });
+    for (Recent *message : messages) {
+        if (message->repeats == 0)
+            continue;
+        writeLine(message->lastSeen, message->level,
+                  message->text + QStringLiteral(" (%1-mal wiederholt)").arg(message->repeats));
+        message->repeats = 0;
+    }
 }
 
 QString StationLog::levelName(Level level)
@@ -88,14 +129,6 @@ void StationLog::writeLine(const QDateTime &at, Level level, const QString &text
     const QString line = at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz ")) + levelName(level)
         + QStringLiteral(": ") + text + QLatin1Char('\n');
     sink_(line.toUtf8());
-}
-
-void StationLog::writePendingRepeats()
-{
-    if (repeats_ == 0)
-        return;
-    writeLine(lastRepeatAt_, lastLevel_, lastText_ + QStringLiteral(" (%1-mal wiederholt)").arg(repeats_));
-    repeats_ = 0;
 }
 
 StationLog &stationLog()

@@ -2,8 +2,9 @@
 
 // The station's log: one line per message on standard error, where a service
 // manager's journal collects it. An error or warning that comes again and
-// again (every capture tick, for hours) is written once and then counted; the
-// count is written when a different message comes or on flush().
+// again (every frame of a recording on a full disk, every capture tick) is
+// written once and then counted, whatever else is logged in between; its count
+// is written once the message has stayed away for kRepeatWindow, or on flush().
 
 #include "base/clock.h"
 
@@ -11,9 +12,11 @@
 #include <QDateTime>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace vorlinex {
 
@@ -22,11 +25,17 @@ public:
     // Receives each finished line, ending in "\n".
     using Sink = std::function<void(const QByteArray &line)>;
 
+    // An error or warning that comes again within this time of its last
+    // coming is counted instead of written: long enough to fold a message of
+    // every frame or every few seconds, short enough that a problem that
+    // comes back after a quiet minute is written again.
+    static constexpr std::chrono::seconds kRepeatWindow{60};
+
     static Sink standardErrorSink();
 
     explicit StationLog(Sink sink = standardErrorSink(),
                         std::unique_ptr<Clock> clock = std::make_unique<SystemClock>());
-    // Writes a pending repeat count.
+    // Writes the pending repeat counts.
     ~StationLog();
     StationLog(const StationLog &) = delete;
     StationLog &operator=(const StationLog &) = delete;
@@ -37,28 +46,37 @@ public:
     void warning(const QString &text);
     void info(const QString &text);
 
-    // Writes the count of repeats of the last error or warning, if any:
-    // the time of the last repeat, the message and "(N-mal wiederholt)".
+    // Writes the count of every error and warning repeated since it was
+    // written or last counted: the time of the last repeat, the message and
+    // "(N-mal wiederholt)", in the order of the last repeats.
     void flush();
 
 private:
     enum class Level { Error, Warning, Info };
 
+    // An error or warning seen within the window, and how often it came
+    // again since it was written or counted.
+    struct Recent {
+        Level level;
+        QString text;
+        QDateTime lastSeen;
+        qint64 repeats = 0;
+    };
+
     static QString levelName(Level level);
     void write(Level level, const QString &text);
     void writeLine(const QDateTime &at, Level level, const QString &text);
-    void writePendingRepeats();
+    // Writes the counts of the messages whose window has closed at `now`
+    // and forgets those messages.
+    void closeWindows(const QDateTime &now);
+    // Writes the counts of `messages` in the order of their last repeats.
+    void writeRepeats(std::vector<Recent *> messages);
 
     std::mutex mutex_;
     Sink sink_;
     std::unique_ptr<Clock> clock_;
-
-    // The message written last, and how often it came again since (errors
-    // and warnings only: progress messages are always written).
-    Level lastLevel_ = Level::Info;
-    QString lastText_;
-    qint64 repeats_ = 0;
-    QDateTime lastRepeatAt_;
+    // Progress messages are always written and never kept here.
+    std::vector<Recent> recent_;
 };
 
 // The process-wide log on standard error.

@@ -153,6 +153,7 @@ std::optional<QString> RecordingControl::startCapture(const QString &captureVide
 std::optional<QString> RecordingControl::openClip(const QString &path)
 {
     videoFile_ = path;
+    clipPacer_ = FramePacer(settings_.video.framesPerSecond);
     return sourceVideo_.create(path, settings_.video.framesPerSecond, videoCode(), videoOptions());
 }
 
@@ -245,16 +246,21 @@ void RecordingControl::recordDeviceFrame(QImage &frame)
     if (!tickTimer_ || !tickTimer_->isActive())
         return;
     trigger();
-    if (recordSecondsLeft_ <= 0 && settings_.video.clipMinutes != 0)
+    if (recordSecondsLeft_ <= 0 && settings_.video.clipMinutes != 0) {
+        clipPacer_.pause();
         return;
+    }
 
     frameWriting_ = true;
     setVideoLamp(LampColor::Red);
+    const QDateTime now = clock_.now();
     if (settings_.text.on) {
-        frameTimeText_ = stampDateTimeText(clock_.now(), QLocale::system());
+        frameTimeText_ = stampDateTimeText(now, QLocale::system());
         drawDeviceText(frame);
     }
-    if (sourceVideo_.append(frame) == VideoRecorder::Handover::NotOpen) {
+    // The live view shows every frame with its text; the clip takes those its frame rate has room for.
+    const std::optional<qint64> position = clipPacer_.place(now);
+    if (position && sourceVideo_.append(frame, *position) == VideoRecorder::Handover::NotOpen) {
         frameWriting_ = false;
         status_.setText(StatusPanel::Activity, kSaveError);
         return;
@@ -296,13 +302,20 @@ void RecordingControl::webMotionTick()
     if (recordSecondsLeft_ >= 2)
         changePercent_ = 0;
     trigger();
-    if (recordSecondsLeft_ <= 0 && settings_.video.clipMinutes != 0)
+    if (recordSecondsLeft_ <= 0 && settings_.video.clipMinutes != 0) {
+        clipPacer_.pause();
         return;
+    }
 
     setVideoLamp(LampColor::Red);
     if (settings_.video.clipMinutes > 0 && clipSeconds_ <= clipElapsed_)
         startNextClip();
-    frameTimeText_ = stampDateTimeText(clock_.now(), QLocale::system());
+    const QDateTime now = clock_.now();
+    // A grab every 500 ms spans several frame times of a fast clip; a slow clip leaves some out.
+    const std::optional<qint64> position = clipPacer_.place(now);
+    if (!position)
+        return;
+    frameTimeText_ = stampDateTimeText(now, QLocale::system());
     if (settings_.video.dateTimeInVideo) {
         QPainter painter(&frame);
         QFont font(settings_.text.font);
@@ -312,7 +325,7 @@ void RecordingControl::webMotionTick()
         painter.drawText(QPoint(kWebTextPosition.x(), kWebTextPosition.y() + QFontMetrics(font).ascent()),
                          frameTimeText_);
     }
-    sourceVideo_.append(frame);
+    sourceVideo_.append(frame, *position);
 }
 
 void RecordingControl::clipTimerTick()

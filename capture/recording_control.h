@@ -15,6 +15,7 @@
 #include "image/region.h"
 #include "image/text_stamp.h"
 #include "settings/station_settings.h"
+#include "video/frame_pacer.h"
 #include "video/video_recorder.h"
 
 #include <QImage>
@@ -162,6 +163,7 @@ private:
     QString captureVideoFile_;
     QTimer clipTimer_;
     VideoRecorder sourceVideo_;  // the live view's writer
+    FramePacer clipPacer_;       // the clip's frames by their time
     VideoRecorder captureVideo_; // the preview's writer
 };
 

@@ -34,6 +34,9 @@ QString nativePath(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
+// FFmpeg's AVI muxer refuses a longer gap, and every frame after it.
+constexpr qint64 kLongestRepeat = 60000;
+
 // FFmpeg's encoders note harmless details for every frame; a station that
 // records for weeks logs only their errors.
 void quietenFfmpeg()
@@ -56,6 +59,7 @@ struct AviWriter::File {
     SwsContext *scaler = nullptr;
     AVFrame *frame = nullptr;
     AVPacket *packet = nullptr;
+    // Frame times written, repeats included.
     qint64 frames = 0;
     // The header is written; until then there is nothing to finish.
     bool started = false;
@@ -211,7 +215,7 @@ bool AviWriter::isOpen() const
     return file_ != nullptr;
 }
 
-std::optional<QString> AviWriter::append(const QImage &frame)
+std::optional<QString> AviWriter::append(const QImage &frame, std::optional<qint64> position)
 {
     if (!file_)
         return std::nullopt;
@@ -243,12 +247,16 @@ std::optional<QString> AviWriter::append(const QImage &frame)
     }
     sws_scale(f.scaler, source, sourceStride, 0, rgb.height(), destination, destinationStride);
 
-    f.frame->pts = f.frames;
+    // The muxer fills a gap in the time stamps with empty entries, which
+    // players take as the frame before once more; the first frame has
+    // nothing before it to repeat.
+    const qint64 at = f.frames == 0 ? 0 : std::clamp(position.value_or(f.frames), f.frames, f.frames + kLongestRepeat);
+    f.frame->pts = at;
     f.frame->pict_type = AV_PICTURE_TYPE_I;
     f.frame->quality = f.codec->global_quality;
     if (auto error = f.encode(f.frame))
         return error;
-    ++f.frames;
+    f.frames = at + 1;
     return std::nullopt;
 }
 

@@ -40,7 +40,13 @@ public:
     // conversion). The first frame fixes the frame size, later frames of
     // another size are scaled to it. An encoder that refuses the frame size
     // is replaced by uncompressed frames. Does nothing when no file is open.
-    std::optional<QString> append(const QImage &frame);
+    //
+    // The frame is shown from `position` on, counted in frame times from the
+    // start of the file; the frame times from the previous frame up to it show
+    // that one again, as empty entries of a few bytes, 60000 at most. Without
+    // a position, before the next free one, and always for the first frame,
+    // it is the next free one.
+    std::optional<QString> append(const QImage &frame, std::optional<qint64> position = std::nullopt);
 
     // Hands what was written to the system, so that a process killed later
     // leaves a file readable up to here.
@@ -54,6 +60,7 @@ public:
     // The code the frames are written with: the one asked for, or "DIB ".
     QString writtenCode() const;
     QSize frameSize() const;
+    // The frame times written, repeats included.
     qint64 frameCount() const;
 
 private:

@@ -58,7 +58,7 @@ bool VideoRecorder::isOpen() const
     return current_ != nullptr;
 }
 
-VideoRecorder::Handover VideoRecorder::append(const QImage &frame)
+VideoRecorder::Handover VideoRecorder::append(const QImage &frame, std::optional<qint64> position)
 {
     if (!current_)
         return Handover::NotOpen;
@@ -68,6 +68,7 @@ VideoRecorder::Handover VideoRecorder::append(const QImage &frame)
             Job job;
             job.recording = current_;
             job.frame = frame;
+            job.position = position;
             jobs_.push_back(std::move(job));
             ++queuedFrames_;
             wake_.notify_one();
@@ -154,7 +155,7 @@ void VideoRecorder::write(Job &job)
             Qt::QueuedConnection);
         return;
     }
-    if (auto error = recording.writer.append(job.frame))
+    if (auto error = recording.writer.append(job.frame, job.position))
         QMetaObject::invokeMethod(
             this, [this, text = *error] { emit writeFailed(text); }, Qt::QueuedConnection);
 

@@ -59,8 +59,10 @@ public:
     };
     // Hands the frame over and returns without waiting for the encoder. The
     // picture is shared, not copied: a caller that changes it afterwards
-    // copies it then, as QImage does.
-    Handover append(const QImage &frame);
+    // copies it then, as QImage does. `position` places it in the file as
+    // AviWriter::append() does, so a frame shown for many frame times is
+    // handed over and encoded once.
+    Handover append(const QImage &frame, std::optional<qint64> position = std::nullopt);
 
     // The open file is finished on the writer thread once its queued frames
     // are written, at the latest kCloseWaitLimit from now plus the frame then
@@ -85,7 +87,8 @@ private:
     struct Recording;
     struct Job {
         std::shared_ptr<Recording> recording;
-        QImage frame;        // a frame to append, or
+        QImage frame; // a frame to append at its position, or
+        std::optional<qint64> position;
         bool finish = false; // the end of the file, with the count of dropped frames
         qint64 dropped = 0;
     };

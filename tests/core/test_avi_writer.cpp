@@ -116,6 +116,46 @@ TEST_P(AviCodecTest, WritesEveryFrameAsAKeyFrameThroughItsEncoder)
     }
 }
 
+// A frame shown for several frame times is written once; players repeat it.
+TEST_P(AviCodecTest, FramesHeldUntilTheirNextPositionPlayForTheirFrameTimes)
+{
+    const CodecCase &c = GetParam();
+    const QString path = file("held.avi");
+    const QSize size(160, 120);
+    AviWriter writer;
+    ASSERT_EQ(writer.open(path, 5, QString::fromLatin1(c.code)), std::nullopt);
+    struct Placed {
+        qint64 asked;
+        qint64 frameCountAfter;
+    };
+    const Placed placed[] = {
+        {2, 1},  // the first frame opens the file wherever it is asked for
+        {3, 4},  // held twice
+        {2, 5},  // a position already past goes to the next free one
+        {9, 10}, // held four times
+    };
+    std::vector<QImage> sent;
+    for (const Placed &p : placed) {
+        sent.push_back(testFrame(size, int(sent.size())));
+        ASSERT_EQ(writer.append(sent.back(), p.asked), std::nullopt);
+        EXPECT_EQ(writer.frameCount(), p.frameCountAfter) << "asked for " << p.asked;
+    }
+    ASSERT_EQ(writer.close(), std::nullopt);
+
+    const std::optional<AviStream> stream = probeAvi(path);
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(stream->packetTimes, (std::vector<qint64>{0, 3, 4, 9})) << "each frame written once, where it begins";
+    EXPECT_DOUBLE_EQ(stream->duration, 2.0) << "10 frame times at 5 per second";
+    const std::vector<QImage> decoded = decodeAvi(path);
+    ASSERT_EQ(decoded.size(), sent.size());
+    for (size_t i = 0; i < decoded.size(); ++i) {
+        if (std::isinf(c.minimumPsnr))
+            EXPECT_EQ(decoded[i], sent[i]) << "frame " << i;
+        else
+            EXPECT_GE(psnr(decoded[i], sent[i]), c.minimumPsnr) << "frame " << i;
+    }
+}
+
 constexpr double kExact = std::numeric_limits<double>::infinity();
 
 INSTANTIATE_TEST_SUITE_P(Codes, AviCodecTest,
@@ -237,6 +277,23 @@ TEST_F(AviWriterTest, ReplacesAnExistingFile)
     const std::optional<AviStream> stream = probeAvi(path);
     ASSERT_TRUE(stream);
     EXPECT_EQ(stream->packets, 1);
+}
+
+// FFmpeg's muxer refuses a gap of more than 60000 frame times, and then
+// every frame after it: the writer holds a frame that long at most.
+TEST_F(AviWriterTest, AFrameIsHeldFor60000FrameTimesAtMost)
+{
+    const QString path = file("long.avi");
+    AviWriter writer;
+    ASSERT_EQ(writer.open(path, 25, QStringLiteral("DIB ")), std::nullopt);
+    ASSERT_EQ(writer.append(testFrame(QSize(32, 24), 0), 0), std::nullopt);
+    ASSERT_EQ(writer.append(testFrame(QSize(32, 24), 1), 100000), std::nullopt);
+    EXPECT_EQ(writer.frameCount(), 60002);
+    ASSERT_EQ(writer.append(testFrame(QSize(32, 24), 2)), std::nullopt) << "frames after it are written";
+    ASSERT_EQ(writer.close(), std::nullopt);
+    const std::optional<AviStream> stream = probeAvi(path);
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(stream->packetTimes, (std::vector<qint64>{0, 60001, 60002}));
 }
 
 TEST_F(AviWriterTest, FileThatCannotBeCreatedIsReportedWithItsPath)

@@ -66,10 +66,13 @@ protected:
 
     QString stamp() const { return makeStampText(clock.now(), QLocale::system()); }
     void start() { ASSERT_FALSE(recording.startCapture(QString(), stamp())); }
+    void later(int ms) { clock.setTime(clock.now().time().addMSecs(ms)); }
+    // A device frame, and the time until the next at the clip's rate.
     void frame(int grey)
     {
         QImage picture = greyFrame(grey);
         recording.deviceFrameArrived(picture);
+        later(1000 / settings.video.framesPerSecond);
     }
     void finish()
     {
@@ -194,7 +197,10 @@ TEST_F(RecordingControlTest, MotionTriggersRecordForTheMinimumLengthAndWaitForTh
     EXPECT_EQ(recording.recordSecondsLeft(), 3);
     EXPECT_EQ(recording.videoLamp(), LampColor::Red);
     finish();
-    EXPECT_EQ(frameCount(clip), 5);
+    const auto stream = probeAvi(clip);
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(stream->packets, 5);
+    EXPECT_DOUBLE_EQ(stream->duration, 1.0) << "the wait for motion is left out of the clip";
 }
 
 TEST_F(RecordingControlTest, ThresholdEqualToTheChangeTriggersAndBelowItDoesNot)
@@ -382,6 +388,7 @@ TEST_F(RecordingControlTest, WebTicksRecordGrabsWithDateAndTimeAtTheirTopLeft)
     };
     for (const Case c : {Case{true, true}, Case{false, false}}) {
         settings.source = SourceKind::WebPage;
+        settings.video.framesPerSecond = 2; // a frame time for each grab
         settings.video.dateTimeInVideo = c.dateTime;
         settings.text.color = rgbToStoredColor(qRgb(0, 0, 0));
         int grabs = 0;
@@ -392,8 +399,10 @@ TEST_F(RecordingControlTest, WebTicksRecordGrabsWithDateAndTimeAtTheirTopLeft)
             return grab;
         });
         start();
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 3; ++i) {
             recording.webMotionTick();
+            later(500);
+        }
         finish();
         EXPECT_EQ(grabs, 3);
         const std::vector<QImage> frames = decodeAvi(settings.picture.videoName);
@@ -439,6 +448,51 @@ TEST_F(RecordingControlTest, WebTicksMeasureEveryTenthTickAndOnlyForTheWebSource
     EXPECT_TRUE(edit1.isEmpty()) << "the device source has no web ticks";
     finish();
     EXPECT_EQ(frameCount(recording.videoFile()), 1);
+}
+
+// A clip plays as long as it was recorded, whatever the pace of its source:
+// a fast device gives more frames than the clip's rate takes, a web page
+// grabbed every 500 ms fewer.
+TEST_F(RecordingControlTest, ClipsPlayAsLongAsTheyWereRecorded)
+{
+    struct Case {
+        const char *what;
+        SourceKind source;
+        int sourcePerSecond;
+        int filePerSecond;
+        int seconds;
+    };
+    const Case cases[] = {
+        {"the simulated device's 25 frames into a 10-frame clip", SourceKind::VideoDevice, 25, 10, 15},
+        {"web grabs every 500 ms into a 10-frame clip", SourceKind::WebPage, 2, 10, 15},
+        {"a slow device into a 25-frame clip", SourceKind::VideoDevice, 5, 25, 8},
+        {"25 frames into a 1-frame clip", SourceKind::VideoDevice, 25, 1, 20},
+        {"a device at the clip's rate", SourceKind::VideoDevice, 10, 10, 6},
+    };
+    int grey = 0;
+    recording.setWebFrameGrabber([&grey] { return greyFrame(grey); });
+    for (const Case &c : cases) {
+        settings.source = c.source;
+        settings.video.framesPerSecond = c.filePerSecond;
+        clock.setTime(QTime(12, 0));
+        start();
+        for (int i = 0; i < c.seconds * c.sourcePerSecond; ++i) {
+            clock.setTime(QTime(12, 0).addMSecs(i * 1000 / c.sourcePerSecond));
+            grey = i % 256;
+            if (c.source == SourceKind::WebPage) {
+                recording.webMotionTick();
+            } else {
+                QImage picture = greyFrame(grey);
+                recording.deviceFrameArrived(picture);
+            }
+            recording.waitUntilWritten(); // an encoder that keeps up: no frame dropped
+        }
+        finish();
+        const auto stream = probeAvi(settings.picture.videoName);
+        ASSERT_TRUE(stream) << c.what;
+        EXPECT_EQ(stream->frameRate, QStringLiteral("%1/1").arg(c.filePerSecond)) << c.what;
+        EXPECT_NEAR(stream->duration, c.seconds, 0.15 * c.seconds) << c.what;
+    }
 }
 
 TEST_F(RecordingControlTest, CaptureVideoTakesSavedPicturesAtOneFramePerSecondAndRollsOver)

@@ -28,8 +28,12 @@ struct AviStream {
     // The count the file's header states; the writer puts it there when it
     // finishes the file.
     int headerFrames = 0;
+    // Seconds of playing time, held frames included.
+    double duration = 0;
     int packets = 0;
     int keyPackets = 0;
+    // Where each packet begins, in frame times: held frames leave gaps.
+    std::vector<qint64> packetTimes;
 };
 
 inline QByteArray runTool(const QString &program, const QStringList &arguments)
@@ -47,8 +51,8 @@ inline std::optional<AviStream> probeAvi(const QString &path)
         runTool(QStringLiteral("ffprobe"),
                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
                  QStringLiteral("v:0"), QStringLiteral("-show_entries"),
-                 QStringLiteral("stream=codec_name,codec_tag_string,width,height,r_frame_rate,nb_frames"),
-                 QStringLiteral("-show_entries"), QStringLiteral("packet=flags"), QStringLiteral("-of"),
+                 QStringLiteral("stream=codec_name,codec_tag_string,width,height,r_frame_rate,nb_frames,duration"),
+                 QStringLiteral("-show_entries"), QStringLiteral("packet=pts,flags"), QStringLiteral("-of"),
                  QStringLiteral("json"), path});
     const QJsonObject root = QJsonDocument::fromJson(output).object();
     const QJsonArray streams = root.value(QStringLiteral("streams")).toArray();
@@ -62,15 +66,18 @@ inline std::optional<AviStream> probeAvi(const QString &path)
     result.height = stream.value(QStringLiteral("height")).toInt();
     result.frameRate = stream.value(QStringLiteral("r_frame_rate")).toString();
     result.headerFrames = stream.value(QStringLiteral("nb_frames")).toString().toInt();
+    result.duration = stream.value(QStringLiteral("duration")).toString().toDouble();
     for (const QJsonValue &packet : root.value(QStringLiteral("packets")).toArray()) {
         ++result.packets;
         if (packet.toObject().value(QStringLiteral("flags")).toString().startsWith(QLatin1Char('K')))
             ++result.keyPackets;
+        result.packetTimes.push_back(packet.toObject().value(QStringLiteral("pts")).toInteger());
     }
     return result;
 }
 
-// Every frame FFmpeg decodes from the file, as Format_RGB888.
+// Every frame FFmpeg decodes from the file, as Format_RGB888: one for each
+// packet, a held frame once.
 inline std::vector<QImage> decodeAvi(const QString &path)
 {
     const std::optional<AviStream> stream = probeAvi(path);
@@ -78,8 +85,9 @@ inline std::vector<QImage> decodeAvi(const QString &path)
         return {};
     const QByteArray bytes =
         runTool(QStringLiteral("ffmpeg"),
-                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path, QStringLiteral("-f"),
-                 QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"), QStringLiteral("rgb24"), QStringLiteral("-")});
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path, QStringLiteral("-fps_mode"),
+                 QStringLiteral("passthrough"), QStringLiteral("-f"), QStringLiteral("rawvideo"),
+                 QStringLiteral("-pix_fmt"), QStringLiteral("rgb24"), QStringLiteral("-")});
     const qsizetype frameBytes = qsizetype(stream->width) * stream->height * 3;
     std::vector<QImage> frames;
     for (qsizetype at = 0; at + frameBytes <= bytes.size(); at += frameBytes) {

@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDoubleSpinBox>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QLocale>
@@ -86,6 +87,8 @@ TEST_F(RecordingWindowTest, DeviceFramesAreMeasuredAndRecordedIntoOneFileWithCli
     qputenv("VORLINEX_SIMULATED_VIDEO", "1");
     writeSettings({"[Zeit]", "SecMin=1", "Wert=2", "[Program]", "Hide=0", "[Capture]", "Gerät=1", "[Video]", "Gerät=0",
                    "Format=0", "AVI=1", "Size=0", "Frames=5", "[Bild]", "Video=device.avi"});
+    QElapsedTimer running;
+    running.start();
     startStation({"START"});
     qunsetenv("VORLINEX_SIMULATED_VIDEO");
     ASSERT_EQ(window->settings().source, SourceKind::VideoDevice);
@@ -105,8 +108,9 @@ TEST_F(RecordingWindowTest, DeviceFramesAreMeasuredAndRecordedIntoOneFileWithCli
     ASSERT_TRUE(clip) << "clip length 0: one file under the video name itself";
     EXPECT_EQ(QSize(clip->width, clip->height), QSize(640, 480));
     EXPECT_EQ(clip->frameRate, QStringLiteral("5/1"));
-    // Two ticks at least, each recording the device's 25 frames a second.
-    EXPECT_GE(clip->packets, 25);
+    // Two tick intervals at least, of which the clip takes 5 of the device's 25 frames a second.
+    EXPECT_GE(clip->packets, 10);
+    EXPECT_LE(clip->duration, running.elapsed() / 1000.0 + 0.5) << "the clip plays no longer than it was recorded";
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
 }
 
