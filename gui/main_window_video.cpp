@@ -115,7 +115,7 @@ bool MainWindow::connectDevice()
 {
     videoSource_->selectDevice(settings_.savedVideoDevice, settingsDialog_->deviceInstance());
     QString error;
-    if (videoSource_->Connect(error))
+    if (videoSource_->connectDevice(error))
         return true;
     status_.reportError(error);
     return videoSource_->isConnected();
@@ -141,7 +141,7 @@ void MainWindow::runDeviceInLiveView()
 
 void MainWindow::disconnectDevice()
 {
-    videoSource_->Disconnect();
+    videoSource_->disconnectDevice();
     ui_.liveView->setLive(false);
 }
 

@@ -59,7 +59,7 @@ void SettingsDialog::showVideoFormats()
 {
     QString error;
     // Without a connection the lists are still read; only the live stream is missing.
-    video_->Connect(error);
+    video_->connectDevice(error);
     // The device may post its first frames; nothing here depends on them.
     processPendingMessages();
     video_->readLists();
@@ -77,7 +77,7 @@ void SettingsDialog::showVideoFormats()
         ui_.inputCombo->addItems(video_->inputs());
         ui_.inputCombo->setCurrentIndex(video_->currentInput());
     }
-    video_->Disconnect();
+    video_->disconnectDevice();
 }
 
 void SettingsDialog::chooseVideoDevice(int index)
@@ -101,10 +101,10 @@ void SettingsDialog::onInputChosen(int index)
 void SettingsDialog::showForChosenDevice(const std::function<void(VideoDevice &)> &show)
 {
     QString error;
-    video_->Connect(error);
+    video_->connectDevice(error);
     if (auto device = video_->openChosen(error))
         show(*device);
-    video_->Disconnect();
+    video_->disconnectDevice();
 }
 
 void SettingsDialog::showDeviceControls()

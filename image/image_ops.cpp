@@ -949,7 +949,7 @@ QImage softShadow(const QImage &rgb, int radius, int offsetX, int offsetY, QRgb 
     return canvas;
 }
 
-QRgb BlendColor(QRgb p, QRgb q, int c, int d)
+QRgb blendColor(QRgb p, QRgb q, int c, int d)
 {
     if (d <= 0)
         return p;

@@ -84,11 +84,11 @@ QImage softShadow(const QImage &rgb, int radius, int offsetX, int offsetY, QRgb 
 // Mixes two colours byte by byte (all four bytes): each byte of the result is
 // (p_k x (d - c) + q_k x c) div d. c is clamped to 0..d; a d of zero or less
 // returns p.
-QRgb BlendColor(QRgb p, QRgb q, int c, int d);
+QRgb blendColor(QRgb p, QRgb q, int c, int d);
 
 // Lays a picture with an alpha channel onto white and drops the channel: every
 // pixel with alpha a below 255 gets, on each of red, green and blue,
-// ((255 - a) x 255 + a x v) div 255 (BlendColor with white, the pixel, a and
+// ((255 - a) x 255 + a x v) div 255 (blendColor with white, the pixel, a and
 // 255); opaque pixels keep their colour. The picture becomes Format_RGB888.
 void flattenOntoWhite(QImage &rgba);
 

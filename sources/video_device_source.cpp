@@ -75,7 +75,7 @@ const VideoDeviceEntry *VideoDeviceSource::chosen(QString &error) const
     return &devices_[*at];
 }
 
-bool VideoDeviceSource::Connect(QString &error)
+bool VideoDeviceSource::connectDevice(QString &error)
 {
     if (isConnected())
         return true;
@@ -93,7 +93,7 @@ bool VideoDeviceSource::Connect(QString &error)
     return false;
 }
 
-void VideoDeviceSource::Disconnect()
+void VideoDeviceSource::disconnectDevice()
 {
     stream_.stop();
 }

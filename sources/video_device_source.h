@@ -43,14 +43,14 @@ public:
     QStringList deviceNames() const;
     SimulatedVideo *simulated() const { return simulated_.get(); }
 
-    // The device (list index) and instance among equal names the next Connect takes.
+    // The device (list index) and instance among equal names the next connectDevice() takes.
     void selectDevice(int index, int instance);
     int selectedIndex() const { return selectedIndex_; }
     int selectedInstance() const { return selectedInstance_; }
 
-    // Connect does nothing while connected; false with the reason otherwise.
-    bool Connect(QString &error);
-    void Disconnect();
+    // connectDevice() does nothing while connected; false with the reason otherwise.
+    bool connectDevice(QString &error);
+    void disconnectDevice();
     bool isConnected() const { return stream_.isStarted(); }
     void run() { stream_.setPaused(false); }
     void pause() { stream_.setPaused(true); }

@@ -4,7 +4,9 @@
 
 namespace vorlinex {
 
-FramePacer::FramePacer(int framesPerSecond) : framesPerSecond_(std::max(framesPerSecond, 1)) {}
+FramePacer::FramePacer(int framesPerSecond) : framesPerSecond_(std::max(framesPerSecond, 1))
+{
+}
 
 std::optional<qint64> FramePacer::place(const QDateTime &at)
 {

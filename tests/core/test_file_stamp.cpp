@@ -126,8 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"EmptyGetsDefault", "", "c:\\capvideotmp130311_123208.avi"},
                       NameCase{"SettingsDefault", "capvideo.avi", "capvideo130311_123208.avi"},
                       NameCase{"OtherExtensionReplaced", "/srv/videos/cap.mp4", "/srv/videos/cap130311_123208.avi"},
-                      NameCase{"OnlyLastExtensionReplaced", "cap.video.mkv",
-                               "cap130311_123208.video.recordSourceVideo"},
+                      NameCase{"OnlyLastExtensionReplaced", "cap.video.mkv", "cap130311_123208.video.avi"},
                       NameCase{"DotOnlyInFolderAppends", "/srv/my.videos/cap", "/srv/my.videos/cap130311_123208.avi"}),
     caseName);
 

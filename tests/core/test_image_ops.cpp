@@ -686,7 +686,7 @@ TEST(FlattenOntoWhite, MixesByAlphaWithIntegerDivision)
         for (int c = 0; c < 3; ++c)
             EXPECT_EQ(sample(picture, i, 0, c), cases[i].flattened) << "alpha " << cases[i].alpha;
         const QRgb colour = qRgba(cases[i].value, cases[i].value, cases[i].value, cases[i].alpha);
-        EXPECT_EQ(qRed(BlendColor(qRgb(255, 255, 255), colour, cases[i].alpha, 255)), cases[i].flattened);
+        EXPECT_EQ(qRed(blendColor(qRgb(255, 255, 255), colour, cases[i].alpha, 255)), cases[i].flattened);
     }
 }
 
@@ -703,7 +703,7 @@ TEST(FlattenOntoWhite, TurnsTheSoftFrameIntoAnOpaquePicture)
     EXPECT_LT(besideThePicture, 200);
 }
 
-TEST(BlendColor, MixesEveryByte)
+TEST(blendColor, MixesEveryByte)
 {
     struct Case {
         QRgb p, q;
@@ -717,7 +717,7 @@ TEST(BlendColor, MixesEveryByte)
         {0x11223344, 0x55667788, 5, 0, 0x11223344},   // no divisor: p
     };
     for (const Case &c : cases)
-        EXPECT_EQ(BlendColor(c.p, c.q, c.c, c.d), c.mixed) << std::hex << c.p << " " << c.q << " " << std::dec << c.c;
+        EXPECT_EQ(blendColor(c.p, c.q, c.c, c.d), c.mixed) << std::hex << c.p << " " << c.q << " " << std::dec << c.c;
 }
 
 // ---- Every operation ------------------------------------------------------

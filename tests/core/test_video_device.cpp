@@ -484,9 +484,9 @@ TEST_F(DeviceSourceTest, instance_selection_formats_and_input_routing)
     EXPECT_EQ(source.deviceNames(), (QStringList{"Vorlinex Testbild", "Vorlinex Testbild"}));
     source.selectDevice(0, 1);
     QString error;
-    ASSERT_TRUE(source.Connect(error)) << error.toStdString();
+    ASSERT_TRUE(source.connectDevice(error)) << error.toStdString();
     EXPECT_EQ(source.stream().entry().path, SimulatedVideo::path(1));
-    ASSERT_TRUE(source.Connect(error)) << "connect is idempotent";
+    ASSERT_TRUE(source.connectDevice(error)) << "connect is idempotent";
 
     source.readLists();
     ASSERT_EQ(source.formats().size(), 2u);
@@ -509,7 +509,7 @@ TEST_F(DeviceSourceTest, instance_selection_formats_and_input_routing)
     source.run();
     ASSERT_TRUE(waitUntil([&] { return source.stream().framesDelivered() > paused; }, 5000));
 
-    source.Disconnect();
+    source.disconnectDevice();
     EXPECT_FALSE(source.isConnected());
     EXPECT_EQ(source.grabFrame(error).size(), QSize(1280, 720)) << "the last picture is kept for a grab";
 }
@@ -518,7 +518,7 @@ TEST_F(DeviceSourceTest, bad_choices_give_messages)
 {
     QString error;
     source.selectDevice(5, 0);
-    EXPECT_FALSE(source.Connect(error));
+    EXPECT_FALSE(source.connectDevice(error));
     EXPECT_TRUE(error.contains(QStringLiteral("Nr. 5"))) << error.toStdString();
     source.readLists();
     EXPECT_TRUE(source.formats().empty());
@@ -527,13 +527,13 @@ TEST_F(DeviceSourceTest, bad_choices_give_messages)
     EXPECT_TRUE(error.contains(QStringLiteral("Nr. 5"))) << error.toStdString();
 
     source.selectDevice(0, 2);
-    EXPECT_FALSE(source.Connect(error));
+    EXPECT_FALSE(source.connectDevice(error));
     EXPECT_TRUE(error.contains(QStringLiteral("Nr. 2"))) << error.toStdString();
 
     VideoDeviceSource empty(systemDeviceCalls(), nullptr);
     empty.listDevices(noDevices.path());
     empty.selectDevice(0, 0);
-    EXPECT_FALSE(empty.Connect(error));
+    EXPECT_FALSE(empty.connectDevice(error));
     EXPECT_EQ(error, QStringLiteral("Kein Video-Gerät vorhanden."));
 }
 

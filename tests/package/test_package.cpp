@@ -308,9 +308,21 @@ TEST_F(PackagedProgramTest, OnAServerTheDesktopSourceSaysWhyNoPictureComes)
     waitUntil([] { return false; }, 3500);
     log += program.readAllStandardError();
     EXPECT_EQ(program.state(), QProcess::Running);
-    EXPECT_GE(log.count(needsDisplay), 2) << "said at start-up and again at the capture: " << log.toStdString();
     EXPECT_FALSE(QFileInfo::exists(station.file(QStringLiteral("Vorlix.jpg"))))
         << "no picture of the station's own memory-drawn windows";
+
+    // Said at start-up; the ticks' repeats are counted, and the count is written at the close.
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    ASSERT_TRUE(program.waitForFinished(20000));
+    log += program.readAllStandardError();
+    qsizetype said = 0;
+    qsizetype counted = 0;
+    for (const QByteArray &line : log.split('\n')) {
+        if (line.contains(needsDisplay))
+            ++(line.contains("-mal wiederholt)") ? counted : said);
+    }
+    EXPECT_EQ(said, 1) << log.toStdString();
+    EXPECT_EQ(counted, 1) << "the capture's repeats are counted: " << log.toStdString();
 }
 
 } // namespace

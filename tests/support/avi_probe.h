@@ -51,7 +51,7 @@ inline std::optional<AviStream> probeAvi(const QString &path)
         runTool(QStringLiteral("ffprobe"),
                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
                  QStringLiteral("v:0"), QStringLiteral("-show_entries"),
-                 QStringLiteral("stream=codec_name,codec_tag_string,width,height,r_frame_rate,nb_frames,duration"),
+                 QStringLiteral("stream=codec_name,codec_tag_string,width,height,time_base,nb_frames,duration"),
                  QStringLiteral("-show_entries"), QStringLiteral("packet=pts,flags"), QStringLiteral("-of"),
                  QStringLiteral("json"), path});
     const QJsonObject root = QJsonDocument::fromJson(output).object();
@@ -64,7 +64,11 @@ inline std::optional<AviStream> probeAvi(const QString &path)
     result.tag = stream.value(QStringLiteral("codec_tag_string")).toString();
     result.width = stream.value(QStringLiteral("width")).toInt();
     result.height = stream.value(QStringLiteral("height")).toInt();
-    result.frameRate = stream.value(QStringLiteral("r_frame_rate")).toString();
+    // The rate the file states, its time base turned over: a clip with held
+    // frames leaves gaps between packets, from which ffprobe would guess another.
+    const QStringList timeBase = stream.value(QStringLiteral("time_base")).toString().split(QLatin1Char('/'));
+    if (timeBase.size() == 2)
+        result.frameRate = timeBase[1] + QLatin1Char('/') + timeBase[0];
     result.headerFrames = stream.value(QStringLiteral("nb_frames")).toString().toInt();
     result.duration = stream.value(QStringLiteral("duration")).toString().toDouble();
     for (const QJsonValue &packet : root.value(QStringLiteral("packets")).toArray()) {

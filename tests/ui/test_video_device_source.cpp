@@ -236,7 +236,7 @@ TEST_F(VideoStationTest, the_three_device_dialogs_act_on_the_device)
     EXPECT_FALSE(window->videoSource().isConnected()) << "each button disconnects when its dialog closes";
     EXPECT_EQ(window->videoSource().streamRequest().width, 1280);
     QString error;
-    ASSERT_TRUE(window->videoSource().Connect(error)) << error.toStdString();
+    ASSERT_TRUE(window->videoSource().connectDevice(error)) << error.toStdString();
     ASSERT_TRUE(waitUntil([&] { return window->videoSource().sample().width() == 1280; }, 10000))
         << "the chosen format runs at the next connect";
     EXPECT_FALSE(readPatternNumber(window->videoSource().sample())) << "the still input is routed";
