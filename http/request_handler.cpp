@@ -1,6 +1,7 @@
 #include "http/request_handler.h"
 
 #include "base/locale_formats.h"
+#include "base/station_files.h"
 #include "http/mime_types.h"
 
 #include <QDir>
@@ -254,16 +255,9 @@ bool RequestHandler::insideRoot(const QString &canonicalPath) const
 
 bool RequestHandler::keptPrivate(const QString &canonicalPath) const
 {
-    // The settings file holds the FTP password, scrambled only; the logs name
-    // servers and visitors. None of them is for the visitors of the pictures.
-    static const QStringList stationFiles{
-        QStringLiteral("vorlinex.ini"),    QStringLiteral("Taskbar.ini"),      QStringLiteral("Vorlix.sel"),
-        QStringLiteral("CaptureMask.sel"), QStringLiteral("VorlixMotion.sel"), QStringLiteral("Vorlixtmp.jpg"),
-        QStringLiteral("FTP_Error.log"),   QStringLiteral("HttpLogs.txt"),
-    };
     const qsizetype nameStart = canonicalPath.lastIndexOf(QLatin1Char('/')) + 1;
     if (!canonicalStationFolder_.isEmpty() && canonicalPath.left(nameStart) == canonicalStationFolder_
-        && stationFiles.contains(canonicalPath.mid(nameStart)))
+        && stationFileNames().contains(canonicalPath.mid(nameStart)))
         return true;
     const QStringList below = canonicalPath.mid(canonicalRoot_.size()).split(QLatin1Char('/'));
     return std::any_of(below.cbegin(), below.cend(),

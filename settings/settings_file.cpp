@@ -2,6 +2,7 @@
 
 #include "base/ini_file.h"
 #include "base/locale_formats.h"
+#include "base/station_files.h"
 
 #include <QLocale>
 
@@ -515,7 +516,7 @@ std::optional<QString> writeBlock(const std::vector<Key<Settings>> &keys, const 
 
 QString settingsFilePath(const QString &programPath)
 {
-    return programPath + u"vorlinex.ini"_s;
+    return programPath + stationFileName(StationFile::Settings);
 }
 
 std::optional<QString> RW_Ini(StationSettings &s, const QString &iniPath, const QString &programPath, bool read)

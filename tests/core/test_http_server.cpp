@@ -374,21 +374,30 @@ TEST_F(HttpServerTest, TheStationsOwnFilesAndHiddenNamesAreAnsweredAsAbsent)
 {
     // The default root: the station folder itself, beside the settings file and the logs.
     settings.root = station.programPath();
-    const char *const privateFiles[] = {"vorlinex.ini",     "Taskbar.ini",   "Vorlix.sel",    "CaptureMask.sel",
-                                        "VorlixMotion.sel", "Vorlixtmp.jpg", "FTP_Error.log", "HttpLogs.txt",
-                                        ".profile",         "www/.htpasswd"};
-    for (const char *name : privateFiles)
-        station.write(QLatin1String(name), "PRIVATE PW=hnhnhnhn");
+    // Every file the station writes into its folder for itself, by the names
+    // it has always used, and any that joined them since.
+    QStringList ownFiles{
+        QStringLiteral("vorlinex.ini"),    QStringLiteral("Taskbar.ini"),      QStringLiteral("Vorlix.sel"),
+        QStringLiteral("CaptureMask.sel"), QStringLiteral("VorlixMotion.sel"), QStringLiteral("Vorlixtmp.jpg"),
+        QStringLiteral("FTP_Error.log"),   QStringLiteral("HttpLogs.txt"),     QStringLiteral("Compressor.ini")};
+    for (const QString &name : stationFileNames())
+        if (!ownFiles.contains(name))
+            ownFiles.append(name);
+    for (const QString &name : std::as_const(ownFiles))
+        station.write(name, "PRIVATE PW=hnhnhnhn");
+    station.write(QStringLiteral(".profile"), "PRIVATE");
+    station.write(QStringLiteral("www/.htpasswd"), "PRIVATE");
     QDir(station.path()).mkpath(QStringLiteral(".config"));
     station.write(QStringLiteral(".config/settings.txt"), "PRIVATE");
     station.write(QStringLiteral("Vorlix.jpg"), "picture");
     start();
 
-    for (const char *document :
-         {"/vorlinex.ini", "/VORLINEX.INI", "/Taskbar.ini", "/Vorlix.sel", "/CaptureMask.sel", "/VorlixMotion.sel",
-          "/Vorlixtmp.jpg", "/FTP_Error.log", "/HttpLogs.txt", "/.profile", "/www/.htpasswd", "/.config/settings.txt",
-          "/www/../vorlinex.ini", "/vorlinex%2Eini"}) {
-        SCOPED_TRACE(document);
+    QList<QByteArray> documents;
+    for (const QString &name : std::as_const(ownFiles))
+        documents += {'/' + name.toUtf8(), "/www/../" + name.toUtf8(), '/' + name.toUtf8().toPercentEncoding("", ".")};
+    documents += {"/VORLINEX.INI", "/.profile", "/www/.htpasswd", "/.config/settings.txt"};
+    for (const QByteArray &document : std::as_const(documents)) {
+        SCOPED_TRACE(document.toStdString());
         const Response r = request(port, "GET", document);
         EXPECT_EQ(r.status, 404);
         EXPECT_EQ(r.reason, "Nicht gefunden");
