@@ -1,6 +1,7 @@
 #include "capture/picture_producer.h"
 
 #include "base/event_pump.h"
+#include "base/station_files.h"
 #include "capture/capture_session.h"
 #include "capture/screen_stamp.h"
 #include "image/file_stamp.h"
@@ -45,17 +46,17 @@ void PictureProducer::setSource(SourceKind kind, FrameSource *source)
 
 QString desktopTempFile(const QString &programPath)
 {
-    return programPath + QStringLiteral("Vorlixtmp.jpg");
+    return programPath + stationFileName(StationFile::DesktopPicture);
 }
 
 QString PictureProducer::captureRegionFile() const
 {
-    return programPath_ + QStringLiteral("Vorlix.sel");
+    return programPath_ + stationFileName(StationFile::CaptureRegion);
 }
 
 QString PictureProducer::maskRegionFile() const
 {
-    return programPath_ + QStringLiteral("CaptureMask.sel");
+    return programPath_ + stationFileName(StationFile::MaskRegion);
 }
 
 void PictureProducer::makePicture(Sender sender)

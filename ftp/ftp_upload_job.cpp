@@ -3,6 +3,7 @@
 #include "base/atomic_file.h"
 #include "base/event_pump.h"
 #include "base/ini_file.h"
+#include "base/station_files.h"
 #include "base/station_log.h"
 #include "ftp/internet_online.h"
 
@@ -24,7 +25,7 @@ const QString kAbortUpload = QStringLiteral("Abort Upload");
 
 FtpUploadJob::FtpUploadJob(FtpSettings &settings, FtpSessionLink &session, const QString &programPath, QObject *parent)
     : QObject(parent), settings_(settings), session_(session),
-      errorLogPath_(programPath + QStringLiteral("FTP_Error.log")), internetOnline_(internetOnline)
+      errorLogPath_(programPath + stationFileName(StationFile::FtpErrorLog)), internetOnline_(internetOnline)
 {
     readinessTimer_.setInterval(kReadinessFirstMs);
     connect(&readinessTimer_, &QTimer::timeout, this, &FtpUploadJob::checkReadiness);

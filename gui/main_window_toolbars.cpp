@@ -2,6 +2,7 @@
 // and their layout file.
 
 #include "base/event_pump.h"
+#include "base/station_files.h"
 #include "base/station_log.h"
 #include "gui/capture_toolbar.h"
 #include "gui/ftp_window.h"
@@ -141,7 +142,7 @@ void MainWindow::applyToolbarStyle(int styleNumber)
 
 void MainWindow::loadToolbarLayoutFile()
 {
-    const auto layout = loadToolbarLayout(parts_.programPath + QStringLiteral("Taskbar.ini"));
+    const auto layout = loadToolbarLayout(parts_.programPath + stationFileName(StationFile::ToolbarLayout));
     if (!layout)
         return;
     for (const ToolbarPlacement &placement : layout->bars) {
@@ -181,7 +182,7 @@ void MainWindow::saveToolbarLayoutFile()
             {bar->objectName(), row, bar->x(), bar->y(), bar->width(), bar->height(), bar->isVisibleTo(this)});
     }
     layout.rowCount = row + 1;
-    if (auto failed = saveToolbarLayout(layout, parts_.programPath + QStringLiteral("Taskbar.ini")))
+    if (auto failed = saveToolbarLayout(layout, parts_.programPath + stationFileName(StationFile::ToolbarLayout)))
         stationLog().warning(*failed);
 }
 

@@ -1,6 +1,7 @@
 #include "gui/region_tool_set.h"
 
 #include "base/event_pump.h"
+#include "base/station_files.h"
 #include "capture/picture_producer.h"
 #include "gui/picture_view.h"
 #include "gui/web_page_source.h"
@@ -15,9 +16,9 @@ namespace vorlinex {
 
 namespace {
 
-const QString kCaptureRegionFile = QStringLiteral("Vorlix.sel");
-const QString kMaskRegionsFile = QStringLiteral("CaptureMask.sel");
-const QString kMotionRegionFile = QStringLiteral("VorlixMotion.sel");
+const QString kCaptureRegionFile = stationFileName(StationFile::CaptureRegion);
+const QString kMaskRegionsFile = stationFileName(StationFile::MaskRegion);
+const QString kMotionRegionFile = stationFileName(StationFile::MotionRegion);
 const QRect kDefaultCaptureRect = QRect(QPoint(20, 15), QPoint(620, 465));
 const QRect kDefaultMotionRect = QRect(QPoint(30, 30), QPoint(600, 440));
 

@@ -42,11 +42,13 @@ QByteArray reasonPhrase(int status)
 {
     switch (status) {
     case 200: return QByteArrayLiteral("OK");
+    case 206: return QByteArrayLiteral("Partial Content");
     case 400: return QByteArrayLiteral("Bad Request");
     case 401: return QByteArrayLiteral("Nicht autorisiert");
     case 403: return QByteArrayLiteral("Verboten");
     case 404: return QByteArrayLiteral("Nicht gefunden");
     case 413: return QByteArrayLiteral("Payload Too Large");
+    case 416: return QByteArrayLiteral("Range Not Satisfiable");
     case 431: return QByteArrayLiteral("Request Header Fields Too Large");
     case 500: return QByteArrayLiteral("Internal Server Error");
     default: return QByteArrayLiteral("Unknown");

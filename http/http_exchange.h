@@ -73,6 +73,7 @@ struct HttpRequest {
     QString password;
     QString peerAddress;
     quint16 peerPort = 0;
+    QByteArray range; // the "Range" header, empty without one
     // The request's session; empty while session handling is off or after
     // the session ended.
     std::shared_ptr<HttpSession> session;
@@ -89,10 +90,14 @@ struct HttpReply {
     QByteArray body;
     // Non-empty: a 401 with the Basic challenge for this realm.
     QString realm;
-    // When valid, the reply's content is this open file of fileSize bytes
-    // (for HEAD only its length is announced).
+    // When valid, the reply's content is fileLength bytes of this open file
+    // from fileOffset on (for HEAD only their count is announced).
     FileDescriptor file;
-    qint64 fileSize = 0;
+    qint64 fileOffset = 0;
+    qint64 fileLength = 0;
+    // "bytes first-last/size" for a part of a file, "bytes */size" for a
+    // range past its end; empty otherwise.
+    QByteArray contentRange;
     // Called after the file's bytes went out completely, with their count.
     std::function<void(qint64 bytesSent)> fileSent;
     // A session id for the "Set-Cookie" header, when a session was started.

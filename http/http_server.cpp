@@ -114,6 +114,11 @@ HttpRequest requestFrom(const http::request<http::string_body> &message)
         addFormParameters(request.parameters, QByteArray::fromStdString(message.body()));
     if (const auto it = message.find(http::field::authorization); it != message.end())
         readBasicCredentials(it->value(), request);
+    // A range asked for on the condition that the file is unchanged can never
+    // be granted: the station gives out no validators to compare with. Two
+    // "Range" fields are no valid request for a part either.
+    if (message.count(http::field::range) == 1 && message.count(http::field::if_range) == 0)
+        request.range = toBytes(message[http::field::range]);
     return request;
 }
 
@@ -123,6 +128,11 @@ std::string replyHeader(const HttpReply &reply, std::uint64_t contentLength)
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status)
         + "\r\nServer: Vorlinex\r\nConnection: close\r\nContent-Type: " + reply.contentType
         + "\r\nContent-Length: " + QByteArray::number(qulonglong(contentLength)) + "\r\n";
+    // Every file may be asked for in parts: a player seeks in a video so.
+    if (reply.file.valid())
+        head += "Accept-Ranges: bytes\r\n";
+    if (!reply.contentRange.isEmpty())
+        head += "Content-Range: " + reply.contentRange + "\r\n";
     if (!reply.realm.isEmpty()) {
         QString realm = reply.realm;
         realm.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""));
@@ -265,8 +275,9 @@ private:
         std::string bytes;
         std::size_t sent = 0;
         FileDescriptor file;
-        off_t fileSize = 0;
-        off_t offset = 0;
+        off_t fileStart = 0;
+        off_t fileEnd = 0;
+        off_t offset = 0; // the next byte of the file to send
         std::function<void(qint64 bytesSent)> fileSent;
     };
 
@@ -487,12 +498,14 @@ void HttpServer::Impl::Connection::sendReply(bool headOnly, HttpReply &reply)
         reply.status = 401;
     const bool withFile = reply.file.valid();
     out_ = std::make_unique<Outgoing>();
-    out_->bytes = replyHeader(reply, withFile ? std::uint64_t(reply.fileSize) : std::uint64_t(reply.body.size()));
+    out_->bytes = replyHeader(reply, withFile ? std::uint64_t(reply.fileLength) : std::uint64_t(reply.body.size()));
     if (withFile && !headOnly) {
         // From the descriptor opened before the reply: a picture renamed over
         // meanwhile does not change what this client gets.
         out_->file = std::move(reply.file);
-        out_->fileSize = off_t(reply.fileSize);
+        out_->fileStart = off_t(reply.fileOffset);
+        out_->fileEnd = off_t(reply.fileOffset + reply.fileLength);
+        out_->offset = out_->fileStart;
         out_->fileSent = std::move(reply.fileSent);
     } else if (!headOnly) {
         out_->bytes.append(reply.body.constData(), std::size_t(reply.body.size()));
@@ -509,7 +522,7 @@ void HttpServer::Impl::Connection::writeMore()
     Outgoing &out = *out_;
     for (;;) {
         ssize_t n = 0;
-        const bool fileLeft = out.file.valid() && out.offset < out.fileSize;
+        const bool fileLeft = out.file.valid() && out.offset < out.fileEnd;
         if (out.sent < out.bytes.size()) {
             // The header waits for the file's first bytes to fill a segment.
             n = ::send(fd, out.bytes.data() + out.sent, out.bytes.size() - out.sent,
@@ -517,12 +530,12 @@ void HttpServer::Impl::Connection::writeMore()
             if (n > 0)
                 out.sent += std::size_t(n);
         } else if (fileLeft) {
-            n = ::sendfile(fd, out.file.get(), &out.offset, std::size_t(out.fileSize - out.offset));
+            n = ::sendfile(fd, out.file.get(), &out.offset, std::size_t(out.fileEnd - out.offset));
             if (n == 0) // the file got shorter meanwhile
                 break;
         } else {
             if (out.file.valid() && out.fileSent)
-                out.fileSent(qint64(out.offset));
+                out.fileSent(qint64(out.offset - out.fileStart));
             break;
         }
         if (n > 0) {

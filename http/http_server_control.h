@@ -10,6 +10,7 @@
 
 #include "base/clock.h"
 #include "base/lamp_colors.h"
+#include "base/station_files.h"
 #include "http/http_server.h"
 #include "http/request_handler.h"
 #include "settings/station_settings.h"
@@ -81,7 +82,7 @@ public:
     // Ends the session (the window's double-click); false when it is gone.
     bool endSession(const QString &sessionId);
 
-    QString logFilePath() const { return programPath_ + QStringLiteral("HttpLogs.txt"); }
+    QString logFilePath() const { return programPath_ + stationFileName(StationFile::HttpLog); }
     // Writes the request log to "HttpLogs.txt"; an error text on failure.
     std::optional<QString> writeLogFile() const;
 

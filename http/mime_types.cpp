@@ -47,6 +47,7 @@ MimeTable buildTable()
         {".xml", "text/xml"},
         {".avi", "video/x-msvideo"},
         {".mp4", "video/mp4"},
+        {".mkv", "video/x-matroska"},
         {".zip", "application/zip"},
         {".pdf", "application/pdf"},
     };

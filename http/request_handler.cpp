@@ -1,6 +1,8 @@
 #include "http/request_handler.h"
 
 #include "base/locale_formats.h"
+#include "base/station_files.h"
+#include "http/byte_range.h"
 #include "http/mime_types.h"
 
 #include <QDir>
@@ -64,6 +66,13 @@ void replyAuthenticationFailed(HttpReply &reply)
         + "Authentication failed</h1>\rCheck the password:<br><ul><li>Search for "
           "<b>AuthUsername</b> in <b>Main</b>!</ul></body></html>";
     reply.realm = QStringLiteral("Http Server Vorlinex");
+}
+
+void replyWithErrorPage(HttpReply &reply, int status)
+{
+    reply.status = status;
+    reply.contentType = QByteArrayLiteral("text/html");
+    reply.body = kErrorPageStart + reasonPhrase(status) + "</h1></body></html>";
 }
 
 void replyAccessDenied(HttpReply &reply)
@@ -254,16 +263,9 @@ bool RequestHandler::insideRoot(const QString &canonicalPath) const
 
 bool RequestHandler::keptPrivate(const QString &canonicalPath) const
 {
-    // The settings file holds the FTP password, scrambled only; the logs name
-    // servers and visitors. None of them is for the visitors of the pictures.
-    static const QStringList stationFiles{
-        QStringLiteral("vorlinex.ini"),    QStringLiteral("Taskbar.ini"),      QStringLiteral("Vorlix.sel"),
-        QStringLiteral("CaptureMask.sel"), QStringLiteral("VorlixMotion.sel"), QStringLiteral("Vorlixtmp.jpg"),
-        QStringLiteral("FTP_Error.log"),   QStringLiteral("HttpLogs.txt"),
-    };
     const qsizetype nameStart = canonicalPath.lastIndexOf(QLatin1Char('/')) + 1;
     if (!canonicalStationFolder_.isEmpty() && canonicalPath.left(nameStart) == canonicalStationFolder_
-        && stationFiles.contains(canonicalPath.mid(nameStart)))
+        && stationFileNames().contains(canonicalPath.mid(nameStart)))
         return true;
     const QStringList below = canonicalPath.mid(canonicalRoot_.size()).split(QLatin1Char('/'));
     return std::any_of(below.cbegin(), below.cend(),
@@ -293,19 +295,35 @@ void RequestHandler::replyWithFile(const HttpRequest &request, HttpReply &reply,
 void RequestHandler::replyWithOpenFile(const HttpRequest &request, HttpReply &reply, const QString &path,
                                        FileDescriptor file, qint64 size)
 {
+    // Parts are given for GET only: HEAD announces the whole file, and the
+    // protocol defines no parts for POST.
+    const ByteRange range = request.method == QLatin1String("GET") ? byteRangeOf(request.range, size) : ByteRange{};
+    if (range.kind == ByteRange::Kind::Unsatisfiable) {
+        replyWithErrorPage(reply, 416);
+        reply.contentRange = "bytes */" + QByteArray::number(size);
+        return;
+    }
     // The reply is sent from this descriptor, so a picture renamed over
     // meanwhile is served whole, old or new.
     reply.status = 200;
     reply.contentType = mimeTypeOf(path);
     reply.file = std::move(file);
-    reply.fileSize = size;
+    reply.fileLength = size;
+    if (range.kind == ByteRange::Kind::Part) {
+        reply.status = 206;
+        reply.fileOffset = range.first;
+        reply.fileLength = range.count;
+        reply.contentRange = "bytes " + QByteArray::number(range.first) + '-'
+            + QByteArray::number(range.first + range.count - 1) + '/' + QByteArray::number(size);
+    }
     if (request.method == QLatin1String("HEAD") || !sink_.logging())
         return;
-    reply.fileSent = [this, path, size, address = request.peerAddress, port = request.peerPort](qint64 sent) {
+    reply.fileSent = [this, path, length = reply.fileLength, address = request.peerAddress,
+                      port = request.peerPort](qint64 sent) {
         sink_.addLogLine(QStringLiteral("Serving file %1 (%2 bytes / %3 bytes sent) to %4:%5")
                              .arg(path)
                              .arg(sent)
-                             .arg(size)
+                             .arg(length)
                              .arg(address)
                              .arg(port));
     };
@@ -448,9 +466,7 @@ void RequestHandler::answerRequest(HttpRequest &request, HttpReply &reply)
     }
     if (!request.document.contains(QChar(0)) && answerWithFile(request, reply))
         return;
-    reply.status = 404;
-    reply.contentType = QByteArrayLiteral("text/html");
-    reply.body = kErrorPageStart + reasonPhrase(404) + "</h1></body></html>";
+    replyWithErrorPage(reply, 404);
 }
 
 QString configuredHttpPassword()

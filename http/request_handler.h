@@ -67,8 +67,8 @@ private:
     // Root + document expanded; for a folder with an index file, that file.
     QString localPath(const QString &document) const;
     bool insideRoot(const QString &canonicalPath) const;
-    // The station's settings, selection files, logs and temporary picture,
-    // and anything hidden below the root: answered as if absent.
+    // The station's own files in its folder, and anything hidden below the
+    // root: answered as if absent.
     bool keptPrivate(const QString &canonicalPath) const;
     // Answers with the file the document names (200, 403 or 500); false
     // when there is none to answer with.

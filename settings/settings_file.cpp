@@ -2,6 +2,7 @@
 
 #include "base/ini_file.h"
 #include "base/locale_formats.h"
+#include "base/station_files.h"
 #include "settings/setting_keys.h"
 
 #include <QLocale>
@@ -253,7 +254,7 @@ QString shiftedPassword(const QString &password, bool back)
 
 QString settingsFilePath(const QString &programPath)
 {
-    return programPath + u"vorlinex.ini"_s;
+    return programPath + stationFileName(StationFile::Settings);
 }
 
 std::optional<QString> readSettingsFile(StationSettings &s, const QString &iniPath, const QString &programPath)

@@ -5,6 +5,8 @@
 // configuration, they belong to the compressor and apply to every recording
 // made with it, whichever file or dialog asked for that compressor.
 
+#include "base/station_files.h"
+
 #include <QString>
 
 #include <optional>
@@ -12,7 +14,7 @@
 namespace vorlinex {
 
 // The file of the compressor settings in the station folder.
-inline const QString kCompressorOptionsFileName = QStringLiteral("Compressor.ini");
+inline const QString kCompressorOptionsFileName = stationFileName(StationFile::CompressorOptions);
 
 // FFmpeg's fixed quantiser scale of the MPEG-4 encoders: 1 is the best
 // picture, 31 the smallest file.

@@ -6,6 +6,7 @@
 #include "http/http_server_control.h"
 #include "http/mime_types.h"
 #include "http/request_handler.h"
+#include "support/avi_probe.h"
 #include "support/idle_connections.h"
 #include "support/temp_station.h"
 #include "support/wait_until.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -308,6 +310,140 @@ TEST_F(HttpServerTest, HeadAnnouncesTheFileWithoutSendingIt)
     EXPECT_FALSE(logText().contains(QLatin1String("Serving file")));
 }
 
+// Bytes that differ from their neighbours, so that a part from the wrong
+// place cannot pass for the right one.
+QByteArray countingBytes(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = char((i * 7 + i / 251) % 256);
+    return bytes;
+}
+
+TEST_F(HttpServerTest, RangesAnswerWithThePartOfTheFileTheyName)
+{
+    constexpr qint64 kSize = 100000;
+    const QByteArray film = countingBytes(kSize);
+    station.write(QStringLiteral("www/film.avi"), film);
+    station.write(QStringLiteral("www/empty.avi"), {});
+    start();
+    constexpr qint64 kWhole = -1;
+    struct Case {
+        const char *what;
+        const char *method;
+        const char *document;
+        QByteArray headers;
+        int status;
+        qint64 first; // the part expected, kWhole for the whole file
+        qint64 last;
+        QByteArray contentRange;
+    } cases[] = {
+        {"first bytes", "GET", "/film.avi", "Range: bytes=0-99\r\n", 206, 0, 99, "bytes 0-99/100000"},
+        {"a middle part", "GET", "/film.avi", "Range: bytes=40000-49999\r\n", 206, 40000, 49999,
+         "bytes 40000-49999/100000"},
+        {"one byte", "GET", "/film.avi", "Range: bytes=777-777\r\n", 206, 777, 777, "bytes 777-777/100000"},
+        {"the tail", "GET", "/film.avi", "Range: bytes=-500\r\n", 206, 99500, 99999, "bytes 99500-99999/100000"},
+        {"a tail longer than the file", "GET", "/film.avi", "Range: bytes=-250000\r\n", 206, 0, 99999,
+         "bytes 0-99999/100000"},
+        {"open-ended", "GET", "/film.avi", "Range: bytes=98000-\r\n", 206, 98000, 99999, "bytes 98000-99999/100000"},
+        {"from the start", "GET", "/film.avi", "Range: bytes=0-\r\n", 206, 0, 99999, "bytes 0-99999/100000"},
+        {"past the end, clamped", "GET", "/film.avi", "Range: bytes=99990-200000\r\n", 206, 99990, 99999,
+         "bytes 99990-99999/100000"},
+        {"an end too large for any number", "GET", "/film.avi", "Range: bytes=10-99999999999999999999999\r\n", 206, 10,
+         99999, "bytes 10-99999/100000"},
+        {"unit in capitals, blanks and an empty element", "GET", "/film.avi", "Range: BYTES= 10-19 ,\r\n", 206, 10, 19,
+         "bytes 10-19/100000"},
+        {"a start at the end", "GET", "/film.avi", "Range: bytes=100000-\r\n", 416, 0, 0, "bytes */100000"},
+        {"a start too large for any number", "GET", "/film.avi", "Range: bytes=99999999999999999999999-\r\n", 416, 0, 0,
+         "bytes */100000"},
+        {"an empty tail", "GET", "/film.avi", "Range: bytes=-0\r\n", 416, 0, 0, "bytes */100000"},
+        {"any part of an empty file", "GET", "/empty.avi", "Range: bytes=0-\r\n", 416, 0, 0, "bytes */0"},
+        {"several ranges", "GET", "/film.avi", "Range: bytes=0-1,5-6\r\n", 200, kWhole, 0, {}},
+        {"an end before the start", "GET", "/film.avi", "Range: bytes=500-100\r\n", 200, kWhole, 0, {}},
+        {"no numbers", "GET", "/film.avi", "Range: bytes=abc\r\n", 200, kWhole, 0, {}},
+        {"a dash alone", "GET", "/film.avi", "Range: bytes=-\r\n", 200, kWhole, 0, {}},
+        {"another unit", "GET", "/film.avi", "Range: items=0-1\r\n", 200, kWhole, 0, {}},
+        {"no equals sign", "GET", "/film.avi", "Range: bytes 0-1\r\n", 200, kWhole, 0, {}},
+        {"two range fields", "GET", "/film.avi", "Range: bytes=0-1\r\nRange: bytes=2-3\r\n", 200, kWhole, 0, {}},
+        {"on a condition", "GET", "/film.avi", "Range: bytes=0-1\r\nIf-Range: \"x\"\r\n", 200, kWhole, 0, {}},
+        {"no range", "GET", "/film.avi", {}, 200, kWhole, 0, {}},
+        {"a form post", "POST", "/film.avi", "Range: bytes=0-99\r\n", 200, kWhole, 0, {}},
+        {"head", "HEAD", "/film.avi", "Range: bytes=0-99\r\n", 200, kWhole, 0, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Response r = request(port, c.method, c.document, c.headers);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.headers.value("content-range"), c.contentRange);
+        if (c.status == 416) {
+            EXPECT_EQ(r.reason, "Range Not Satisfiable");
+            EXPECT_EQ(r.body,
+                      "<html><head><title>Error</title></head><body><h1>Range Not Satisfiable</h1></body></html>");
+            EXPECT_EQ(r.headers.value("content-length").toLongLong(), r.body.size());
+            continue;
+        }
+        const QByteArray expected = c.first == kWhole ? station.read(QLatin1String("www") + QLatin1String(c.document))
+                                                      : film.mid(c.first, c.last - c.first + 1);
+        EXPECT_EQ(r.reason, c.status == 206 ? "Partial Content" : "OK");
+        EXPECT_EQ(r.headers.value("accept-ranges"), "bytes");
+        EXPECT_EQ(r.headers.value("content-type"), "video/x-msvideo");
+        EXPECT_EQ(r.headers.value("content-length").toLongLong(), expected.size());
+        if (QLatin1String(c.method) == QLatin1String("HEAD"))
+            EXPECT_TRUE(r.body.isEmpty());
+        else
+            EXPECT_TRUE(r.body == expected) << r.body.size() << " bytes came";
+    }
+    // A part is logged with its own length.
+    EXPECT_TRUE(
+        waitForLog(QStringLiteral("^Serving file %1 \\(10000 bytes / 10000 bytes sent\\) to 127\\.0\\.0\\.1:\\d+$")
+                       .arg(QRegularExpression::escape(QDir::cleanPath(root + QStringLiteral("film.avi"))))));
+}
+
+TEST_F(HttpServerTest, AVideoPlayerSeeksInAServedVideoByRanges)
+{
+    // Ten seconds with the frame's number drawn in: a frame from the wrong
+    // place differs from the right one.
+    const QString film = station.file(QStringLiteral("www/film.avi"));
+    test::runTool(QStringLiteral("ffmpeg"),
+                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                   QStringLiteral("-i"), QStringLiteral("testsrc=duration=10:size=160x120:rate=10"),
+                   QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-q:v"), QStringLiteral("5"), film});
+    const qint64 size = QFileInfo(film).size();
+    ASSERT_GT(size, 0) << "ffmpeg made no video";
+    start();
+    const QString url = QStringLiteral("http://127.0.0.1:%1/film.avi").arg(port);
+    const auto frameAt = [](const QString &seconds, const QString &source) {
+        return test::runTool(QStringLiteral("ffmpeg"),
+                             {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-ss"), seconds,
+                              QStringLiteral("-i"), source, QStringLiteral("-frames:v"), QStringLiteral("1"),
+                              QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"),
+                              QStringLiteral("gray"), QStringLiteral("-")});
+    };
+    const QByteArray frame = frameAt(QStringLiteral("6.3"), url);
+    EXPECT_EQ(frame.size(), 160 * 120);
+    EXPECT_TRUE(frame == frameAt(QStringLiteral("6.3"), film)) << "the frame 6.3 s in, as read from the file";
+    EXPECT_FALSE(frame == frameAt(QStringLiteral("0"), film));
+
+    const std::optional<test::AviStream> probed = test::probeAvi(url);
+    ASSERT_TRUE(probed.has_value());
+    EXPECT_EQ(probed->codec, QStringLiteral("mpeg4"));
+    EXPECT_EQ(probed->packets, 100);
+
+    // The players came back for other parts of the file and got them: the
+    // index at its end, for one, is a part shorter than the file.
+    const QRegularExpression served(QStringLiteral("^Serving file %1 \\((\\d+) bytes / \\1 bytes sent\\)")
+                                        .arg(QRegularExpression::escape(QDir::cleanPath(film))));
+    const auto partsServed = [&] {
+        const QStringList lines = logLines();
+        return std::count_if(lines.cbegin(), lines.cend(), [&](const QString &line) {
+            const QRegularExpressionMatch match = served.match(line);
+            return match.hasMatch() && match.captured(1).toLongLong() < size;
+        });
+    };
+    EXPECT_TRUE(test::waitUntil([&] { return partsServed() > 0; }, 3000)) << logText().toStdString();
+    EXPECT_GE(logLines().filter(QRegularExpression(QStringLiteral("^Command GET /film\\.avi received"))).size(), 4);
+}
+
 TEST(MimeTypeTest, LooksUpTheExtensionInAnyLetterCase)
 {
     const std::pair<const char *, const char *> cases[] = {
@@ -320,6 +456,8 @@ TEST(MimeTypeTest, LooksUpTheExtensionInAnyLetterCase)
         {"g.HTML", "text/html"},
         {"h.txt", "text/plain"},
         {"i.avi", "video/x-msvideo"},
+        {"l.mp4", "video/mp4"},
+        {"m.MKV", "video/x-matroska"},
         {"j.css", "text/css"},
         {"/x/noextension", "application/octet-stream"},
         {"/x.d/file", "application/octet-stream"},
@@ -374,21 +512,30 @@ TEST_F(HttpServerTest, TheStationsOwnFilesAndHiddenNamesAreAnsweredAsAbsent)
 {
     // The default root: the station folder itself, beside the settings file and the logs.
     settings.root = station.programPath();
-    const char *const privateFiles[] = {"vorlinex.ini",     "Taskbar.ini",   "Vorlix.sel",    "CaptureMask.sel",
-                                        "VorlixMotion.sel", "Vorlixtmp.jpg", "FTP_Error.log", "HttpLogs.txt",
-                                        ".profile",         "www/.htpasswd"};
-    for (const char *name : privateFiles)
-        station.write(QLatin1String(name), "PRIVATE PW=hnhnhnhn");
+    // Every file the station writes into its folder for itself, by the names
+    // it has always used, and any that joined them since.
+    QStringList ownFiles{
+        QStringLiteral("vorlinex.ini"),    QStringLiteral("Taskbar.ini"),      QStringLiteral("Vorlix.sel"),
+        QStringLiteral("CaptureMask.sel"), QStringLiteral("VorlixMotion.sel"), QStringLiteral("Vorlixtmp.jpg"),
+        QStringLiteral("FTP_Error.log"),   QStringLiteral("HttpLogs.txt"),     QStringLiteral("Compressor.ini")};
+    for (const QString &name : stationFileNames())
+        if (!ownFiles.contains(name))
+            ownFiles.append(name);
+    for (const QString &name : std::as_const(ownFiles))
+        station.write(name, "PRIVATE PW=hnhnhnhn");
+    station.write(QStringLiteral(".profile"), "PRIVATE");
+    station.write(QStringLiteral("www/.htpasswd"), "PRIVATE");
     QDir(station.path()).mkpath(QStringLiteral(".config"));
     station.write(QStringLiteral(".config/settings.txt"), "PRIVATE");
     station.write(QStringLiteral("Vorlix.jpg"), "picture");
     start();
 
-    for (const char *document :
-         {"/vorlinex.ini", "/VORLINEX.INI", "/Taskbar.ini", "/Vorlix.sel", "/CaptureMask.sel", "/VorlixMotion.sel",
-          "/Vorlixtmp.jpg", "/FTP_Error.log", "/HttpLogs.txt", "/.profile", "/www/.htpasswd", "/.config/settings.txt",
-          "/www/../vorlinex.ini", "/vorlinex%2Eini"}) {
-        SCOPED_TRACE(document);
+    QList<QByteArray> documents;
+    for (const QString &name : std::as_const(ownFiles))
+        documents += {'/' + name.toUtf8(), "/www/../" + name.toUtf8(), '/' + name.toUtf8().toPercentEncoding("", ".")};
+    documents += {"/VORLINEX.INI", "/.profile", "/www/.htpasswd", "/.config/settings.txt"};
+    for (const QByteArray &document : std::as_const(documents)) {
+        SCOPED_TRACE(document.toStdString());
         const Response r = request(port, "GET", document);
         EXPECT_EQ(r.status, 404);
         EXPECT_EQ(r.reason, "Nicht gefunden");
