@@ -1,6 +1,5 @@
 // The main window's status bar, lamps, message boxes, busy cursor and tray icon.
 
-#include "base/station_log.h"
 #include "gui/capture_toolbar.h"
 #include "gui/eliding_label.h"
 #include "gui/main_window.h"
