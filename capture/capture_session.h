@@ -2,7 +2,8 @@
 
 // The station's main loop: start, tick and stop of a capture session. The
 // session alone changes its flags and timers; the other parts read them
-// through the accessors below and reach the session through its operations.
+// through the accessors below, follow its steps through its signals, and
+// reach the session through its operations.
 
 #include "base/clock.h"
 #include "capture/recording_control.h"
@@ -131,7 +132,7 @@ private:
     QTimer webMotionTimer_;
     QTimer timeWindowTimer_;
     QTimer rebootTimer_;
-    // Built from the settings, status display and clock above.
+    // Built from the settings, the station status and the clock above.
     RecordingControl recording_;
 };
 
