@@ -1,5 +1,6 @@
 #include "gui/capture_toolbar.h"
 
+#include "capture/recording_control.h"
 #include "gui/setting_binder.h"
 #include "gui/status_lamp.h"
 #include "gui/tool_button.h"
@@ -9,6 +10,7 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QStyle>
 #include <QToolButton>
 
 namespace vorlinex {
@@ -67,7 +69,8 @@ CaptureToolbar::CaptureToolbar(QWidget *parent) : QToolBar(QStringLiteral("Captu
     ui_.motionThresholdSpin->setToolTip(QStringLiteral("Schwelle der Bildänderung in Prozent"));
     addWidget(ui_.motionThresholdSpin);
     connect(ui_.motionThresholdSpin, &QDoubleSpinBox::valueChanged, this, &CaptureToolbar::motionThresholdChanged);
-    ui_.changePercentField = addReadOut(QStringLiteral("aktuelle Bildänderung in Prozent"));
+    ui_.changePercentField =
+        addReadOut(QStringLiteral("akt. Bildänderungen in %\nim Motionsections Bereich"), changePercentText(100.0));
 
     ui_.videoLamp = addLamp(
         QStringLiteral("rot = Video wird aufgenommen,\ngelb= Motion check,\ngrün= Pause,\ngrau= keine Video Aufnahme"));
@@ -75,8 +78,12 @@ CaptureToolbar::CaptureToolbar(QWidget *parent) : QToolBar(QStringLiteral("Captu
     ui_.videoCheck->setToolTip(QStringLiteral("AVI-Video zusätzlich aufnehmen"));
     addWidget(ui_.videoCheck);
     connect(ui_.videoCheck, &QCheckBox::toggled, this, &CaptureToolbar::videoSwitched);
-    ui_.clipSecondsField = addReadOut(QStringLiteral("Videolänge in Sekunden"));
-    ui_.recordSecondsLeftField = addReadOut(QStringLiteral("restliche Aufnahmezeit nach Bewegung"));
+    // A clip of the longest length counts up to its seconds; the time left after motion counts down from its longest.
+    ui_.clipSecondsField = addReadOut(QStringLiteral("akt. Videolänge in sec."),
+                                      QString::number(stationKeys::clipMinutes.kind.maximum * 60) + QLatin1Char('s'));
+    ui_.recordSecondsLeftField =
+        addReadOut(QStringLiteral("noch Videoaufnahmezeit nach\npositiven Motioncheck in sec."),
+                   QString::number(stationKeys::minSecondsAfterMotion.kind.maximum));
 
     ui_.settingsButton = addToolButton(this, QStringLiteral("Einstellungen"),
                                        QStringLiteral("Einstellungen öffnen\nAchtung Capture wird beendet !!!"),
@@ -102,11 +109,14 @@ StatusLamp *CaptureToolbar::addLamp(const QString &hint)
     return lamp;
 }
 
-QLineEdit *CaptureToolbar::addReadOut(const QString &hint)
+QLineEdit *CaptureToolbar::addReadOut(const QString &hint, const QString &widestText)
 {
     auto *field = new QLineEdit(this);
     field->setReadOnly(true);
-    field->setFixedWidth(34);
+    // Wide enough for the widest value, so that it is never scrolled out of sight: the frame and the
+    // line edit's own margin of 2 pixels on each side, and the cursor's place after the text.
+    const int frame = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, field);
+    field->setFixedWidth(field->fontMetrics().horizontalAdvance(widestText) + 2 * (frame + 2) + 2);
     field->setToolTip(hint);
     addWidget(field);
     return field;

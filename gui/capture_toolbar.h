@@ -85,7 +85,7 @@ signals:
 
 private:
     StatusLamp *addLamp(const QString &hint);
-    QLineEdit *addReadOut(const QString &hint);
+    QLineEdit *addReadOut(const QString &hint, const QString &widestText);
 
     Controls ui_;
 };

@@ -2,6 +2,7 @@
 // their whole text, the style menu, and the pictures on its buttons and
 // windows.
 
+#include "gui/capture_toolbar.h"
 #include "gui/eliding_label.h"
 #include "gui/ftp_window.h"
 #include "gui/http_server_window.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QIcon>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QStatusBar>
@@ -105,6 +107,35 @@ TEST_F(MainWindowLookTest, AStatusPanelTooNarrowForItsTextElidesItAndKeepsItWhol
         EXPECT_LE(label->geometry().right(), window->statusBar()->width()) << "the panel stays inside the window";
         running->status.setText(panel, QString());
     }
+}
+
+TEST_F(MainWindowLookTest, TheReadOutsShowTheirWidestValueWhole)
+{
+    ASSERT_NO_FATAL_FAILURE(startStation());
+    struct ReadOut {
+        const char *what;
+        QLineEdit *field;
+        QString widest;
+    };
+    const ReadOut readOuts[] = {
+        {"change", captureBar().changePercentField, QStringLiteral("100,0%")},
+        {"clip seconds", captureBar().clipSecondsField, QStringLiteral("9000s")},
+        {"seconds left", captureBar().recordSecondsLeftField, QStringLiteral("600")},
+    };
+    for (const ReadOut &r : readOuts) {
+        SCOPED_TRACE(r.what);
+        r.field->setText(r.widest);
+        QCoreApplication::processEvents();
+        // A text too wide for its field is scrolled until its end shows: its start is then cut off.
+        EXPECT_GE(r.field->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x(),
+                  r.field->fontMetrics().horizontalAdvance(r.widest))
+            << "the start of \"" << r.widest.toStdString() << "\" is scrolled out of the field";
+    }
+    EXPECT_EQ(captureBar().changePercentField->toolTip(),
+              QStringLiteral("akt. Bildänderungen in %\nim Motionsections Bereich"));
+    EXPECT_EQ(captureBar().clipSecondsField->toolTip(), QStringLiteral("akt. Videolänge in sec."));
+    EXPECT_EQ(captureBar().recordSecondsLeftField->toolTip(),
+              QStringLiteral("noch Videoaufnahmezeit nach\npositiven Motioncheck in sec."));
 }
 
 // The entries of the style menu that are checked, by their text.
