@@ -4,18 +4,6 @@
 
 namespace vorlinex {
 
-void StationStatus::setText(StatusPanel panel, const QString &text)
-{
-    texts_.at(static_cast<std::size_t>(panel)) = text;
-    emit textChanged(panel, text);
-}
-
-void StationStatus::setLamp(Lamp lamp, LampColor color)
-{
-    lamps_.at(lampIndex(lamp)) = color;
-    emit lampChanged(lamp, color);
-}
-
 void StationStatus::showMessage(const QString &text)
 {
     stationLog().warning(text);

@@ -10,8 +10,6 @@
 #include <QObject>
 #include <QString>
 
-#include <array>
-
 namespace vorlinex {
 
 // The status bar's panels, by what they tell.
@@ -26,11 +24,8 @@ class StationStatus final : public QObject {
 public:
     using QObject::QObject;
 
-    void setText(StatusPanel panel, const QString &text);
-    const QString &text(StatusPanel panel) const { return texts_.at(static_cast<std::size_t>(panel)); }
-
-    void setLamp(Lamp lamp, LampColor color);
-    LampColor lamp(Lamp lamp) const { return lamps_.at(lampIndex(lamp)); }
+    void setText(StatusPanel panel, const QString &text) { emit textChanged(panel, text); }
+    void setLamp(Lamp lamp, LampColor color) { emit lampChanged(lamp, color); }
 
     // A message that waits for a person's OK before the caller goes on; where
     // nobody shows it, it is only logged.
@@ -47,12 +42,6 @@ signals:
     void messageShown(const QString &text);
     void errorReported(const QString &text, const QString &caption);
     void busyChanged(bool busy);
-
-private:
-    static std::size_t lampIndex(Lamp lamp) { return static_cast<std::size_t>(lamp) - 1; }
-
-    std::array<QString, 3> texts_;
-    std::array<LampColor, 4> lamps_{LampColor::Grey, LampColor::Grey, LampColor::Grey, LampColor::Grey};
 };
 
 } // namespace vorlinex
