@@ -176,13 +176,16 @@ void MainWindow::loadMotionRegionIntoLiveView()
 
 void MainWindow::hideForDesktopGrab()
 {
-    webSource_->setParked(true);
+    // The browser view goes with the window: it is not the source of a
+    // desktop picture, and it must not be in one.
     QMainWindow::hide();
 }
 
 void MainWindow::showAfterDesktopGrab()
 {
-    if (!settings_.interval.hideWhileCapturing || !canHide())
+    // Mended: left hidden while no tray icon is shown (no capture runs), the
+    // window could never be called back.
+    if (!settings_.interval.hideWhileCapturing || !trayIcon_->isVisible())
         showMainWindow();
 }
 

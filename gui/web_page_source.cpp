@@ -64,11 +64,13 @@ void WebPageSource::setParked(bool parked)
         if (!parking_) {
             parking_ = std::make_unique<QWidget>(nullptr,
                                                  Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus
-                                                     | Qt::WindowTransparentForInput);
+                                                     | Qt::WindowTransparentForInput | Qt::X11BypassWindowManagerHint);
             parking_->setAttribute(Qt::WA_ShowWithoutActivating);
             parking_->setObjectName(QStringLiteral("browserParking"));
         }
-        // Far outside every monitor: mapped, so the engine keeps painting, but never seen.
+        // Far outside every monitor: mapped, so the engine keeps painting, but never
+        // seen. Out of the window manager's hands, which would pull it back onto the
+        // screen and into every desktop picture.
         parking_->setGeometry(-30000, -30000, size.width(), size.height());
         view_->setParent(parking_.get());
         view_->setGeometry(0, 0, size.width(), size.height());

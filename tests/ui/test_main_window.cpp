@@ -6,6 +6,7 @@
 #include "gui/picture_browser.h"
 #include "image/picture_file.h"
 #include "image/picture_folder_model.h"
+#include "support/desktop_session.h"
 #include "support/page_server.h"
 #include "support/running_station_test.h"
 
@@ -139,6 +140,54 @@ TEST_F(StationWindowTest, DesktopCaptureWritesTheMonitorWithoutTheStationAndClea
     EXPECT_TRUE(ini.contains("[Capture]\r\nGer\xE4t=2\r\n")) << "the desktop stays chosen for the next run";
     EXPECT_TRUE(QFileInfo::exists(station.file(QStringLiteral("Taskbar.ini"))));
     EXPECT_TRUE(power.calls.isEmpty());
+}
+
+TEST_F(StationWindowTest, OnAManagedDesktopWithATrayTheDesktopPictureHoldsNoStationAndTheWindowComesBack)
+{
+    // As users run it: a window manager that pulls windows onto the screen, a
+    // tray, and "Programm im Hintergrund" on (the default).
+    DesktopSession desktop;
+    ASSERT_TRUE(desktop.start()) << "openbox and trayer";
+    writeSettings({"[Zeit]", "SecMin=1", "Wert=1", "[Kamera]", "Addr=about:blank", "[Bild]", "Name=desk.png",
+                   "[Capture]", "Gerät=2"});
+    startStation();
+    ASSERT_TRUE(window->settings().interval.hideWhileCapturing);
+
+    // A plain blue corner of the desktop.
+    QWidget corner(nullptr, Qt::FramelessWindowHint);
+    corner.setAutoFillBackground(true);
+    QPalette blue;
+    blue.setColor(QPalette::Window, QColor(0, 0, 255));
+    corner.setPalette(blue);
+    corner.setGeometry(0, 0, 300, 200);
+    corner.show();
+    ASSERT_TRUE(waitUntil([&] { return corner.isVisible(); }, 5000));
+    QCoreApplication::processEvents();
+
+    // Save while idle: one desktop picture under a stamped name, no capture
+    // running, so no tray icon.
+    ASSERT_TRUE(captureBar().saveButton->isEnabled());
+    captureBar().saveButton->click();
+    const auto written = [&] { return QDir(station.path()).entryList({QStringLiteral("desk*.png")}); };
+    ASSERT_TRUE(waitUntil([&] { return !written().isEmpty(); }, 15000)) << window->errorBoxText().toStdString();
+    const auto saved = readPictureFile(station.file(written().constFirst()), nullptr);
+    ASSERT_TRUE(saved.has_value());
+    for (const QPoint at : {QPoint(1, 1), QPoint(40, 20), QPoint(87, 45), QPoint(290, 190)})
+        EXPECT_TRUE(near(saved->pixel(at), Qt::blue)) << "no part of the station at " << at.x() << "," << at.y();
+
+    ASSERT_TRUE(waitUntil([&] { return window->isVisible(); }, 5000))
+        << "without a tray icon nothing else could bring the window back";
+
+    // A capture in the background: the window goes to the tray, its browser
+    // view parked off the screens, and stays there between the pictures.
+    const QString picture = station.file(QStringLiteral("desk.png"));
+    captureBar().captureButton->click();
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(picture); }, 15000)) << window->errorBoxText().toStdString();
+    const auto captured = readPictureFile(picture, nullptr);
+    ASSERT_TRUE(captured.has_value());
+    for (const QPoint at : {QPoint(1, 1), QPoint(40, 20), QPoint(87, 45), QPoint(290, 190)})
+        EXPECT_TRUE(near(captured->pixel(at), Qt::blue)) << "no part of the station at " << at.x() << "," << at.y();
+    EXPECT_FALSE(window->isVisible()) << "the tray icon calls the window back";
 }
 
 TEST_F(StationWindowTest, OneShotRestartClosesAtStartWritesTheFlagBackAndRestartsOnce)
