@@ -337,6 +337,14 @@ void CaptureSession::stop(StopMode mode, Sender caller)
     processPendingMessages();
 }
 
+void CaptureSession::stopAtUsersRequest()
+{
+    stop(StopMode::Quick);
+    // Mended: a quick stop leaves the status bar as it is, which after a
+    // capture would go on saying that one runs.
+    ports_.status.setText(StatusPanel::Activity, kStatusStopped);
+}
+
 void CaptureSession::periodicReboot()
 {
     stop(StopMode::Full, Sender::RebootTimer);

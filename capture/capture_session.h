@@ -32,6 +32,8 @@ public:
     void tick(Sender caller);
     // A full stop leaves the region tool of its caller alone.
     void stop(StopMode mode, Sender caller = Sender::MainWindow);
+    // Esc and the tray's "Capture beenden": a quick stop that says so in the status bar.
+    void stopAtUsersRequest();
     // The stop made on a caller's behalf: quick for the window's own
     // starts, previews and reloads, full for the buttons' and timers'.
     static StopMode stopModeOf(Sender caller);

@@ -237,14 +237,15 @@ bool PictureProducer::writeFiles(Sender sender, QString &error)
     secondStampedName_ = insertStamp(picture.stampedCopyName, stamp);
     const int quality = picture.jpegQuality;
 
+    // The Save button keeps a stamped picture, unless the server shows the fixed one.
+    const bool savesStamped = sender == Sender::SaveButton && !ports_.http.httpServerRunning();
+    const QString &writtenName = savesStamped ? stampedName_ : picture.pictureName;
     if (!picture.pictureName.isEmpty()) {
         std::optional<QString> failed;
         if (ports_.http.httpServerRunning())
             failed = writePictureFileVia(previewPicture_, swapName_, picture.pictureName, quality);
-        else if (sender == Sender::SaveButton)
-            failed = writePictureFile(previewPicture_, stampedName_, quality);
         else
-            failed = writePictureFile(previewPicture_, picture.pictureName, quality);
+            failed = writePictureFile(previewPicture_, writtenName, quality);
         if (failed) {
             error = *failed;
             return false;
@@ -267,7 +268,7 @@ bool PictureProducer::writeFiles(Sender sender, QString &error)
                                   + QStringLiteral(" gespeichert !"));
     }
     ports_.status.setText(StatusPanel::Activity,
-                          QStringLiteral("Bild wurde nach ") + quoted(picture.pictureName)
+                          QStringLiteral("Bild wurde nach ") + quoted(writtenName)
                               + QStringLiteral(" gespeichert !"));
     return true;
 }

@@ -15,6 +15,7 @@
 
 #include <QMainWindow>
 #include <QStringList>
+#include <QTimer>
 
 #include <array>
 #include <functional>
@@ -240,6 +241,9 @@ private:
     std::unique_ptr<WebPageSource> webSource_;
     QSystemTrayIcon *trayIcon_ = nullptr;
     QMenu *trayMenu_ = nullptr;
+    // A press on the tray icon opens its menu only once it is clear that no
+    // double click follows: an open menu would take the second click.
+    QTimer *trayMenuDelay_ = nullptr;
     QMessageBox *errorBox_ = nullptr;
     QString lastError_;
     int lastErrorRepeats_ = 0;

@@ -150,13 +150,13 @@ void MainWindow::onSettingsDialogOk(bool sourceTouched)
 
 void MainWindow::onEscapePressed()
 {
-    session_->stop(StopMode::Quick);
+    session_->stopAtUsersRequest();
 }
 
 void MainWindow::onTrayStopCapture()
 {
     showMainWindow();
-    session_->stop(StopMode::Quick);
+    session_->stopAtUsersRequest();
 }
 
 } // namespace vorlinex

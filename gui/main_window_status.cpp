@@ -33,12 +33,16 @@ void MainWindow::buildTray()
             &MainWindow::onTrayStopCapture);
     trayIcon_ = new QSystemTrayIcon(stationIcon(), this);
     trayIcon_->setContextMenu(trayMenu_);
+    trayMenuDelay_ = new QTimer(this);
+    trayMenuDelay_->setSingleShot(true);
+    trayMenuDelay_->setInterval(QApplication::doubleClickInterval());
+    connect(trayMenuDelay_, &QTimer::timeout, this, [this] { trayMenu_->popup(QCursor::pos()); });
     connect(trayIcon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::DoubleClick) {
-            showMainWindow();
-            session_->stop(StopMode::Quick);
+            trayMenuDelay_->stop();
+            onTrayStopCapture();
         } else if (reason == QSystemTrayIcon::Trigger) {
-            trayMenu_->popup(QCursor::pos());
+            trayMenuDelay_->start();
         }
     });
 }

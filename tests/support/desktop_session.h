@@ -18,10 +18,10 @@ public:
     bool start()
     {
         windowManager_.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-        tray_.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("bottom"),
-                                               QStringLiteral("--align"), QStringLiteral("right"),
-                                               QStringLiteral("--widthtype"), QStringLiteral("request"),
-                                               QStringLiteral("--height"), QStringLiteral("24")});
+        tray_.start(QStringLiteral("trayer"),
+                    {QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--align"),
+                     QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
+                     QStringLiteral("--height"), QStringLiteral("24")});
         return windowManager_.waitForStarted() && tray_.waitForStarted()
             && waitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000);
     }

@@ -81,12 +81,12 @@ TEST_F(StationWindowTest, CapturesTheServedPageFirstTickShowsLaterTicksSave)
     EXPECT_EQ(window->statusText(StatusPanel::Count), QStringLiteral("Capture-Count: 2"));
     EXPECT_EQ(window->lampColor(Lamp::Capture), LampColor::Green);
 
-    // Esc stops quickly: no stop text, the timer off.
+    // Esc stops quickly, the timer off, and says so.
     QTest::keyClick(window, Qt::Key_Escape);
     EXPECT_TRUE(window->session().captureStopped());
     EXPECT_FALSE(window->session().tickTimer().isActive());
     EXPECT_FALSE(captureBar().captureButton->isChecked());
-    EXPECT_NE(window->statusText(StatusPanel::Activity),
+    EXPECT_EQ(window->statusText(StatusPanel::Activity),
               QStringLiteral("Capture gestoppt, z.Zt. keine Ausgabe von Bildern !"));
 
     captureBar().stopButton->click();
@@ -172,6 +172,8 @@ TEST_F(StationWindowTest, OnAManagedDesktopWithATrayTheDesktopPictureHoldsNoStat
     ASSERT_TRUE(waitUntil([&] { return !written().isEmpty(); }, 15000)) << window->errorBoxText().toStdString();
     const auto saved = readPictureFile(station.file(written().constFirst()), nullptr);
     ASSERT_TRUE(saved.has_value());
+    EXPECT_TRUE(window->statusText(StatusPanel::Activity).contains(written().constFirst()))
+        << "the message names the file written: " << window->statusText(StatusPanel::Activity).toStdString();
     for (const QPoint at : {QPoint(1, 1), QPoint(40, 20), QPoint(87, 45), QPoint(290, 190)})
         EXPECT_TRUE(near(saved->pixel(at), Qt::blue)) << "no part of the station at " << at.x() << "," << at.y();
 
@@ -187,7 +189,21 @@ TEST_F(StationWindowTest, OnAManagedDesktopWithATrayTheDesktopPictureHoldsNoStat
     ASSERT_TRUE(captured.has_value());
     for (const QPoint at : {QPoint(1, 1), QPoint(40, 20), QPoint(87, 45), QPoint(290, 190)})
         EXPECT_TRUE(near(captured->pixel(at), Qt::blue)) << "no part of the station at " << at.x() << "," << at.y();
-    EXPECT_FALSE(window->isVisible()) << "the tray icon calls the window back";
+    ASSERT_FALSE(window->isVisible()) << "the tray icon calls the window back";
+
+    // A double click on the icon, as the tray host hands it on: the first
+    // press must not open a menu that takes the second.
+    QWidget *icon = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (widget->inherits("QSystemTrayIconSys") && widget->isVisible())
+            icon = widget;
+    ASSERT_NE(icon, nullptr) << "the tray icon is shown while the capture runs";
+    QTest::mouseDClick(icon->windowHandle(), Qt::LeftButton, {}, icon->rect().center());
+    EXPECT_TRUE(waitUntil([&] { return window->isVisible(); }, 5000));
+    EXPECT_TRUE(window->session().captureStopped());
+    EXPECT_EQ(window->statusText(StatusPanel::Activity),
+              QStringLiteral("Capture gestoppt, z.Zt. keine Ausgabe von Bildern !"));
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "no menu left open";
 }
 
 TEST_F(StationWindowTest, OneShotRestartClosesAtStartWritesTheFlagBackAndRestartsOnce)
