@@ -141,7 +141,7 @@ void CaptureSession::start(Sender caller)
     // message box waits for a person, and no tick may run behind it.
     if (const std::optional<QString> refused = refusal()) {
         stop(stopModeOf(caller), caller);
-        ports_.status.showMessage(*refused);
+        reportStartFailure(caller, *refused);
         return;
     }
     // Releasing the capture-region tool begins with a stop of the start's own kind.
@@ -199,7 +199,7 @@ void CaptureSession::start(Sender caller)
 
     // A file that cannot be created ends the start here; the timers already running go on.
     if (const std::optional<QString> failed = recording_.startCapture(captureVideoFile_, timeTexts_.stampText)) {
-        ports_.status.showMessage(*failed);
+        reportStartFailure(caller, *failed);
         return;
     }
 
@@ -209,6 +209,17 @@ void CaptureSession::start(Sender caller)
     applyCaptureInterval();
     tickTimer_.start();
     tick(Sender::MainWindow);
+}
+
+void CaptureSession::reportStartFailure(Sender caller, const QString &text)
+{
+    // Mended: a start nobody clicked (the command line, the service, the time
+    // window) has nobody at the screen, and a box that waits for an answer
+    // would hold the station until someone came.
+    if (caller == Sender::CaptureButton)
+        ports_.status.showMessage(text);
+    else
+        ports_.status.reportError(text);
 }
 
 void CaptureSession::tick(Sender caller)

@@ -115,6 +115,8 @@ private:
     void start(Sender caller);
     // Why a start cannot begin (a missing file name), or nothing.
     std::optional<QString> refusal() const;
+    // A box for the one who clicked, the error box and the log otherwise.
+    void reportStartFailure(Sender caller, const QString &text);
     void takeTimeTexts();
     bool outsideTimeWindow() const;
 

@@ -268,8 +268,7 @@ bool PictureProducer::writeFiles(Sender sender, QString &error)
                                   + QStringLiteral(" gespeichert !"));
     }
     ports_.status.setText(StatusPanel::Activity,
-                          QStringLiteral("Bild wurde nach ") + quoted(writtenName)
-                              + QStringLiteral(" gespeichert !"));
+                          QStringLiteral("Bild wurde nach ") + quoted(writtenName) + QStringLiteral(" gespeichert !"));
     return true;
 }
 

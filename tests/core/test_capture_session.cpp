@@ -363,6 +363,38 @@ TEST_F(CaptureSessionTest, AVideoThatCannotBeCreatedEndsTheStartAndAStopClosesTh
     EXPECT_FALSE(session.recording().clipTimer().isActive());
 }
 
+TEST_F(CaptureSessionTest, AStartNobodyClickedReportsItsFailureWithoutABoxThatWaits)
+{
+    QTemporaryDir dir;
+    struct Case {
+        const char *what;
+        std::function<void(StationSettings &)> change;
+    };
+    const std::vector<Case> failures{
+        {"a name missing", [](StationSettings &s) { s.picture.pictureName.clear(); }},
+        {"a video that cannot be created",
+         [&dir](StationSettings &s) {
+             s.recordCaptureVideo = true;
+             s.picture.captureVideoName = dir.filePath(QStringLiteral("missing/capvideo.avi"));
+         }},
+    };
+    for (const Case &failure : failures) {
+        for (const Sender caller : {Sender::CaptureButton, Sender::MainWindow}) {
+            SCOPED_TRACE(std::string(failure.what) + (caller == Sender::CaptureButton ? ", clicked" : ", unattended"));
+            StationSettings s;
+            s.interval.hideWhileCapturing = false;
+            failure.change(s);
+            RecordedSession r(s, ftp, power, clock);
+            r.session.captureButtonToggled(caller, true);
+            const QStringList &told = caller == Sender::CaptureButton ? r.ports.messages : r.ports.errors;
+            const QStringList &quiet = caller == Sender::CaptureButton ? r.ports.errors : r.ports.messages;
+            EXPECT_EQ(told.size(), 1);
+            EXPECT_TRUE(quiet.isEmpty()) << qPrintable(quiet.join(QLatin1Char('|')));
+            EXPECT_TRUE(r.pictures.isEmpty()) << "the start ended";
+        }
+    }
+}
+
 TEST_F(CaptureSessionTest, PeriodicRestartIsArmedByEveryStartAndOffAfterEveryStop)
 {
     settings.schedule.autoReboot = true;
