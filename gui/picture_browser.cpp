@@ -5,9 +5,11 @@
 #include "image/picture_folder_model.h"
 #include "image/thumbnail.h"
 
+#include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QListView>
 #include <QMenuBar>
@@ -17,6 +19,7 @@
 #include <QPrinter>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QStyledItemDelegate>
 #include <QTimer>
 
@@ -74,6 +77,13 @@ public:
         painter->drawText(textRect, Qt::AlignCenter, index.data(Qt::DisplayRole).toString());
     }
 };
+
+// The user's documents folder where there is one, else the home folder.
+QString documentsFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
 
 } // namespace
 
@@ -225,6 +235,11 @@ void PictureBrowser::printAll()
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(windowTitle());
+    // The print dialog would make its default file of the job name, which
+    // holds a path; a PDF goes to the user's documents. Only where no printer
+    // is there, so that one who has a printer still finds it chosen.
+    if (printer.outputFormat() == QPrinter::PdfFormat)
+        printer.setOutputFileName(QDir(documentsFolder()).filePath(kCaption + QStringLiteral(".pdf")));
     printPreview_(printer, [this](QPrinter *target) { printPictures(target); });
 }
 

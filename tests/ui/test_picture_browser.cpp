@@ -16,8 +16,10 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -315,8 +317,13 @@ TEST_F(PictureBrowserTest, PrintsOnePicturePerPageToAPdfFile)
 
     const QString pdf = folder.file(QStringLiteral("out/pictures.pdf"));
     QString jobName;
+    QString offeredFile;
     window->setPrintPreview([&](QPrinter &printer, const std::function<void(QPrinter *)> &paint) {
         jobName = printer.docName();
+        // The file the print dialog offers to print to.
+        QPrintDialog dialog(&printer);
+        if (const auto *field = dialog.findChild<QLineEdit *>(QStringLiteral("filename")))
+            offeredFile = field->text();
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf);
         paint(&printer);
@@ -325,6 +332,10 @@ TEST_F(PictureBrowserTest, PrintsOnePicturePerPageToAPdfFile)
     ui().printAction->trigger();
 
     EXPECT_EQ(jobName, window->windowTitle());
+    EXPECT_TRUE(offeredFile.endsWith(QStringLiteral(".pdf"))) << offeredFile.toStdString();
+    EXPECT_TRUE(QFileInfo(offeredFile).absoluteDir().exists())
+        << "a file that can be written: " << offeredFile.toStdString();
+    EXPECT_TRUE(offeredFile.startsWith(QDir::homePath())) << offeredFile.toStdString();
     QFile file(pdf);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
