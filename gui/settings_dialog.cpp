@@ -406,7 +406,8 @@ QGroupBox *SettingsDialog::buildVideoGroup()
     // Long compressor names open wide in the list and leave the group's width as it is.
     ui_.compressorCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     ui_.compressorCombo->setMinimumContentsLength(12);
-    ui_.compressorCombo->addItems(compressorList(installedCompressorNames()).names);
+    fillCompressorList();
+    ui_.compressorCombo->setCurrentIndex(0);
     ui_.compressorConfigButton = new QPushButton(QStringLiteral("Config"), group);
     ui_.compressorConfigButton->setToolTip(QStringLiteral("bei ausgewähltem Codec\nEinstellungen ändern "));
     ui_.deviceControlsButton = new QPushButton(QStringLiteral("Video Dialog"), group);

@@ -157,8 +157,10 @@ private:
     void onMotionToggled(bool checked);
 
     void connectVideoGroup();
-    // Fills the format and input lists from the chosen device.
+    // Fills the format, input and compressor lists for the chosen device.
     void showVideoFormats();
+    // The compressors of this system, none chosen, without a settings write.
+    void fillCompressorList();
     void onInputChosen(int index);
     // The device buttons: the chosen device is connected and opened while its dialog shows.
     void showForChosenDevice(const std::function<void(VideoDevice &)> &show);

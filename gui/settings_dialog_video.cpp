@@ -8,6 +8,7 @@
 #include "gui/settings_dialog.h"
 #include "gui/video_device_dialogs.h"
 #include "sources/video_device_source.h"
+#include "video/compressors.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -15,6 +16,8 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace vorlinex {
 
@@ -71,6 +74,10 @@ void SettingsDialog::showVideoFormats()
     }
     if (ui_.formatList->count() > 0)
         ui_.formatList->setCurrentRow(0);
+    // The compressors a device offers can differ: every device starts
+    // uncompressed, as the list's first entry.
+    fillCompressorList();
+    ui_.compressorCombo->setCurrentIndex(0);
     {
         const QSignalBlocker block(ui_.inputCombo);
         ui_.inputCombo->clear();
@@ -78,6 +85,14 @@ void SettingsDialog::showVideoFormats()
         ui_.inputCombo->setCurrentIndex(video_->currentInput());
     }
     video_->disconnectDevice();
+}
+
+void SettingsDialog::fillCompressorList()
+{
+    const QSignalBlocker block(ui_.compressorCombo);
+    ui_.compressorCombo->clear();
+    ui_.compressorCombo->addItems(compressorList(installedCompressorNames()).names);
+    ui_.compressorCombo->setCurrentIndex(-1);
 }
 
 void SettingsDialog::chooseVideoDevice(int index)
@@ -114,7 +129,23 @@ void SettingsDialog::showDeviceControls()
 
 void SettingsDialog::showDeviceFormat()
 {
-    showForChosenDevice([this](VideoDevice &device) { showDeviceFormatDialog(device, *video_, this); });
+    std::optional<StreamRequest> applied;
+    showForChosenDevice([&](VideoDevice &device) { applied = showDeviceFormatDialog(device, *video_, this); });
+    if (!applied)
+        return;
+    // The format list's entry is applied again at every OK and capture start,
+    // and it is what the settings file keeps: the dialog's choice lasts only
+    // as that entry.
+    const std::vector<StreamFormat> &formats = video_->formats();
+    const auto entry = std::find_if(formats.begin(), formats.end(), [&](const StreamFormat &format) {
+        return format.pixelFormat == applied->pixelFormat && format.maxWidth == applied->width
+            && format.maxHeight == applied->height;
+    });
+    if (entry != formats.end())
+        ui_.formatList->setCurrentRow(int(entry - formats.begin()));
+    else
+        showMessage_(QStringLiteral("Das gewählte Format steht nicht in der Format-Liste: es gilt nur bis zum "
+                                    "nächsten OK oder Capture-Start."));
 }
 
 void SettingsDialog::showDeviceInput()

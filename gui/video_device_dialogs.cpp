@@ -126,11 +126,11 @@ void showDeviceControlsDialog(VideoDevice &device, QWidget *parent)
     d.dialog.exec();
 }
 
-void showDeviceFormatDialog(VideoDevice &device, VideoDeviceSource &source, QWidget *parent)
+std::optional<StreamRequest> showDeviceFormatDialog(VideoDevice &device, VideoDeviceSource &source, QWidget *parent)
 {
     const std::vector<StreamFormat> formats = device.formats();
     if (formats.empty())
-        return;
+        return std::nullopt;
     DeviceDialog d(QStringLiteral("VideoFormatDialog"), QStringLiteral("Video Format"), device,
                    QDialogButtonBox::Ok | QDialogButtonBox::Cancel, parent);
     QDialog &dialog = d.dialog;
@@ -173,6 +173,7 @@ void showDeviceFormatDialog(VideoDevice &device, VideoDeviceSource &source, QWid
     QObject::connect(formatList, &QComboBox::currentIndexChanged, &dialog, fillSizes);
     QObject::connect(sizeList, &QComboBox::currentIndexChanged, &dialog, fillRates);
 
+    std::optional<StreamRequest> applied;
     QObject::connect(d.buttons, &QDialogButtonBox::accepted, &dialog, [&] {
         const QSize size = sizeList->currentData().toSize();
         const QSize rate = rateList->currentData().toSize();
@@ -181,12 +182,15 @@ void showDeviceFormatDialog(VideoDevice &device, VideoDeviceSource &source, QWid
                              size.height(),
                              {std::uint32_t(rate.width()), std::uint32_t(rate.height())}};
         QString error;
-        if (source.applyStreamRequest(wanted, error))
+        if (source.applyStreamRequest(wanted, error)) {
+            applied = wanted;
             dialog.accept();
-        else
+        } else {
             d.status->setText(error);
+        }
     });
     dialog.exec();
+    return applied;
 }
 
 void showDeviceInputDialog(VideoDevice &device, QWidget *parent)

@@ -164,12 +164,18 @@ TEST_F(VideoStationTest, a_device_change_shows_its_controls_then_refills_the_lis
     });
     closer.start(50);
     window->settings().video.format = 1;
+    QComboBox *compressors = dialog->controls().compressorCombo;
+    ASSERT_GE(compressors->count(), 3);
+    compressors->setCurrentIndex(2);
+    ASSERT_EQ(window->settings().video.codec, 2);
     dialog->chooseVideoDevice(1);
     closer.stop();
     EXPECT_EQ(opened, QStringList{QStringLiteral("VideoDialog")});
     EXPECT_EQ(window->settings().savedVideoDevice, 1);
     EXPECT_EQ(formats->currentRow(), 0) << "the lists describe the new device from their first entry";
     EXPECT_EQ(window->settings().video.format, 0);
+    EXPECT_EQ(compressors->currentText(), QStringLiteral("keine Kompression")) << "each device starts uncompressed";
+    EXPECT_EQ(window->settings().video.codec, 0);
     EXPECT_EQ(window->videoSource().selectedInstance(), 1);
     EXPECT_FALSE(window->videoSource().isConnected()) << "the lists are read with the device disconnected after";
 }
@@ -235,6 +241,9 @@ TEST_F(VideoStationTest, the_three_device_dialogs_act_on_the_device)
               QStringLiteral("VideoFormatDialog"));
     EXPECT_FALSE(window->videoSource().isConnected()) << "each button disconnects when its dialog closes";
     EXPECT_EQ(window->videoSource().streamRequest().width, 1280);
+    EXPECT_EQ(dialog->controls().formatList->currentItem()->text(), QStringLiteral("MJPG 1280x720"))
+        << "the list's entry is what OK, a start and the settings file keep";
+    EXPECT_EQ(window->settings().video.format, 1);
     QString error;
     ASSERT_TRUE(window->videoSource().connectDevice(error)) << error.toStdString();
     ASSERT_TRUE(waitUntil([&] { return window->videoSource().sample().width() == 1280; }, 10000))
