@@ -8,6 +8,7 @@
 #include "base/station_log.h"
 #include "base/termination_signals.h"
 #include "gui/station_icon.h"
+#include "gui/web_page_source.h"
 #include "schedule/logind_power_actions.h"
 
 #include <QApplication>
@@ -74,6 +75,7 @@ int main(int argc, char **argv)
 
     provideRuntimeFolder();
     drawWithoutDisplayWhereThereIsNone();
+    vorlinex::WebPageSource::chooseRendering();
     QApplication app(argc, argv);
     // The browser engine's start-up report is for those who ask for it: rules
     // in QT_LOGGING_RULES or QT_LOGGING_CONF still override this one.

@@ -4,6 +4,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QQuickWindow>
 #include <QScreen>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -37,6 +38,12 @@ WebPageSource::~WebPageSource()
     // The view may live in the parking window; it goes with its current parent.
     if (parked_)
         setParked(false);
+}
+
+void WebPageSource::chooseRendering()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 }
 
 void WebPageSource::navigate(const QString &address)

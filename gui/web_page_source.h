@@ -21,6 +21,12 @@ public:
     explicit WebPageSource(QWidget *viewArea);
     ~WebPageSource() override;
 
+    // Before the application object: the browser view draws in software, as
+    // stations mostly run without a GPU, where the OpenGL path brings a whole
+    // software rasteriser into the start-up and into every repaint of the
+    // window. A backend named in QT_QUICK_BACKEND is left as it is.
+    static void chooseRendering();
+
     QWebEngineView *view() const { return view_; }
 
     void navigate(const QString &address);

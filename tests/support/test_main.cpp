@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #ifdef VORLINEX_WIDGET_TESTS
+#include "gui/web_page_source.h"
+
 #include <QApplication>
 using TestApplication = QApplication;
 #else
@@ -12,6 +14,10 @@ using TestApplication = QGuiApplication;
 
 int main(int argc, char **argv)
 {
+#ifdef VORLINEX_WIDGET_TESTS
+    // The windows draw as the program draws them.
+    vorlinex::WebPageSource::chooseRendering();
+#endif
     TestApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
