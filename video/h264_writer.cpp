@@ -47,6 +47,8 @@ struct H264Writer::File : FfmpegFile {
         // libswscale's conversion: studio range, BT.601 colours.
         codec->color_range = AVCOL_RANGE_MPEG;
         codec->colorspace = AVCOL_SPC_SMPTE170M;
+        // As many slices encoded at once as the machine has cores.
+        codec->thread_count = 0;
         if (format->oformat->flags & AVFMT_GLOBALHEADER)
             codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
 
