@@ -62,7 +62,7 @@ public:
     // picture is shared, not copied: a caller that changes it afterwards
     // copies it then, as QImage does. `position` places it in the file as
     // VideoWriter::append() does, so a frame shown for many frame times is
-    // handed over and encoded once.
+    // handed over once.
     Handover append(const QImage &frame, std::optional<qint64> position = std::nullopt);
 
     // The open file is finished on the writer thread once its queued frames
