@@ -1,15 +1,17 @@
-// The motion measure against copying the pictures it compares, and the AVI
-// writer's speed: uncompressed and Cinepak frames per second at 720p, the
-// "mp42" encoding against the ffmpeg tool doing the same work, and what
-// recording at 25 frames per second costs the thread that hands the frames over.
+// The motion measure against copying the pictures it compares, and the
+// writers' speed: uncompressed and Cinepak AVI frames per second at 720p, the
+// "mp42" AVI and the H.264 MP4 encodings against the ffmpeg tool doing the
+// same work, and what recording at 25 frames per second costs the thread that
+// hands the frames over.
 
 #include "bench_support.h"
 #include "image/motion_measure.h"
-#include "video/avi_writer.h"
 #include "video/video_recorder.h"
+#include "video/video_writer.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -20,6 +22,7 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -77,46 +80,42 @@ void motionMeasure(const QImage &full)
     }
 }
 
-// Frames per second of the writer alone, on the calling thread.
+// Frames per second of the writer alone, on the calling thread; the file's
+// name chooses the writer.
 double writeFramesPerSecond(const QString &path, const QString &code, const std::vector<QImage> &frames)
 {
-    AviWriter writer;
-    if (auto error = writer.open(path, 25, code)) {
+    const std::unique_ptr<VideoWriter> writer = makeVideoWriter(path);
+    if (auto error = writer->open(path, 25, code)) {
         std::fprintf(stderr, "bench_video: %s\n", qPrintable(*error));
         return 0.0;
     }
     const double seconds = secondsOf([&] {
         for (const QImage &frame : frames)
-            writer.append(frame);
-        writer.close();
+            writer->append(frame);
+        writer->close();
     });
     return double(frames.size()) / seconds;
 }
 
-double ffmpegSeconds(const QString &raw, const QString &output, int frames)
+// The ffmpeg tool encoding the first `frames` of the raw 720p file with `encoder`.
+double ffmpegSeconds(const QString &raw, const QString &output, int frames, const QStringList &encoder)
 {
-    const QStringList arguments{QStringLiteral("-v"),
-                                QStringLiteral("error"),
-                                QStringLiteral("-y"),
-                                QStringLiteral("-f"),
-                                QStringLiteral("rawvideo"),
-                                QStringLiteral("-pix_fmt"),
-                                QStringLiteral("rgb24"),
-                                QStringLiteral("-s"),
-                                QStringLiteral("1280x720"),
-                                QStringLiteral("-r"),
-                                QStringLiteral("25"),
-                                QStringLiteral("-i"),
-                                raw,
-                                QStringLiteral("-frames:v"),
-                                QString::number(frames),
-                                QStringLiteral("-c:v"),
-                                QStringLiteral("msmpeg4v2"),
-                                QStringLiteral("-q:v"),
-                                QStringLiteral("3"),
-                                QStringLiteral("-g"),
-                                QStringLiteral("1"),
-                                output};
+    const QStringList arguments = QStringList{QStringLiteral("-v"),
+                                              QStringLiteral("error"),
+                                              QStringLiteral("-y"),
+                                              QStringLiteral("-f"),
+                                              QStringLiteral("rawvideo"),
+                                              QStringLiteral("-pix_fmt"),
+                                              QStringLiteral("rgb24"),
+                                              QStringLiteral("-s"),
+                                              QStringLiteral("1280x720"),
+                                              QStringLiteral("-r"),
+                                              QStringLiteral("25"),
+                                              QStringLiteral("-i"),
+                                              raw,
+                                              QStringLiteral("-frames:v"),
+                                              QString::number(frames)}
+        + encoder + QStringList{output};
     return secondsOf([&] {
         QProcess tool;
         tool.start(QStringLiteral("ffmpeg"), arguments);
@@ -124,7 +123,33 @@ double ffmpegSeconds(const QString &raw, const QString &output, int frames)
     });
 }
 
-void aviWriting(const QImage &full, const QTemporaryDir &dir)
+// The same frames through the writer (into `file`, with `code`) and through
+// the ffmpeg tool with `encoder`, whose start-up (a run of one frame) is taken
+// off; taking turns, the median of three runs each, so that other work on the
+// machine hits both alike.
+struct Comparison {
+    double seconds;
+    double toolSeconds;
+    // The size of the writer's file against the tool's.
+    double bytesRatio;
+};
+
+Comparison againstFfmpeg(const QTemporaryDir &dir, const QString &raw, const std::vector<QImage> &frames,
+                         const char *file, const QString &code, const QStringList &encoder)
+{
+    const QString ours = dir.filePath(QString::fromLatin1(file));
+    const QString toolOutput = dir.filePath(QStringLiteral("tool.") + QFileInfo(ours).suffix());
+    const int count = int(frames.size());
+    std::vector<double> ourRuns, toolRuns;
+    for (int run = 0; run < 3; ++run) {
+        ourRuns.push_back(count / writeFramesPerSecond(ours, code, frames));
+        const double toolStart = ffmpegSeconds(raw, toolOutput, 1, encoder);
+        toolRuns.push_back(ffmpegSeconds(raw, toolOutput, count, encoder) - toolStart);
+    }
+    return {median(ourRuns), median(toolRuns), double(QFileInfo(ours).size()) / double(QFileInfo(toolOutput).size())};
+}
+
+void videoWriting(const QImage &full, const QTemporaryDir &dir)
 {
     const QSize size(1280, 720);
     std::vector<QImage> frames;
@@ -139,9 +164,6 @@ void aviWriting(const QImage &full, const QTemporaryDir &dir)
     std::printf("avi_write_cinepak_fps: %.2f\n",
                 writeFramesPerSecond(dir.filePath(QStringLiteral("cvid.avi")), QStringLiteral("cvid"), cinepakFrames));
 
-    // The same 250 frames through the writer and through the ffmpeg tool, whose
-    // start-up (a run of one frame) is taken off; taking turns, the median of
-    // three runs each, so that other work on the machine hits both alike.
     const QString raw = dir.filePath(QStringLiteral("frames.rgb"));
     {
         QFile file(raw);
@@ -150,21 +172,31 @@ void aviWriting(const QImage &full, const QTemporaryDir &dir)
         for (const QImage &frame : frames)
             file.write(reinterpret_cast<const char *>(frame.constBits()), frame.sizeInBytes());
     }
-    const QString toolOutput = dir.filePath(QStringLiteral("tool.avi"));
-    std::vector<double> ourRuns, toolRuns;
-    for (int run = 0; run < 3; ++run) {
-        ourRuns.push_back(
-            250.0 / writeFramesPerSecond(dir.filePath(QStringLiteral("mp42.avi")), QStringLiteral("mp42"), frames));
-        const double toolStart = ffmpegSeconds(raw, toolOutput, 1);
-        toolRuns.push_back(ffmpegSeconds(raw, toolOutput, 250) - toolStart);
-    }
-    const double ours = median(ourRuns);
-    const double tool = median(toolRuns);
+    const Comparison mp42 = againstFfmpeg(dir, raw, frames, "mp42.avi", QStringLiteral("mp42"),
+                                          {QStringLiteral("-c:v"), QStringLiteral("msmpeg4v2"), QStringLiteral("-q:v"),
+                                           QStringLiteral("3"), QStringLiteral("-g"), QStringLiteral("1")});
+    std::printf("avi_mp42_append_250_s: %.2f\n", mp42.seconds);
+    std::printf("ffmpeg_mp42_250_s: %.2f\n", mp42.toolSeconds);
+    std::printf("avi_mp42_append_vs_ffmpeg: %.2f\n", mp42.seconds / mp42.toolSeconds);
+    std::printf("avi_write_mp42_fps: %.1f\n", 250.0 / mp42.seconds);
+
+    // The tool at the writer's preset and rate factor, with its own defaults
+    // otherwise; then also with the writer's key frame every second and no
+    // delay, where the same encoder's work leaves only the writer's own cost.
+    const QStringList h264Encoder{QStringLiteral("-c:v"),     QStringLiteral("libx264"), QStringLiteral("-preset"),
+                                  QStringLiteral("veryfast"), QStringLiteral("-crf"),    QStringLiteral("23"),
+                                  QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")};
+    const Comparison h264 = againstFfmpeg(dir, raw, frames, "h264.mp4", QString(), h264Encoder);
+    const QStringList writersChoices{QStringLiteral("-g"), QStringLiteral("25"), QStringLiteral("-tune"),
+                                     QStringLiteral("zerolatency")};
+    const Comparison h264Alike = againstFfmpeg(dir, raw, frames, "h264.mp4", QString(), h264Encoder + writersChoices);
     QFile::remove(raw);
-    std::printf("avi_mp42_append_250_s: %.2f\n", ours);
-    std::printf("ffmpeg_mp42_250_s: %.2f\n", tool);
-    std::printf("avi_mp42_append_vs_ffmpeg: %.2f\n", ours / tool);
-    std::printf("avi_write_mp42_fps: %.1f\n", 250.0 / ours);
+    std::printf("mp4_h264_append_250_s: %.2f\n", h264.seconds);
+    std::printf("ffmpeg_h264_250_s: %.2f\n", h264.toolSeconds);
+    std::printf("mp4_h264_append_vs_ffmpeg: %.2f\n", h264.seconds / h264.toolSeconds);
+    std::printf("mp4_h264_bytes_vs_ffmpeg: %.2f\n", h264.bytesRatio);
+    std::printf("mp4_h264_append_vs_ffmpeg_alike: %.2f\n", h264Alike.seconds / h264Alike.toolSeconds);
+    std::printf("mp4_h264_bytes_vs_ffmpeg_alike: %.2f\n", h264Alike.bytesRatio);
 }
 
 double threadCpuSeconds()
@@ -211,7 +243,7 @@ int main(int argc, char **argv)
     const QImage full = bench::realisticFrame();
     QTemporaryDir dir;
     motionMeasure(full);
-    aviWriting(full, dir);
+    videoWriting(full, dir);
     recordingShare(full, dir);
     return 0;
 }

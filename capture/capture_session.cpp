@@ -195,7 +195,7 @@ void CaptureSession::start(Sender caller)
     refreshStampText();
 
     if (settings_.recordCaptureVideo)
-        captureVideoFile_ = capVideoFileName(settings_.picture.captureVideoName, timeTexts_.stampText);
+        captureVideoFile_ = captureVideoFileName(settings_.picture.captureVideoName, timeTexts_.stampText);
 
     // A file that cannot be created ends the start here; the timers already running go on.
     if (const std::optional<QString> failed = recording_.startCapture(captureVideoFile_, timeTexts_.stampText)) {

@@ -7,6 +7,7 @@
 #include "image/region_crop.h"
 #include "video/avi_writer.h"
 #include "video/compressors.h"
+#include "video/video_writer.h"
 
 #include <QLocale>
 #include <QPainter>
@@ -60,6 +61,11 @@ QString compressorCodeAt(int position)
     if (position < 0 || position >= list.codes.size())
         return kUncompressedCode;
     return list.codes.at(position);
+}
+
+QString captureVideoFileName(const QString &name, const QString &stamp)
+{
+    return recordsH264(name) ? insertStamp(name, stamp) : capVideoFileName(name, stamp);
 }
 
 RecordingControl::RecordingControl(StationSettings &settings, StationStatus &status, const Clock &clock,
@@ -187,7 +193,7 @@ std::optional<QString> RecordingControl::rollOverCaptureVideo(const QString &sta
     // folder, never at a fixed path of another system.
     const QString &name = settings_.picture.captureVideoName;
     captureVideoFile_ = name.isEmpty() ? stationFolder_ + capVideoFileName(kCapVideoFallbackName, stampText)
-                                       : capVideoFileName(name, stampText);
+                                       : captureVideoFileName(name, stampText);
     if (auto failed =
             captureVideo_.create(captureVideoFile_, kCaptureVideoFramesPerSecond, videoCode(), videoOptions())) {
         status_.reportError(createFailure(*failed));

@@ -43,6 +43,10 @@ QString changePercentText(double percent);
 // off the list records uncompressed.
 QString compressorCodeAt(int position);
 
+// The capture video's file name as capVideoFileName() builds it, except that
+// a name recorded as H.264 keeps its ".mp4" or ".mkv".
+QString captureVideoFileName(const QString &name, const QString &stamp);
+
 class RecordingControl : public QObject {
     Q_OBJECT
 public:

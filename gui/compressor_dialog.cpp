@@ -13,9 +13,30 @@
 
 namespace vorlinex {
 
-std::optional<CompressorOptions> editCompressorOptions(const QString &compressorName, const CompressorOptions &options,
-                                                       QWidget *parent)
+namespace {
+
+// The one value a compressor's settings hold, on its own scale.
+struct QualityScale {
+    int best;
+    int lowest;
+    const char *hint;
+    int CompressorOptions::*value;
+};
+
+QualityScale qualityScale(const QString &code)
 {
+    if (code == kH264Code)
+        return {kBestH264Crf, kLowestH264Crf, "0 = verlustfrei, 51 = kleinste Datei", &CompressorOptions::crf};
+    return {kBestCompressorQuality, kLowestCompressorQuality, "1 = beste Qualität, 31 = kleinste Datei",
+            &CompressorOptions::quality};
+}
+
+} // namespace
+
+std::optional<CompressorOptions> editCompressorOptions(const QString &compressorName, const QString &code,
+                                                       const CompressorOptions &options, QWidget *parent)
+{
+    const QualityScale scale = qualityScale(code);
     QDialog dialog(parent);
     dialog.setObjectName(QStringLiteral("compressorDialog"));
     dialog.setWindowTitle(QStringLiteral("Kompressor einstellen"));
@@ -23,17 +44,17 @@ std::optional<CompressorOptions> editCompressorOptions(const QString &compressor
 
     auto *name = new QLabel(compressorName, &dialog);
     name->setObjectName(QStringLiteral("compressorName"));
-    const QString hint = QStringLiteral("1 = beste Qualität, 31 = kleinste Datei");
+    const QString hint = QString::fromUtf8(scale.hint);
     auto *slider = new QSlider(Qt::Horizontal, &dialog);
     slider->setObjectName(QStringLiteral("qualitySlider"));
     auto *spin = new QSpinBox(&dialog);
     spin->setObjectName(QStringLiteral("qualitySpin"));
-    slider->setRange(kBestCompressorQuality, kLowestCompressorQuality);
+    slider->setRange(scale.best, scale.lowest);
     slider->setToolTip(hint);
-    spin->setRange(kBestCompressorQuality, kLowestCompressorQuality);
+    spin->setRange(scale.best, scale.lowest);
     spin->setToolTip(hint);
-    slider->setValue(options.quality);
-    spin->setValue(options.quality);
+    slider->setValue(options.*scale.value);
+    spin->setValue(options.*scale.value);
     QObject::connect(slider, &QSlider::valueChanged, spin, &QSpinBox::setValue);
     QObject::connect(spin, &QSpinBox::valueChanged, slider, &QSlider::setValue);
 
@@ -56,7 +77,7 @@ std::optional<CompressorOptions> editCompressorOptions(const QString &compressor
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     CompressorOptions changed = options;
-    changed.quality = spin->value();
+    changed.*scale.value = spin->value();
     return changed;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // The settings of one compressor ("Kompressor einstellen"), for compressors
-// whose encoder has any (see video/compressor_options.h).
+// whose encoder has any, H.264 among them (see video/compressor_options.h).
 
 #include "video/compressor_options.h"
 
@@ -13,9 +13,10 @@ class QWidget;
 
 namespace vorlinex {
 
-// Shows the compressor's settings modally; the changed settings with OK,
-// nothing when the dialog is cancelled or closed.
-std::optional<CompressorOptions> editCompressorOptions(const QString &compressorName, const CompressorOptions &options,
-                                                       QWidget *parent);
+// Shows the settings of the code's compressor modally: the quality, or the
+// rate factor for kH264Code. The changed settings with OK, nothing when the
+// dialog is cancelled or closed.
+std::optional<CompressorOptions> editCompressorOptions(const QString &compressorName, const QString &code,
+                                                       const CompressorOptions &options, QWidget *parent);
 
 } // namespace vorlinex

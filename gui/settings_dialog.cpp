@@ -408,6 +408,9 @@ QGroupBox *SettingsDialog::buildVideoGroup()
     ui_.compressorCombo->setMinimumContentsLength(12);
     fillCompressorList();
     ui_.compressorCombo->setCurrentIndex(0);
+    ui_.h264NoteLabel = new QLabel(
+        QStringLiteral("Für .mp4 und .mkv wird H.264 geschrieben; die Kompressor-Wahl gilt nur für AVI."), group);
+    ui_.h264NoteLabel->setWordWrap(true);
     ui_.compressorConfigButton = new QPushButton(QStringLiteral("Config"), group);
     ui_.compressorConfigButton->setToolTip(QStringLiteral("bei ausgewähltem Codec\nEinstellungen ändern "));
     ui_.deviceControlsButton = new QPushButton(QStringLiteral("Video Dialog"), group);
@@ -445,6 +448,7 @@ QGroupBox *SettingsDialog::buildVideoGroup()
     form->addRow(QStringLiteral("Formats"), ui_.formatList);
     form->addRow(QStringLiteral("Video Eingang"), ui_.inputCombo);
     form->addRow(QStringLiteral("Codec"), ui_.compressorCombo);
+    form->addRow(ui_.h264NoteLabel);
     auto *buttons = new QWidget(group);
     auto *buttonLayout = new QGridLayout(buttons);
     buttonLayout->setContentsMargins(0, 0, 0, 0);
@@ -494,7 +498,7 @@ void SettingsDialog::bindControls()
     binder_.bind(ui_.jpegQualitySpin, keys::jpegQuality, [this](int) { announceInterval(); });
     binder_.bind(ui_.recordCaptureVideoCheck, keys::recordCaptureVideo,
                  [this](bool on) { ui_.captureVideoNameEdit->setEnabled(on); });
-    binder_.bind(ui_.captureVideoNameEdit->edit(), keys::captureVideoName);
+    binder_.bind(ui_.captureVideoNameEdit->edit(), keys::captureVideoName, [this](const QString &) { showH264Note(); });
 
     binder_.bind(ui_.sharpenCheck, keys::sharpen);
     binder_.bind(ui_.sharpenStrengthSpin, keys::sharpenStrength);
@@ -512,7 +516,7 @@ void SettingsDialog::bindControls()
 
     binder_.bind(ui_.formatList, keys::videoFormat);
     binder_.bind(ui_.compressorCombo, keys::compressor);
-    binder_.bind(ui_.videoNameEdit->edit(), keys::videoName);
+    binder_.bind(ui_.videoNameEdit->edit(), keys::videoName, [this](const QString &) { showH264Note(); });
     binder_.bind(ui_.recordSourceVideoCheck, keys::recordSourceVideo,
                  [this](bool on) { onRecordSourceVideoToggled(on); });
     binder_.bind(ui_.clipMinutesSpin, keys::clipMinutes);
@@ -545,6 +549,7 @@ void SettingsDialog::loadFromSettings()
     ui_.stampedCopyNameEdit->setEnabled(settings_.picture.stampedCopy);
     ui_.captureVideoNameEdit->setEnabled(settings_.recordCaptureVideo);
     ui_.videoNameEdit->setEnabled(settings_.video.recordSourceVideo);
+    showH264Note();
     rebootMinutesChanged_();
 }
 

@@ -16,6 +16,7 @@ class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -79,6 +80,8 @@ public:
         QListWidget *formatList = nullptr;
         QComboBox *inputCombo = nullptr;
         QComboBox *compressorCombo = nullptr;
+        // Shown while the clip's or the capture video's name is recorded as H.264.
+        QLabel *h264NoteLabel = nullptr;
         QPushButton *compressorConfigButton = nullptr;
         QPushButton *deviceControlsButton = nullptr;
         QPushButton *deviceFormatButton = nullptr;
@@ -112,7 +115,8 @@ public:
     int deviceInstance() const;
     // A device chosen from the list: its controls dialog, then its format and input lists.
     void chooseVideoDevice(int index);
-    // "Config" edits the settings of the chosen compressor, kept in this file.
+    // "Config" edits the settings of the chosen compressor, or those of
+    // H.264 while a video's name is recorded as H.264, kept in this file.
     void setCompressorOptionsFile(const QString &path) { compressorOptionsFile_ = path; }
     // The interval-unit rule: the timer period and the interval fields' hints.
     void applyIntervalUnit();
@@ -167,6 +171,9 @@ private:
     void showDeviceControls();
     void showDeviceFormat();
     void showDeviceInput();
+    // Whether the clip's or the capture video's name is recorded as H.264.
+    bool recordsAnyH264() const;
+    void showH264Note();
     void editCompressorSettings();
     void setStayOnTop(bool onTop);
 

@@ -9,8 +9,10 @@
 #include "gui/video_device_dialogs.h"
 #include "sources/video_device_source.h"
 #include "video/compressors.h"
+#include "video/video_writer.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -153,17 +155,29 @@ void SettingsDialog::showDeviceInput()
     showForChosenDevice([this](VideoDevice &device) { showDeviceInputDialog(device, this); });
 }
 
+bool SettingsDialog::recordsAnyH264() const
+{
+    return recordsH264(settings_.picture.videoName) || recordsH264(settings_.picture.captureVideoName);
+}
+
+void SettingsDialog::showH264Note()
+{
+    ui_.h264NoteLabel->setVisible(recordsAnyH264());
+}
+
 void SettingsDialog::editCompressorSettings()
 {
     // Recordings go on using the compressor of the list; only its settings change here.
-    const QString code = compressorCodeAt(ui_.compressorCombo->currentIndex());
+    const bool h264 = recordsAnyH264();
+    const QString code = h264 ? kH264Code : compressorCodeAt(ui_.compressorCombo->currentIndex());
     if (!hasCompressorOptions(code))
         return;
     // The compressor's dialog must not open behind this stay-on-top window.
     const bool wasOnTop = windowFlags().testFlag(Qt::WindowStaysOnTopHint);
     setStayOnTop(false);
-    const std::optional<CompressorOptions> changed = editCompressorOptions(
-        ui_.compressorCombo->currentText(), loadCompressorOptions(compressorOptionsFile_, code), this);
+    const std::optional<CompressorOptions> changed =
+        editCompressorOptions(h264 ? QStringLiteral("H.264") : ui_.compressorCombo->currentText(), code,
+                              loadCompressorOptions(compressorOptionsFile_, code), this);
     if (changed) {
         if (auto failed = saveCompressorOptions(compressorOptionsFile_, code, *changed))
             showMessage_(*failed);

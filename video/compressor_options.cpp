@@ -11,6 +11,7 @@ namespace vorlinex {
 namespace {
 
 const QString kQualityKey = QStringLiteral("Quality");
+const QString kCrfKey = QStringLiteral("CRF");
 
 // The codes written through FFmpeg's MPEG-4 encoders, which take a fixed quantiser scale.
 bool isMpeg4Code(const QString &code)
@@ -24,26 +25,33 @@ bool isMpeg4Code(const QString &code)
 
 bool hasCompressorOptions(const QString &code)
 {
-    return isMpeg4Code(code);
+    return code == kH264Code || isMpeg4Code(code);
 }
 
 CompressorOptions loadCompressorOptions(const QString &path, const QString &code)
 {
     CompressorOptions options;
     IniFile file;
-    if (!hasCompressorOptions(code) || !file.load(path))
+    if (!file.load(path))
         return options;
-    const int quality = file.readInteger(code, kQualityKey, options.quality);
-    if (quality >= kBestCompressorQuality && quality <= kLowestCompressorQuality)
-        options.quality = quality;
+    const auto read = [&file](const QString &section, const QString &key, int &value, int best, int lowest) {
+        const int stored = file.readInteger(section, key, value);
+        if (stored >= best && stored <= lowest)
+            value = stored;
+    };
+    if (isMpeg4Code(code))
+        read(code, kQualityKey, options.quality, kBestCompressorQuality, kLowestCompressorQuality);
+    read(kH264Code, kCrfKey, options.crf, kBestH264Crf, kLowestH264Crf);
     return options;
 }
 
 std::optional<QString> saveCompressorOptions(const QString &path, const QString &code, const CompressorOptions &options)
 {
     IniFile file;
+    const bool h264 = code == kH264Code;
     // A file that exists but cannot be read is not replaced: it may hold the other compressors' settings.
-    if (!file.load(path) || !file.writeInteger(code, kQualityKey, options.quality))
+    if (!file.load(path)
+        || !file.writeInteger(code, h264 ? kCrfKey : kQualityKey, h264 ? options.crf : options.quality))
         return QStringLiteral("Kompressor-Einstellungen lassen sich nicht speichern: %1")
             .arg(QDir::toNativeSeparators(path));
     return writeFileAtomically(path, file.toBytes(), Durability::Lasting);

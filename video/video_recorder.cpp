@@ -13,7 +13,8 @@ constexpr auto kFlushInterval = std::chrono::seconds(1);
 } // namespace
 
 struct VideoRecorder::Recording {
-    AviWriter writer;
+    explicit Recording(const QString &name) : writer(makeVideoWriter(name)), path(name) {}
+    std::unique_ptr<VideoWriter> writer;
     QString path;
     // Set by close(); past it the writer takes no more frames of this file.
     // Under the queue's lock.
@@ -43,9 +44,8 @@ std::optional<QString> VideoRecorder::create(const QString &path, int framesPerS
                                              const CompressorOptions &options)
 {
     close();
-    auto recording = std::make_shared<Recording>();
-    recording->path = path;
-    if (auto error = recording->writer.open(path, framesPerSecond, code, options))
+    auto recording = std::make_shared<Recording>(path);
+    if (auto error = recording->writer->open(path, framesPerSecond, code, options))
         return error;
     // The writer thread sees the opened file only through the queue's lock.
     current_ = std::move(recording);
@@ -145,8 +145,8 @@ void VideoRecorder::write(Job &job)
             log_.warning(QStringLiteral("Video: Encoder zu langsam, %1 Bilder beim Schließen nicht geschrieben (%2)")
                              .arg(recording.framesNotWritten)
                              .arg(recording.path));
-        const qint64 frames = recording.writer.frameCount();
-        if (auto error = recording.writer.close())
+        const qint64 frames = recording.writer->frameCount();
+        if (auto error = recording.writer->close())
             QMetaObject::invokeMethod(
                 this, [this, text = *error] { emit writeFailed(text); }, Qt::QueuedConnection);
         QMetaObject::invokeMethod(
@@ -155,7 +155,7 @@ void VideoRecorder::write(Job &job)
             Qt::QueuedConnection);
         return;
     }
-    if (auto error = recording.writer.append(job.frame, job.position))
+    if (auto error = recording.writer->append(job.frame, job.position))
         QMetaObject::invokeMethod(
             this, [this, text = *error] { emit writeFailed(text); }, Qt::QueuedConnection);
 
@@ -169,7 +169,7 @@ void VideoRecorder::write(Job &job)
     }
     if (queueEmpty || now - recording.lastFlush >= kFlushInterval) {
         recording.lastFlush = now;
-        if (auto error = recording.writer.flush())
+        if (auto error = recording.writer->flush())
             QMetaObject::invokeMethod(
                 this, [this, text = *error] { emit writeFailed(text); }, Qt::QueuedConnection);
     }

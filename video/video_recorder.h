@@ -12,7 +12,7 @@
 // arrive on that thread too.
 
 #include "base/station_log.h"
-#include "video/avi_writer.h"
+#include "video/video_writer.h"
 
 #include <QImage>
 #include <QObject>
@@ -46,8 +46,9 @@ public:
     ~VideoRecorder() override;
 
     // Creates the file at once, so that a failure is known before the first
-    // frame (see AviWriter::open()), and sends later frames to it. A file
-    // still open is closed first, as by close().
+    // frame (see VideoWriter::open(); the name chooses the container), and
+    // sends later frames to it. A file still open is closed first, as by
+    // close().
     std::optional<QString> create(const QString &path, int framesPerSecond, const QString &code,
                                   const CompressorOptions &options = {});
     bool isOpen() const;
@@ -60,8 +61,8 @@ public:
     // Hands the frame over and returns without waiting for the encoder. The
     // picture is shared, not copied: a caller that changes it afterwards
     // copies it then, as QImage does. `position` places it in the file as
-    // AviWriter::append() does, so a frame shown for many frame times is
-    // handed over and encoded once.
+    // VideoWriter::append() does, so a frame shown for many frame times is
+    // handed over once.
     Handover append(const QImage &frame, std::optional<qint64> position = std::nullopt);
 
     // The open file is finished on the writer thread once its queued frames

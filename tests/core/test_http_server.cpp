@@ -10,6 +10,7 @@
 #include "support/idle_connections.h"
 #include "support/temp_station.h"
 #include "support/wait_until.h"
+#include "video/h264_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -401,17 +403,28 @@ TEST_F(HttpServerTest, RangesAnswerWithThePartOfTheFileTheyName)
 
 TEST_F(HttpServerTest, AVideoPlayerSeeksInAServedVideoByRanges)
 {
-    // Ten seconds with the frame's number drawn in: a frame from the wrong
-    // place differs from the right one.
-    const QString film = station.file(QStringLiteral("www/film.avi"));
+    // Ten seconds in each, every frame unlike the others, so that a frame from
+    // the wrong place differs from the right one: an AVI the ffmpeg tool makes,
+    // and an MP4 of the station's own writer, whose index of fragments a
+    // player reads from the file's end.
+    const QString avi = station.file(QStringLiteral("www/film.avi"));
     test::runTool(QStringLiteral("ffmpeg"),
                   {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
                    QStringLiteral("-i"), QStringLiteral("testsrc=duration=10:size=160x120:rate=10"),
-                   QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-q:v"), QStringLiteral("5"), film});
-    const qint64 size = QFileInfo(film).size();
-    ASSERT_GT(size, 0) << "ffmpeg made no video";
+                   QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-q:v"), QStringLiteral("5"), avi});
+    const QString mp4 = station.file(QStringLiteral("www/film.mp4"));
+    {
+        H264Writer writer;
+        ASSERT_EQ(writer.open(mp4, 10, QString()), std::nullopt);
+        for (int i = 0; i < 100; ++i) {
+            QImage frame(160, 120, QImage::Format_RGB888);
+            frame.fill(QColor(40, 80, 160));
+            QPainter(&frame).fillRect(i, 10 + i / 2, 40, 40, QColor(240, 240, 200));
+            ASSERT_EQ(writer.append(frame), std::nullopt);
+        }
+        ASSERT_EQ(writer.close(), std::nullopt);
+    }
     start();
-    const QString url = QStringLiteral("http://127.0.0.1:%1/film.avi").arg(port);
     const auto frameAt = [](const QString &seconds, const QString &source) {
         return test::runTool(QStringLiteral("ffmpeg"),
                              {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-ss"), seconds,
@@ -419,29 +432,38 @@ TEST_F(HttpServerTest, AVideoPlayerSeeksInAServedVideoByRanges)
                               QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"),
                               QStringLiteral("gray"), QStringLiteral("-")});
     };
-    const QByteArray frame = frameAt(QStringLiteral("6.3"), url);
-    EXPECT_EQ(frame.size(), 160 * 120);
-    EXPECT_TRUE(frame == frameAt(QStringLiteral("6.3"), film)) << "the frame 6.3 s in, as read from the file";
-    EXPECT_FALSE(frame == frameAt(QStringLiteral("0"), film));
+    for (const auto &[film, codec] : {std::pair(avi, "mpeg4"), std::pair(mp4, "h264")}) {
+        const QString name = QFileInfo(film).fileName();
+        SCOPED_TRACE(name.toStdString());
+        const qint64 size = QFileInfo(film).size();
+        ASSERT_GT(size, 0) << "no video made";
+        const QString url = QStringLiteral("http://127.0.0.1:%1/%2").arg(port).arg(name);
+        const QByteArray frame = frameAt(QStringLiteral("6.3"), url);
+        EXPECT_EQ(frame.size(), 160 * 120);
+        EXPECT_TRUE(frame == frameAt(QStringLiteral("6.3"), film)) << "the frame 6.3 s in, as read from the file";
+        EXPECT_FALSE(frame == frameAt(QStringLiteral("0"), film));
 
-    const std::optional<test::AviStream> probed = test::probeAvi(url);
-    ASSERT_TRUE(probed.has_value());
-    EXPECT_EQ(probed->codec, QStringLiteral("mpeg4"));
-    EXPECT_EQ(probed->packets, 100);
+        const std::optional<test::AviStream> probed = test::probeAvi(url);
+        ASSERT_TRUE(probed.has_value());
+        EXPECT_EQ(probed->codec, QString::fromLatin1(codec));
+        EXPECT_EQ(probed->packets, 100);
 
-    // The players came back for other parts of the file and got them: the
-    // index at its end, for one, is a part shorter than the file.
-    const QRegularExpression served(QStringLiteral("^Serving file %1 \\((\\d+) bytes / \\1 bytes sent\\)")
-                                        .arg(QRegularExpression::escape(QDir::cleanPath(film))));
-    const auto partsServed = [&] {
-        const QStringList lines = logLines();
-        return std::count_if(lines.cbegin(), lines.cend(), [&](const QString &line) {
-            const QRegularExpressionMatch match = served.match(line);
-            return match.hasMatch() && match.captured(1).toLongLong() < size;
-        });
-    };
-    EXPECT_TRUE(test::waitUntil([&] { return partsServed() > 0; }, 3000)) << logText().toStdString();
-    EXPECT_GE(logLines().filter(QRegularExpression(QStringLiteral("^Command GET /film\\.avi received"))).size(), 4);
+        // The players came back for other parts of the file and got them: the
+        // index at its end, for one, is a part shorter than the file.
+        const QRegularExpression served(QStringLiteral("^Serving file %1 \\((\\d+) bytes / \\1 bytes sent\\)")
+                                            .arg(QRegularExpression::escape(QDir::cleanPath(film))));
+        const auto partsServed = [&] {
+            const QStringList lines = logLines();
+            return std::count_if(lines.cbegin(), lines.cend(), [&](const QString &line) {
+                const QRegularExpressionMatch match = served.match(line);
+                return match.hasMatch() && match.captured(1).toLongLong() < size;
+            });
+        };
+        EXPECT_TRUE(test::waitUntil([&] { return partsServed() > 0; }, 3000)) << logText().toStdString();
+        const QRegularExpression requested(
+            QStringLiteral("^Command GET /%1 received").arg(QRegularExpression::escape(name)));
+        EXPECT_GE(logLines().filter(requested).size(), 4);
+    }
 }
 
 TEST(MimeTypeTest, LooksUpTheExtensionInAnyLetterCase)

@@ -471,27 +471,35 @@ TEST_F(RecordingControlTest, ClipsPlayAsLongAsTheyWereRecorded)
     };
     int grey = 0;
     recording.setWebFrameGrabber([&grey] { return greyFrame(grey); });
-    for (const Case &c : cases) {
-        settings.source = c.source;
-        settings.video.framesPerSecond = c.filePerSecond;
-        clock.setTime(QTime(12, 0));
-        start();
-        for (int i = 0; i < c.seconds * c.sourcePerSecond; ++i) {
-            clock.setTime(QTime(12, 0).addMSecs(i * 1000 / c.sourcePerSecond));
-            grey = i % 256;
-            if (c.source == SourceKind::WebPage) {
-                recording.webMotionTick();
-            } else {
-                QImage picture = greyFrame(grey);
-                recording.deviceFrameArrived(picture);
+    for (const char *name : {"clip.avi", "clip.mp4", "clip.mkv"}) {
+        settings.picture.videoName = dir.filePath(QString::fromLatin1(name));
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(name) + ": " + c.what);
+            settings.source = c.source;
+            settings.video.framesPerSecond = c.filePerSecond;
+            clock.setTime(QTime(12, 0));
+            start();
+            for (int i = 0; i < c.seconds * c.sourcePerSecond; ++i) {
+                clock.setTime(QTime(12, 0).addMSecs(i * 1000 / c.sourcePerSecond));
+                grey = i % 256;
+                if (c.source == SourceKind::WebPage) {
+                    recording.webMotionTick();
+                } else {
+                    QImage picture = greyFrame(grey);
+                    recording.deviceFrameArrived(picture);
+                }
+                recording.waitUntilWritten(); // an encoder that keeps up: no frame dropped
             }
-            recording.waitUntilWritten(); // an encoder that keeps up: no frame dropped
+            finish();
+            const auto stream = probeAvi(settings.picture.videoName);
+            ASSERT_TRUE(stream);
+            EXPECT_EQ(stream->frameRate, QStringLiteral("%1/1").arg(c.filePerSecond));
+            EXPECT_NEAR(stream->duration, c.seconds, 0.15 * c.seconds);
+            // H.264 holds a frame by encoding it again: one packet for every frame time.
+            if (stream->codec == QLatin1String("h264")) {
+                EXPECT_NEAR(stream->packets, stream->duration * c.filePerSecond, 0.5);
+            }
         }
-        finish();
-        const auto stream = probeAvi(settings.picture.videoName);
-        ASSERT_TRUE(stream) << c.what;
-        EXPECT_EQ(stream->frameRate, QStringLiteral("%1/1").arg(c.filePerSecond)) << c.what;
-        EXPECT_NEAR(stream->duration, c.seconds, 0.15 * c.seconds) << c.what;
     }
 }
 
@@ -526,6 +534,56 @@ TEST_F(RecordingControlTest, CaptureVideoTakesSavedPicturesAtOneFramePerSecondAn
     EXPECT_EQ(frameCount(*second), 1);
     EXPECT_EQ(frameCount(*third), 1);
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("capvideo.avi"))));
+}
+
+TEST(CaptureVideoName, KeepsAnMp4OrMatroskaEndingAndEndsInAviOtherwise)
+{
+    const QString stamp = QStringLiteral("130311_123208");
+    struct Case {
+        const char *name;
+        const char *expected;
+    };
+    for (const Case &c :
+         {Case{"/srv/cam/saved.mp4", "/srv/cam/saved130311_123208.mp4"},
+          Case{"/srv/cam/saved.MKV", "/srv/cam/saved130311_123208.MKV"},
+          Case{"/srv/cam/saved.avi", "/srv/cam/saved130311_123208.avi"},
+          Case{"/srv/cam/saved.mov", "/srv/cam/saved130311_123208.avi"},
+          Case{"/srv/cam/saved", "/srv/cam/saved130311_123208.avi"}, Case{"", "c:\\capvideotmp130311_123208.avi"}})
+        EXPECT_EQ(captureVideoFileName(QString::fromLatin1(c.name), stamp), QString::fromLatin1(c.expected)) << c.name;
+}
+
+// Whatever the compressor list says, an MP4 or Matroska capture video is
+// H.264 with one frame a second for each saved picture, and so is the next
+// one after a roll-over.
+TEST_F(RecordingControlTest, CaptureVideoNamedMp4OrMkvIsH264WithOneFramePerPicture)
+{
+    settings.video.recordSourceVideo = false;
+    settings.recordCaptureVideo = true;
+    settings.video.codec = 1;
+    for (const char *name : {"saved.mp4", "saved.MKV"}) {
+        SCOPED_TRACE(name);
+        settings.picture.captureVideoName = dir.filePath(QString::fromLatin1(name));
+        clock.setTime(QTime(13, 0, 0));
+        const QString first = captureVideoFileName(settings.picture.captureVideoName, stamp());
+        ASSERT_FALSE(recording.startCapture(first, stamp()));
+        for (int i = 0; i < 4; ++i)
+            recording.appendCaptureVideoFrame(greyFrame(40 * i));
+        clock.setTime(QTime(13, 10, 0));
+        const auto second = recording.rollOverCaptureVideo(stamp());
+        ASSERT_TRUE(second);
+        recording.appendCaptureVideoFrame(greyFrame(99));
+        finish();
+
+        for (const auto &[path, pictures] : {std::pair(first, 4), std::pair(*second, 1)}) {
+            EXPECT_TRUE(path.endsWith(QString::fromLatin1(name).mid(5))) << qPrintable(path);
+            const auto stream = probeAvi(path);
+            ASSERT_TRUE(stream) << qPrintable(path);
+            EXPECT_EQ(stream->codec, QStringLiteral("h264"));
+            EXPECT_EQ(stream->frameRate, QStringLiteral("1/1"));
+            EXPECT_EQ(stream->packets, pictures);
+            EXPECT_NEAR(stream->duration, pictures, 1.0);
+        }
+    }
 }
 
 TEST_F(RecordingControlTest, BothVideosUseTheCompressorChosenInTheList)

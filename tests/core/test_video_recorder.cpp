@@ -1,12 +1,14 @@
 #include "support/avi_probe.h"
 #include "support/file_size_limit.h"
 #include "support/wait_until.h"
+#include "video/avi_writer.h"
 #include "video/video_recorder.h"
 
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -165,18 +167,24 @@ TEST_F(RecorderTest, FileThatCannotBeCreatedIsReportedAtOnce)
 }
 
 // The writer thread hands the file to the system whenever it runs out of
-// frames: a process killed now leaves a file FFmpeg reads to the end.
+// frames: a process killed now leaves a file FFmpeg reads to the end, in
+// each container.
 TEST_F(RecorderTest, FileIsReadableWhileStillOpen)
 {
-    const QString path = file("open.avi");
-    const QString copy = file("open-copy.avi");
-    ASSERT_EQ(recorder_.create(path, 10, QStringLiteral("mp42")), std::nullopt);
-    for (int i = 0; i < 7; ++i)
-        recorder_.append(numberedFrame(QSize(160, 120), i));
-    recorder_.waitUntilWritten();
-    ASSERT_TRUE(QFile::copy(path, copy));
-    EXPECT_EQ(decodeAvi(copy).size(), 7u);
-    recorder_.close();
+    for (const char *name : {"open.avi", "open.mp4", "open.mkv"}) {
+        const QString path = file(name);
+        const QString copy = QStringLiteral("%1-copy.%2").arg(path, QFileInfo(path).suffix());
+        ASSERT_EQ(recorder_.create(path, 10, QStringLiteral("mp42")), std::nullopt);
+        for (int i = 0; i < 7; ++i)
+            recorder_.append(numberedFrame(QSize(160, 120), i));
+        recorder_.waitUntilWritten();
+        ASSERT_TRUE(QFile::copy(path, copy));
+        const auto stream = probeAvi(copy);
+        ASSERT_TRUE(stream) << name;
+        EXPECT_EQ(stream->codec, QString::fromLatin1(QByteArray(name).endsWith(".avi") ? "msmpeg4v2" : "h264"));
+        EXPECT_EQ(decodeAvi(copy).size(), 7u) << name;
+        recorder_.close();
+    }
 }
 
 TEST_F(RecorderTest, FailedWriteIsReportedWithTheFilesName)

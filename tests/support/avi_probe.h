@@ -1,7 +1,8 @@
 #pragma once
 
-// Reads AVI files back with FFmpeg's own tools: what ffprobe says of the
-// video stream and its packets, and the decoded frames as 24-bit pictures.
+// Reads recorded videos (AVI, MP4, Matroska) back with FFmpeg's own tools:
+// what ffprobe says of the video stream and its packets, and the decoded
+// frames as 24-bit pictures.
 
 #include <QByteArray>
 #include <QImage>
@@ -20,18 +21,23 @@
 namespace vorlinex::test {
 
 struct AviStream {
+    // The container as ffprobe names it: "avi", "mov,mp4,m4a,3gp,3g2,mj2", "matroska,webm".
+    QString container;
     QString codec;
     QString tag;
+    QString pixelFormat;
     int width = 0;
     int height = 0;
     QString frameRate;
     // The count the file's header states; the writer puts it there when it
     // finishes the file.
     int headerFrames = 0;
-    // Seconds of playing time, held frames included.
+    // Seconds of playing time, held frames included: the stream's, else the file's.
     double duration = 0;
     int packets = 0;
     int keyPackets = 0;
+    // The key packets' numbers, counted from 0.
+    std::vector<int> keyPacketNumbers;
     // Where each packet begins, in frame times: held frames leave gaps.
     std::vector<qint64> packetTimes;
 };
@@ -51,7 +57,9 @@ inline std::optional<AviStream> probeAvi(const QString &path)
         runTool(QStringLiteral("ffprobe"),
                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
                  QStringLiteral("v:0"), QStringLiteral("-show_entries"),
-                 QStringLiteral("stream=codec_name,codec_tag_string,width,height,time_base,nb_frames,duration"),
+                 QStringLiteral("stream=codec_name,codec_tag_string,pix_fmt,width,height,time_base,r_frame_rate,"
+                                "nb_frames,duration"),
+                 QStringLiteral("-show_entries"), QStringLiteral("format=format_name,duration"),
                  QStringLiteral("-show_entries"), QStringLiteral("packet=pts,flags"), QStringLiteral("-of"),
                  QStringLiteral("json"), path});
     const QJsonObject root = QJsonDocument::fromJson(output).object();
@@ -59,22 +67,32 @@ inline std::optional<AviStream> probeAvi(const QString &path)
     if (streams.isEmpty())
         return std::nullopt;
     const QJsonObject stream = streams.first().toObject();
+    const QJsonObject format = root.value(QStringLiteral("format")).toObject();
     AviStream result;
+    result.container = format.value(QStringLiteral("format_name")).toString();
     result.codec = stream.value(QStringLiteral("codec_name")).toString();
     result.tag = stream.value(QStringLiteral("codec_tag_string")).toString();
+    result.pixelFormat = stream.value(QStringLiteral("pix_fmt")).toString();
     result.width = stream.value(QStringLiteral("width")).toInt();
     result.height = stream.value(QStringLiteral("height")).toInt();
-    // The rate the file states, its time base turned over: a clip with held
-    // frames leaves gaps between packets, from which ffprobe would guess another.
+    // The rate an AVI states is its time base turned over: a clip with held
+    // frames leaves gaps between packets, from which ffprobe would guess
+    // another. The other containers count in finer units, and their frames
+    // follow each other without gaps at the rate ffprobe reads from them.
     const QStringList timeBase = stream.value(QStringLiteral("time_base")).toString().split(QLatin1Char('/'));
-    if (timeBase.size() == 2)
+    if (result.container != QLatin1String("avi"))
+        result.frameRate = stream.value(QStringLiteral("r_frame_rate")).toString();
+    else if (timeBase.size() == 2)
         result.frameRate = timeBase[1] + QLatin1Char('/') + timeBase[0];
     result.headerFrames = stream.value(QStringLiteral("nb_frames")).toString().toInt();
-    result.duration = stream.value(QStringLiteral("duration")).toString().toDouble();
+    const QString duration = stream.value(QStringLiteral("duration")).toString();
+    result.duration = (duration.isEmpty() ? format.value(QStringLiteral("duration")).toString() : duration).toDouble();
     for (const QJsonValue &packet : root.value(QStringLiteral("packets")).toArray()) {
-        ++result.packets;
-        if (packet.toObject().value(QStringLiteral("flags")).toString().startsWith(QLatin1Char('K')))
+        if (packet.toObject().value(QStringLiteral("flags")).toString().startsWith(QLatin1Char('K'))) {
             ++result.keyPackets;
+            result.keyPacketNumbers.push_back(result.packets);
+        }
+        ++result.packets;
         result.packetTimes.push_back(packet.toObject().value(QStringLiteral("pts")).toInteger());
     }
     return result;

@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -208,30 +209,81 @@ TEST_F(RecordingWindowTest, TheSettingsDialogListsTheCompressorsAndShowsTheChose
     dialog->hide();
 }
 
-TEST(RecordingProgram, AClipCutOffBySigkillStaysReadableUpToItsLastSecond)
+// The real program killed while it records, in each container: the clip and
+// the capture video hold every frame an outside reader saw before the kill.
+TEST(RecordingProgram, RecordingsCutOffBySigkillStayReadableUpToTheirLastSecond)
 {
-    TempStation station;
-    station.write(QStringLiteral("vorlinex.ini"),
-                  "[Zeit]\r\nSecMin=1\r\nWert=2\r\n[Program]\r\nHide=0\r\n[Kamera]\r\nAddr=about:blank\r\n"
-                  "[Bild]\r\nVideo=web.avi\r\n[Video]\r\nAVI=1\r\nSize=0\r\nFrames=2\r\n");
-    HelperProcess program;
-    program.start(QStringLiteral(VORLINEX_PROGRAM),
-                  {QStringLiteral("--station"), station.path(), QStringLiteral("START")});
-    ASSERT_TRUE(program.waitForStarted(10000));
+    struct Case {
+        const char *what;
+        const char *settings; // lines of the settings file
+        bool simulatedDevice;
+        const char *clip;
+        const char *captureVideo; // a pattern for the stamped name; none when empty
+        const char *codec;
+    };
+    const Case cases[] = {
+        {"the web page in AVI",
+         "[Zeit]\nSecMin=1\nWert=2\n[Program]\nHide=0\n[Kamera]\nAddr=about:blank\n[Bild]\nVideo=web.avi\n"
+         "[Video]\nAVI=1\nSize=0\nFrames=2\n",
+         false, "web.avi", "", "rawvideo"},
+        // A picture a second into the capture video; a compressor chosen, which H.264 leaves aside.
+        {"the simulated device and the saved pictures in MP4",
+         "[Zeit]\nSecMin=1\nWert=1\n[Program]\nHide=0\n[Capture]\nGerät=1\nVideo=1\n[Bild]\nVideo=device.mp4\n"
+         "CapVideo=saved.mp4\n[Video]\nGerät=0\nFormat=0\nAVI=1\nSize=0\nFrames=5\nCodec=1\n",
+         true, "device.mp4", "saved*.mp4", "h264"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempStation station;
+        station.write(QStringLiteral("vorlinex.ini"),
+                      QString::fromUtf8(c.settings).replace(QLatin1Char('\n'), QStringLiteral("\r\n")).toLatin1());
+        HelperProcess program;
+        if (c.simulatedDevice) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("VORLINEX_SIMULATED_VIDEO"), QStringLiteral("1"));
+            program.setProcessEnvironment(environment);
+        }
+        program.start(QStringLiteral(VORLINEX_PROGRAM),
+                      {QStringLiteral("--station"), station.path(), QStringLiteral("START")});
+        ASSERT_TRUE(program.waitForStarted(10000));
 
-    // The program writes on; the test looks at the file as an outside reader would.
-    const QString clip = station.file(QStringLiteral("web.avi"));
-    int readable = 0;
-    for (QDeadlineTimer deadline(60000); readable < 3 && !deadline.hasExpired(); QThread::msleep(300)) {
+        // The program writes on; the test looks at the files as an outside reader would.
+        const QString clip = station.file(QString::fromLatin1(c.clip));
+        const auto captureVideo = [&] {
+            const QStringList found =
+                QDir(station.path()).entryList({QString::fromLatin1(c.captureVideo)}, QDir::Files, QDir::Name);
+            return found.isEmpty() ? QString() : station.file(found.first());
+        };
+        const auto packets = [](const QString &path) {
+            const auto stream = path.isEmpty() ? std::nullopt : probeAvi(path);
+            return stream ? stream->packets : 0;
+        };
+        int readable = 0;
+        int pictures = 0;
+        for (QDeadlineTimer deadline(60000);
+             (readable < 3 || (*c.captureVideo && pictures < 2)) && !deadline.hasExpired(); QThread::msleep(300)) {
+            readable = packets(clip);
+            if (*c.captureVideo)
+                pictures = packets(captureVideo());
+        }
+        ::kill(static_cast<pid_t>(program.processId()), SIGKILL);
+        ASSERT_TRUE(program.waitForFinished(10000));
+        ASSERT_GE(readable, 3) << "the clip never showed three frames";
+
         const auto stream = probeAvi(clip);
-        readable = stream ? stream->packets : 0;
+        ASSERT_TRUE(stream);
+        EXPECT_EQ(stream->codec, QString::fromLatin1(c.codec));
+        EXPECT_GE(static_cast<int>(decodeAvi(clip).size()), readable)
+            << "every frame seen before the kill is still there";
+        if (*c.captureVideo) {
+            ASSERT_GE(pictures, 2) << "the capture video never showed two pictures";
+            const auto saved = probeAvi(captureVideo());
+            ASSERT_TRUE(saved);
+            EXPECT_EQ(saved->codec, QString::fromLatin1(c.codec));
+            EXPECT_EQ(saved->frameRate, QStringLiteral("1/1"));
+            EXPECT_GE(saved->packets, pictures);
+        }
     }
-    ::kill(static_cast<pid_t>(program.processId()), SIGKILL);
-    ASSERT_TRUE(program.waitForFinished(10000));
-    ASSERT_GE(readable, 3) << "the clip never showed three frames";
-
-    const std::vector<QImage> frames = decodeAvi(clip);
-    EXPECT_GE(static_cast<int>(frames.size()), readable) << "every frame seen before the kill is still there";
 }
 
 } // namespace

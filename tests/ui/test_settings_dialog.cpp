@@ -177,6 +177,46 @@ TEST_F(SettingsDialogLayoutTest, TabGoesDownThePageGroupByGroupAndEndsOnOk)
             << groups.at(i)->toolTip().toStdString();
 }
 
+// The note beside the compressor list shows while either video's name is
+// recorded as H.264, whether typed or loaded from the settings.
+TEST_F(SettingsDialogLayoutTest, TheH264NoteShowsWhileAVideosNameEndsInMp4OrMkv)
+{
+    const SettingsDialog::Controls &ui = dialog.controls();
+    EXPECT_EQ(ui.h264NoteLabel->text(),
+              QStringLiteral("Für .mp4 und .mkv wird H.264 geschrieben; die Kompressor-Wahl gilt nur für AVI."));
+    struct Case {
+        const char *clip;
+        const char *captureVideo;
+        bool typed; // else loaded from the settings
+        bool shown;
+    };
+    const Case cases[] = {
+        {"cap.avi", "capvideo.avi", true, false},  {"clip.mp4", "capvideo.avi", true, true},
+        {"cap.avi", "zeitraffer.MKV", true, true}, {"clip.mp4.avi", "clip.mkv.jpg", true, false},
+        {"clip.Mp4", "clip.mkv", true, true},      {"cap.avi", "capvideo.mkv", false, true},
+        {"cap.avi", "capvideo.avi", false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.clip) + " " + c.captureVideo);
+        settings.video.recordSourceVideo = true;
+        settings.recordCaptureVideo = true;
+        if (c.typed) {
+            dialog.loadFromSettings();
+            for (auto [field, name] :
+                 {std::pair(ui.videoNameEdit, c.clip), std::pair(ui.captureVideoNameEdit, c.captureVideo)}) {
+                field->edit()->selectAll();
+                QTest::keyClicks(field->edit(), QString::fromLatin1(name));
+                EXPECT_EQ(field->text(), QString::fromLatin1(name));
+            }
+        } else {
+            settings.picture.videoName = QString::fromLatin1(c.clip);
+            settings.picture.captureVideoName = QString::fromLatin1(c.captureVideo);
+            dialog.loadFromSettings();
+        }
+        EXPECT_EQ(ui.h264NoteLabel->isVisible(), c.shown);
+    }
+}
+
 // The texts a field shows at the ends of its range.
 QStringList extremeTexts(QAbstractSpinBox *field)
 {
@@ -587,6 +627,60 @@ TEST_F(SettingsDialogInStationTest, ConfigSetsTheChosenMpeg4CompressorsQualityAn
         EXPECT_EQ(loadCompressorOptions(file, QStringLiteral("xvid")).quality, 12);
     }));
     EXPECT_EQ(window.settings().video.codec, xvid) << "recordings go on using the list's compressor";
+}
+
+// While a video's name is recorded as H.264, "Config" sets the H.264 rate
+// factor instead of the chosen compressor's quality, which it leaves alone.
+TEST_F(SettingsDialogInStationTest, ConfigSetsTheH264RateFactorWhileAVideoIsRecordedAsH264)
+{
+    const QString file = station.file(kCompressorOptionsFileName);
+    const int xvid = dialog->controls().compressorCombo->findText(QStringLiteral("Xvid MPEG-4 Codec"));
+    ASSERT_GT(xvid, 0);
+    // What the compressor's dialog showed: its name, the range and the value of its field.
+    struct Shown {
+        QString name;
+        int minimum = -1;
+        int maximum = -1;
+        int value = -1;
+    };
+    const auto configure = [&](int newValue) {
+        Shown shown;
+        EXPECT_TRUE(clickConfig(*dialog, [&](QDialog &compressor) {
+            auto *name = compressor.findChild<QLabel *>(QStringLiteral("compressorName"));
+            auto *field = compressor.findChild<QSpinBox *>(QStringLiteral("qualitySpin"));
+            ASSERT_NE(name, nullptr);
+            ASSERT_NE(field, nullptr);
+            shown = Shown{name->text(), field->minimum(), field->maximum(), field->value()};
+            field->setValue(newValue);
+            auto *buttons = compressor.findChild<QDialogButtonBox *>();
+            ASSERT_NE(buttons, nullptr);
+            QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        }));
+        return shown;
+    };
+    ASSERT_TRUE(withDialogOpen([&] {
+        dialog->controls().compressorCombo->setCurrentIndex(xvid);
+        for (FileNameEdit *name : {dialog->controls().videoNameEdit, dialog->controls().captureVideoNameEdit}) {
+            SCOPED_TRACE(name->text().toStdString());
+            const QString kept = name->text();
+            name->edit()->setText(QStringLiteral("aufnahme.mp4"));
+            const Shown h264 = configure(30);
+            EXPECT_EQ(h264.name, QStringLiteral("H.264"));
+            EXPECT_EQ(h264.minimum, 0);
+            EXPECT_EQ(h264.maximum, 51);
+            EXPECT_EQ(h264.value, name == dialog->controls().videoNameEdit ? kDefaultH264Crf : 30);
+            EXPECT_EQ(loadCompressorOptions(file, QStringLiteral("xvid")),
+                      (CompressorOptions{kDefaultCompressorQuality, 30}))
+                << "the rate factor is stored, the compressor's quality untouched";
+            name->edit()->setText(kept);
+        }
+        const Shown avi = configure(12);
+        EXPECT_EQ(avi.name, QStringLiteral("Xvid MPEG-4 Codec"));
+        EXPECT_EQ(avi.minimum, kBestCompressorQuality);
+        EXPECT_EQ(avi.maximum, kLowestCompressorQuality);
+        EXPECT_EQ(avi.value, kDefaultCompressorQuality);
+    }));
+    EXPECT_EQ(loadCompressorOptions(file, QStringLiteral("xvid")), (CompressorOptions{12, 30}));
 }
 
 } // namespace
