@@ -1,5 +1,6 @@
 #include "gui/ftp_window.h"
 
+#include "base/event_pump.h"
 #include "ftp/ftp_settings_store.h"
 #include "gui/station_icon.h"
 
@@ -133,7 +134,7 @@ void FtpWindow::buildControls()
     // Leaving a field closes the connection, so that the next job uses the new values.
     for (QLineEdit *edit :
          {ui_.serverEdit, ui_.userEdit, ui_.firstUploadNameEdit, ui_.secondUploadNameEdit, ui_.remoteFolderEdit})
-        connect(edit, &QLineEdit::editingFinished, &job_, &FtpUploadJob::closeConnection);
+        connect(edit, &QLineEdit::editingFinished, this, &FtpWindow::closeConnectionForNewValues);
     connect(ui_.passwordEdit, &QLineEdit::editingFinished, this, &FtpWindow::onPasswordEditFinished);
 
     ui_.runAsThreadCheck = makeCheckBox(this, QStringLiteral("als Thread"), {}, settings_.thread);
@@ -242,9 +243,18 @@ void FtpWindow::onUploadButtonClicked()
         job_.upload();
 }
 
+void FtpWindow::closeConnectionForNewValues()
+{
+    // A field is left when a click or key takes the focus elsewhere, before
+    // that click is whole: the "Upload" click that ended the editing runs
+    // its job after the log-off, instead of losing its release inside it.
+    const UserInputHold hold;
+    job_.closeConnection();
+}
+
 void FtpWindow::onPasswordEditFinished()
 {
-    job_.closeConnection();
+    closeConnectionForNewValues();
     job_.setPassword(settings_.password);
 }
 

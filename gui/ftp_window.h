@@ -76,6 +76,8 @@ private:
     // password that is not kept, write the "FTP" section.
     void runCloseSteps();
     void onUploadButtonClicked();
+    // Leaving a field: the next job connects with the new values.
+    void closeConnectionForNewValues();
     void onPasswordEditFinished();
     void onClearButtonClicked();
     void showErrorList();
