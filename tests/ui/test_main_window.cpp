@@ -8,6 +8,7 @@
 #include "image/picture_folder_model.h"
 #include "support/desktop_session.h"
 #include "support/page_server.h"
+#include "support/qt_printing.h"
 #include "support/running_station_test.h"
 
 #include <gtest/gtest.h>
@@ -308,19 +309,6 @@ TEST_F(StationWindowTest, CommandLineStartWaitsTheGivenMinutes)
     }
 }
 
-TEST_F(StationWindowTest, AnUploadWithoutAPasswordIsReportedWithoutHoldingTheSession)
-{
-    PageServer page(kRedPage);
-    writeSettings(
-        {"[Zeit]", "SecMin=1", "Wert=1", "[Program]", "Hide=0", "[Kamera]", "Addr=" + page.url(), "[FTP]", "Upload=1"});
-    startStation({"START"});
-    ASSERT_TRUE(waitUntil([&] { return window->session().captureCount() >= 3; }, 20000))
-        << "a box that waits for an answer would hold the session at its first upload";
-    EXPECT_TRUE(window->errorBoxText().startsWith(QStringLiteral("It`s Emty !\n\n(")))
-        << window->errorBoxText().toStdString();
-    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
-}
-
 // The titles of the X server's top-level windows, bottom first, as it stacks them.
 QStringList stackingOrder()
 {
@@ -333,6 +321,25 @@ QStringList stackingOrder()
         if (const QRegularExpressionMatch m = child.match(line); m.hasMatch())
             order.prepend(m.captured(1));
     return order;
+}
+
+TEST_F(StationWindowTest, AnUploadWithoutAPasswordIsReportedAsFailedWithoutHoldingTheSession)
+{
+    PageServer page(kRedPage);
+    writeSettings(
+        {"[Zeit]", "SecMin=1", "Wert=1", "[Program]", "Hide=0", "[Kamera]", "Addr=" + page.url(), "[FTP]", "Upload=1"});
+    startStation({"START"});
+    ASSERT_TRUE(waitUntil([&] { return window->session().captureCount() >= 3; }, 20000))
+        << "a box that waits for an answer would hold the session at its first upload";
+    EXPECT_TRUE(window->errorBoxText().startsWith(QStringLiteral("It`s Emty !\n\n(")))
+        << window->errorBoxText().toStdString();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
+
+    // Between two ticks: the refused upload looks like a failed one, and the count is of pictures, as ever.
+    const QString count = QString::number(window->session().captureCount());
+    EXPECT_EQ(window->lampColor(Lamp::Ftp), LampColor::Grey);
+    EXPECT_EQ(window->statusText(StatusPanel::Source), QStringLiteral("FTP password error ! ") + count);
+    EXPECT_EQ(window->statusText(StatusPanel::Count), QStringLiteral("FTP-Count: ") + count);
 }
 
 TEST_F(StationWindowTest, TheHttpWindowComesAboveTheCapturingMainWindowAtItsButton)
