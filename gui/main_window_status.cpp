@@ -100,8 +100,13 @@ void MainWindow::showError(const QString &text, const QString &caption)
     }
     errorBox_->setWindowTitle(caption.isEmpty() ? windowTitle() : caption);
     errorBox_->setText(errorBoxText());
-    if (!presentMessage_)
+    if (!presentMessage_) {
+        // Each new text comes to the front: the stay-on-top main window, put
+        // back on top after a dialog, would otherwise keep the box covered.
         errorBox_->show();
+        errorBox_->raise();
+        errorBox_->activateWindow();
+    }
 }
 
 QString MainWindow::errorBoxText() const

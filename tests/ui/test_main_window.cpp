@@ -2,6 +2,7 @@
 // a page served from 127.0.0.1 and of the desktop, the files it writes, the
 // close, and the one-shot restart.
 
+#include "gui/ftp_window.h"
 #include "gui/http_server_window.h"
 #include "gui/picture_browser.h"
 #include "image/picture_file.h"
@@ -22,10 +23,13 @@
 #include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QWebEngineView>
 
@@ -340,6 +344,25 @@ TEST_F(StationWindowTest, AnUploadWithoutAPasswordIsReportedAsFailedWithoutHoldi
     EXPECT_EQ(window->lampColor(Lamp::Ftp), LampColor::Grey);
     EXPECT_EQ(window->statusText(StatusPanel::Source), QStringLiteral("FTP password error ! ") + count);
     EXPECT_EQ(window->statusText(StatusPanel::Count), QStringLiteral("FTP-Count: ") + count);
+
+    // The error box as a person meets it: it comes to the front with each new text.
+    window->setMessagePresenter({});
+    auto *box = window->findChild<QMessageBox *>(QStringLiteral("errorBox"));
+    ASSERT_NE(box, nullptr);
+    const auto inFront = [&] {
+        const QStringList order = stackingOrder();
+        return box->isVisible() && QApplication::activeWindow() == box
+            && order.indexOf(box->windowTitle()) > order.indexOf(window->windowTitle());
+    };
+    ASSERT_TRUE(waitUntil(inFront, 10000)) << "the next refused upload shows the box";
+    // Closing the FTP window puts the stay-on-top main window back over everything, the box included.
+    auto *ftpWindow = window->findChild<FtpWindow *>();
+    ASSERT_NE(ftpWindow, nullptr);
+    QTimer::singleShot(500, ftpWindow, [ftpWindow] { ftpWindow->controls().okButton->click(); });
+    captureBar().ftpButton->click();
+    ASSERT_TRUE(waitUntil([&] { return !inFront(); }, 5000));
+    EXPECT_TRUE(waitUntil(inFront, 10000)) << "the next refused upload brings the box to the front again";
+    EXPECT_TRUE(box->text().startsWith(QStringLiteral("It`s Emty !"))) << box->text().toStdString();
 }
 
 TEST_F(StationWindowTest, TheHttpWindowComesAboveTheCapturingMainWindowAtItsButton)
