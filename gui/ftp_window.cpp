@@ -67,13 +67,7 @@ FtpWindow::FtpWindow(FtpSettings &settings, FtpSettingsStore &store, FtpUploadJo
     showErrorList();
 
     connect(&job_, &FtpUploadJob::errorListChanged, this, &FtpWindow::showErrorList);
-    connect(&job_, &FtpUploadJob::messageBoxRequested, this, [this](const QString &text, const QString &caption) {
-        // A box that waits for an answer would stop an unattended session at its next upload.
-        if (isVisible())
-            messageBox_(text, caption);
-        else
-            emit unattendedMessage(text, caption);
-    });
+    connect(&job_, &FtpUploadJob::messageBoxRequested, this, &FtpWindow::report);
     connect(&job_, &FtpUploadJob::uploadButtonChanged, this, [this](const QString &caption, bool enabled) {
         ui_.uploadButton->setText(caption);
         ui_.uploadButton->setEnabled(enabled);
@@ -221,12 +215,36 @@ void FtpWindow::showErrorList()
     ui_.errorListView->setPlainText(job_.errorList().join(u'\n'));
 }
 
+void FtpWindow::report(const QString &text, const QString &caption)
+{
+    // A box that waits for an answer would stop an unattended session at its next upload.
+    if (isVisible())
+        messageBox_(text, caption);
+    else
+        emit unattendedMessage(text, caption);
+}
+
+void FtpWindow::done(int result)
+{
+    if (settings_.autoUpload && closeEmptiesPassword())
+        report(QStringLiteral(
+                   "Das Passwort wird nicht gespeichert: ohne Passwort finden keine automatischen Uploads statt."),
+               windowTitle());
+    QDialog::done(result);
+}
+
+bool FtpWindow::closeEmptiesPassword() const
+{
+    return !settings_.keepPassword && !settings_.password.isEmpty()
+        && store_.passwordOrigin() == FtpSettingsStore::PasswordOrigin::Typed;
+}
+
 void FtpWindow::runCloseSteps()
 {
     job_.closeConnection();
     job_.saveErrorList();
     job_.setPassword(settings_.password);
-    if (!settings_.keepPassword) {
+    if (closeEmptiesPassword()) {
         settings_.password.clear();
         ui_.passwordEdit->clear();
     }
