@@ -9,7 +9,7 @@
 #include "support/recording_power_actions.h"
 #include "support/temp_station.h"
 #include "support/wait_until.h"
-#include "support/x11_click.h"
+#include "support/x_server.h"
 
 #include <gtest/gtest.h>
 
