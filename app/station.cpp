@@ -32,7 +32,7 @@ class Station::FtpUploads final : public Uploads {
 public:
     FtpUploads(FtpUploadJob &job, const FtpSettings &settings) : job_(job), settings_(settings) {}
     bool readyForUpload() override { return job_.checkReadiness(); }
-    void upload() override { job_.upload(); }
+    bool upload() override { return job_.upload(); }
     QString firstUploadName() const override { return settings_.fileName1; }
     void disconnect() override { job_.disconnectAndSaveErrors(); }
     void stopReadinessCheck() override { job_.stopReadinessCheck(); }

@@ -6,9 +6,21 @@
 
 namespace vorlinex {
 
+namespace {
+
+// The waits run on the user-interface thread alone; each thread counts its own holds.
+thread_local int userInputHolds = 0;
+
+QEventLoop::ProcessEventsFlags waitFlags()
+{
+    return userInputHolds > 0 ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents;
+}
+
+} // namespace
+
 void processPendingMessages()
 {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QCoreApplication::processEvents(waitFlags());
 }
 
 void waitProcessing(int milliseconds)
@@ -19,7 +31,7 @@ void waitProcessing(int milliseconds)
     }
     QEventLoop loop;
     QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
+    loop.exec(waitFlags());
 }
 
 void waitWhile(const std::function<bool()> &condition)
@@ -31,7 +43,17 @@ void waitWhile(const std::function<bool()> &condition)
     QTimer heartbeat;
     heartbeat.start(50);
     while (condition())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents(waitFlags() | QEventLoop::WaitForMoreEvents);
+}
+
+UserInputHold::UserInputHold()
+{
+    ++userInputHolds;
+}
+
+UserInputHold::~UserInputHold()
+{
+    --userInputHolds;
 }
 
 } // namespace vorlinex

@@ -292,10 +292,11 @@ void CaptureSession::tick(Sender caller)
         // Shows the status before the transfer; the capture timer is still off.
         processPendingMessages();
         uploadBusy_ = true;
-        ports_.uploads.upload();
+        const bool uploaded = ports_.uploads.upload();
         ports_.status.setText(StatusPanel::Count, QStringLiteral("FTP-Count: ") + QString::number(captureCount_));
         uploadBusy_ = false;
-        ports_.status.setLamp(Lamp::Ftp, LampColor::Green);
+        // A failed or refused upload must not look like one that went: grey is "kein FTP-Transfer möglich".
+        ports_.status.setLamp(Lamp::Ftp, uploaded ? LampColor::Green : LampColor::Grey);
     }
 
     // A stop that came while the picture was made or uploaded, or during this last look, ends the session here.

@@ -43,8 +43,9 @@ public:
     virtual ~Uploads() = default;
     // The readiness check: may an automatic upload start now?
     virtual bool readyForUpload() = 0;
-    // Runs the upload job; returns when it is over.
-    virtual void upload() = 0;
+    // Runs the upload job; returns when it is over, false when it failed
+    // (the job has reported why).
+    virtual bool upload() = 0;
     virtual QString firstUploadName() const = 0;
     // Full stop: abort and disconnect, save the error list.
     virtual void disconnect() = 0;

@@ -17,14 +17,22 @@ std::optional<QString> FtpSettingsStore::read()
 {
     std::optional<QString> failed = readSettingsFile(settings_, iniPath_);
     filePassword_ = settings_.password;
-    if (settings_.keepPassword) {
-        if (const SecretLookup kept = lookupFtpPassword(); kept.password)
-            settings_.password = *kept.password;
-    }
+    secretStorePassword_ = settings_.keepPassword ? lookupFtpPassword().password : std::nullopt;
+    if (secretStorePassword_)
+        settings_.password = *secretStorePassword_;
     outsidePassword_ = ftpPasswordFromEnvironment();
     if (outsidePassword_)
         settings_.password = *outsidePassword_;
     return failed;
+}
+
+FtpSettingsStore::PasswordOrigin FtpSettingsStore::passwordOrigin() const
+{
+    if (outsidePassword_ && settings_.password == *outsidePassword_)
+        return PasswordOrigin::Environment;
+    if (secretStorePassword_ && settings_.password == *secretStorePassword_)
+        return PasswordOrigin::SecretStore;
+    return PasswordOrigin::Typed;
 }
 
 std::optional<QString> FtpSettingsStore::write() const

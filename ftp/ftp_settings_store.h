@@ -25,12 +25,19 @@ public:
     // environment is written nowhere: file and store keep what they had.
     std::optional<QString> write() const;
 
+    // Where the password in use came from. The environment and the secret
+    // store give theirs for the whole run; any other password was typed
+    // (and perhaps kept, scrambled, in the settings file since).
+    enum class PasswordOrigin { Typed, Environment, SecretStore };
+    PasswordOrigin passwordOrigin() const;
+
 private:
     FtpSettings &settings_;
     QString iniPath_;
     // The password as read from the file, kept there while an outside one is used.
     QString filePassword_;
     std::optional<QString> outsidePassword_;
+    std::optional<QString> secretStorePassword_;
 };
 
 } // namespace vorlinex

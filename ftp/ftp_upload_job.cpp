@@ -38,21 +38,23 @@ FtpLogin FtpUploadJob::loginValues() const
     return FtpLogin{settings_.server, settings_.user, password_, settings_.passive};
 }
 
-void FtpUploadJob::upload()
+bool FtpUploadJob::upload()
 {
-    runJob(settings_.thread ? Variant::Thread : Variant::Foreground);
+    return runJob(settings_.thread ? Variant::Thread : Variant::Foreground);
 }
 
-void FtpUploadJob::uploadInForeground()
+bool FtpUploadJob::uploadInForeground()
 {
-    runJob(Variant::Foreground);
+    return runJob(Variant::Foreground);
 }
 
-void FtpUploadJob::runJob(Variant variant)
+bool FtpUploadJob::runJob(Variant variant)
 {
     if (settings_.password.isEmpty()) {
+        // Said in the status bar as every failed upload is: the box alone may be covered, or closed unread.
+        emit statusChanged(QStringLiteral("FTP password error ! ") + QString::number(session_.captureCount()));
         emit messageBoxRequested(QStringLiteral("It`s Emty !"), QStringLiteral("Password Error!"));
-        return;
+        return false;
     }
     const bool foreground = variant == Variant::Foreground;
     if (foreground)
@@ -73,10 +75,11 @@ void FtpUploadJob::runJob(Variant variant)
         connectionError = client_.connectTo(settings_.directory);
     }
 
+    bool delivered = false;
     if (client_.isConnected()) {
         // While the files go, the button stops them.
         emit uploadButtonChanged(kAbortUpload, true);
-        transferFiles();
+        delivered = transferFiles();
         if (settings_.autoQuit && client_.isConnected()) {
             if (client_.isTransferring())
                 client_.abortTransfer();
@@ -92,10 +95,12 @@ void FtpUploadJob::runJob(Variant variant)
     jobRunning_ = false;
     if (foreground)
         session_.setUploadRunning(false);
+    return delivered && !connectionError;
 }
 
-void FtpUploadJob::transferFiles()
+bool FtpUploadJob::transferFiles()
 {
+    bool delivered = true;
     if (!settings_.fileName1.isEmpty()) {
         const QString remoteName = QFileInfo(settings_.fileName1).fileName();
         const QString temporaryName = QLatin1Char('X') + remoteName;
@@ -113,6 +118,7 @@ void FtpUploadJob::transferFiles()
         if (failure) {
             logStepError(step, *failure);
             closeConnection();
+            delivered = false;
         }
     }
     if (!settings_.fileName2.isEmpty() && client_.isConnected()) {
@@ -121,6 +127,7 @@ void FtpUploadJob::transferFiles()
             client_.upload(settings_.fileName2, QFileInfo(settings_.fileName2).fileName());
         Q_UNUSED(ignored);
     }
+    return delivered;
 }
 
 void FtpUploadJob::logStepError(const QString &step, const QString &reason)

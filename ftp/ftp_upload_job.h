@@ -38,10 +38,13 @@ public:
     ~FtpUploadJob() override;
 
     // The upload request: runs the variant that "als Thread" chooses and
-    // returns when the job is over. Failures are reported, never returned.
-    void upload();
+    // returns when the job is over. Failures are reported where they happen;
+    // the result only tells the caller whether the job failed: false when it
+    // was refused before connecting (no password), or a connection error or
+    // a failed copy or rename of file 1 was reported.
+    bool upload();
     // The foreground variant, whatever "als Thread" says.
-    void uploadInForeground();
+    bool uploadInForeground();
     // Stops a running transfer (the "Abort Upload" button).
     void abortUpload() { client_.abortTransfer(); }
     bool jobRunning() const { return jobRunning_; }
@@ -101,8 +104,9 @@ private:
     // connection without the capture count.
     enum class Variant { Foreground, Thread };
 
-    void runJob(Variant variant);
-    void transferFiles();
+    bool runJob(Variant variant);
+    // False when file 1 did not arrive under its name.
+    bool transferFiles();
     void logStepError(const QString &step, const QString &reason);
     void logConnectionError(Variant variant, const QString &reason);
     void addErrorLine(const QString &line);

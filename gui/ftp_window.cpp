@@ -1,5 +1,6 @@
 #include "gui/ftp_window.h"
 
+#include "base/event_pump.h"
 #include "ftp/ftp_settings_store.h"
 #include "gui/station_icon.h"
 
@@ -66,13 +67,7 @@ FtpWindow::FtpWindow(FtpSettings &settings, FtpSettingsStore &store, FtpUploadJo
     showErrorList();
 
     connect(&job_, &FtpUploadJob::errorListChanged, this, &FtpWindow::showErrorList);
-    connect(&job_, &FtpUploadJob::messageBoxRequested, this, [this](const QString &text, const QString &caption) {
-        // A box that waits for an answer would stop an unattended session at its next upload.
-        if (isVisible())
-            messageBox_(text, caption);
-        else
-            emit unattendedMessage(text, caption);
-    });
+    connect(&job_, &FtpUploadJob::messageBoxRequested, this, &FtpWindow::report);
     connect(&job_, &FtpUploadJob::uploadButtonChanged, this, [this](const QString &caption, bool enabled) {
         ui_.uploadButton->setText(caption);
         ui_.uploadButton->setEnabled(enabled);
@@ -133,7 +128,7 @@ void FtpWindow::buildControls()
     // Leaving a field closes the connection, so that the next job uses the new values.
     for (QLineEdit *edit :
          {ui_.serverEdit, ui_.userEdit, ui_.firstUploadNameEdit, ui_.secondUploadNameEdit, ui_.remoteFolderEdit})
-        connect(edit, &QLineEdit::editingFinished, &job_, &FtpUploadJob::closeConnection);
+        connect(edit, &QLineEdit::editingFinished, this, &FtpWindow::closeConnectionForNewValues);
     connect(ui_.passwordEdit, &QLineEdit::editingFinished, this, &FtpWindow::onPasswordEditFinished);
 
     ui_.runAsThreadCheck = makeCheckBox(this, QStringLiteral("als Thread"), {}, settings_.thread);
@@ -220,12 +215,36 @@ void FtpWindow::showErrorList()
     ui_.errorListView->setPlainText(job_.errorList().join(u'\n'));
 }
 
+void FtpWindow::report(const QString &text, const QString &caption)
+{
+    // A box that waits for an answer would stop an unattended session at its next upload.
+    if (isVisible())
+        messageBox_(text, caption);
+    else
+        emit unattendedMessage(text, caption);
+}
+
+void FtpWindow::done(int result)
+{
+    if (settings_.autoUpload && closeEmptiesPassword())
+        report(QStringLiteral(
+                   "Das Passwort wird nicht gespeichert: ohne Passwort finden keine automatischen Uploads statt."),
+               windowTitle());
+    QDialog::done(result);
+}
+
+bool FtpWindow::closeEmptiesPassword() const
+{
+    return !settings_.keepPassword && !settings_.password.isEmpty()
+        && store_.passwordOrigin() == FtpSettingsStore::PasswordOrigin::Typed;
+}
+
 void FtpWindow::runCloseSteps()
 {
     job_.closeConnection();
     job_.saveErrorList();
     job_.setPassword(settings_.password);
-    if (!settings_.keepPassword) {
+    if (closeEmptiesPassword()) {
         settings_.password.clear();
         ui_.passwordEdit->clear();
     }
@@ -242,9 +261,18 @@ void FtpWindow::onUploadButtonClicked()
         job_.upload();
 }
 
+void FtpWindow::closeConnectionForNewValues()
+{
+    // A field is left when a click or key takes the focus elsewhere, before
+    // that click is whole: the "Upload" click that ended the editing runs
+    // its job after the log-off, instead of losing its release inside it.
+    const UserInputHold hold;
+    job_.closeConnection();
+}
+
 void FtpWindow::onPasswordEditFinished()
 {
-    job_.closeConnection();
+    closeConnectionForNewValues();
     job_.setPassword(settings_.password);
 }
 

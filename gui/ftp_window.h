@@ -60,14 +60,18 @@ public:
 
 signals:
     void settingsWriteFailed(const QString &message);
-    // A message of the upload job while nobody has this window open: the
-    // station shows it without stopping to wait for an answer.
+    // A message while nobody has this window open (of the upload job, or of
+    // a close that no person made): the station shows it without stopping
+    // to wait for an answer.
     void unattendedMessage(const QString &text, const QString &caption);
 
 protected:
     // No automatic upload starts while the window is open.
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    // However the window is closed; says first, while it is still up, when
+    // the close leaves the automatic uploads without a password.
+    void done(int result) override;
 
 private:
     void buildControls();
@@ -75,7 +79,15 @@ private:
     // However the window is left: log off, save the error list, drop a
     // password that is not kept, write the "FTP" section.
     void runCloseSteps();
+    // A typed password that is not to be kept goes with the close; one from
+    // the environment or the secret store stays for the run.
+    bool closeEmptiesPassword() const;
+    // In a box while a person has the window open; else handed to the
+    // station, which shows it without waiting for an answer.
+    void report(const QString &text, const QString &caption);
     void onUploadButtonClicked();
+    // Leaving a field: the next job connects with the new values.
+    void closeConnectionForNewValues();
     void onPasswordEditFinished();
     void onClearButtonClicked();
     void showErrorList();

@@ -9,6 +9,7 @@
 #include "gui/web_toolbar.h"
 
 #include <QLabel>
+#include <QMessageBox>
 #include <QSystemTrayIcon>
 
 namespace vorlinex {
@@ -108,11 +109,18 @@ void MainWindow::setStayOnTop(bool onTop)
 {
     if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == onTop)
         return;
-    const bool visible = isVisible();
-    setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
-    // Changing a window flag hides the window; bring it back as it was.
-    if (visible)
-        show();
+    // The error box keeps to the main window's layer: a window manager would
+    // otherwise keep it under the stay-on-top window whatever raises it, and
+    // it goes down too when a dialog needs the top.
+    for (QWidget *window : {static_cast<QWidget *>(this), static_cast<QWidget *>(errorBox_)}) {
+        if (!window)
+            continue;
+        const bool visible = window->isVisible();
+        window->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+        // Changing a window flag hides the window; bring it back as it was.
+        if (visible)
+            window->show();
+    }
 }
 
 void MainWindow::prepareSourceForCapture(SourceKind source)

@@ -97,11 +97,18 @@ void MainWindow::showError(const QString &text, const QString &caption)
         errorBox_->setWindowIcon(stationIcon());
         errorBox_->setModal(false);
         errorBox_->setWindowModality(Qt::NonModal);
+        errorBox_->setWindowFlag(Qt::WindowStaysOnTopHint, windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     }
     errorBox_->setWindowTitle(caption.isEmpty() ? windowTitle() : caption);
     errorBox_->setText(errorBoxText());
-    if (!presentMessage_)
+    if (!presentMessage_) {
+        // Each new text comes to the front: whatever came over the box since
+        // (the stay-on-top main window, brought back after a dialog) covers
+        // it no longer.
         errorBox_->show();
+        errorBox_->raise();
+        errorBox_->activateWindow();
+    }
 }
 
 QString MainWindow::errorBoxText() const

@@ -312,6 +312,15 @@ TEST_F(CaptureSessionTest, AutomaticUploadRunsAfterEveryPictureWhenTheCheckAllow
     session.tick(Sender::CaptureTimer);
     EXPECT_EQ(host.uploadCount, 1);
     EXPECT_EQ(host.status[StatusPanel::Count], QStringLiteral("Capture-Count: 2"));
+
+    // A failed upload leaves the lamp grey; the count is of pictures all the same.
+    host.ftpReady = true;
+    host.uploadSucceeds = false;
+    session.tick(Sender::CaptureTimer);
+    EXPECT_EQ(host.uploadCount, 2);
+    EXPECT_EQ(host.status[StatusPanel::Count], QStringLiteral("FTP-Count: 3"));
+    EXPECT_EQ(host.lamps[Lamp::Ftp], LampColor::Grey);
+    EXPECT_FALSE(session.uploadBusy());
 }
 
 TEST_F(CaptureSessionTest, HideWhileCapturingHidesAtStartAndAfterEveryTick)

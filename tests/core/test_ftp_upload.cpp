@@ -98,7 +98,7 @@ protected:
 
 TEST_F(FtpUploadTest, FirstUploadGoesThroughTheTemporaryNameAndLogsTheMissingOldPicture)
 {
-    job.uploadInForeground();
+    EXPECT_TRUE(job.uploadInForeground()) << "a missing old picture is no failure";
 
     EXPECT_EQ(remote(QStringLiteral("Vorlix.jpg")), picture);
     EXPECT_FALSE(QFile::exists(server.rootFile(QStringLiteral("XVorlix.jpg"))));
@@ -141,7 +141,7 @@ TEST_F(FtpUploadTest, TwoJobsShareOneConnectionAndFileTwoGoesDirectly)
 TEST_F(FtpUploadTest, FileTwoFailsSilentlyAndAnEmptyFileOneUploadsOnlyFileTwo)
 {
     settings.fileName2 = station.file(QStringLiteral("fehlt.jpg"));
-    job.uploadInForeground();
+    EXPECT_TRUE(job.uploadInForeground()) << "file 2 is of no concern";
     EXPECT_EQ(job.errorList().size(), 1) << "the delete line only, nothing for file 2";
 
     station.write(QStringLiteral("zwei.jpg"), "2");
@@ -198,7 +198,7 @@ TEST_F(FtpUploadTest, RefusedLoginIsAConnectionErrorWhoseStatusTextDependsOnTheV
         job.clearErrorList();
         settings.thread = c.thread;
         job.setPassword(QStringLiteral("falsch"));
-        job.upload();
+        EXPECT_FALSE(job.upload());
         EXPECT_EQ(view.statusTexts.last(), QString::fromLatin1(c.status));
         EXPECT_EQ(job.errorList(), QStringList{QStringLiteral("FTP connection error 16122026_095800 3 !")});
         EXPECT_EQ(view.buttonCaption, QStringLiteral("Upload"));
@@ -229,16 +229,17 @@ TEST_F(FtpUploadTest, ServerGoneBetweenJobsGivesOneConnectionErrorThenTheNextJob
     EXPECT_EQ(arrived.readAll(), picture);
 }
 
-TEST_F(FtpUploadTest, EmptyPasswordFieldOnlyShowsTheBox)
+TEST_F(FtpUploadTest, EmptyPasswordFieldRefusesTheJobWithTheBoxAndTheStatusText)
 {
     settings.password.clear();
     for (const bool thread : {false, true}) {
         settings.thread = thread;
         session.uploadRunning = true;
-        job.upload();
+        EXPECT_FALSE(job.upload());
         EXPECT_TRUE(session.uploadRunning) << "left as the caller set it";
     }
     EXPECT_EQ(view.boxes, QStringList(2, QStringLiteral("Password Error!|It`s Emty !")));
+    EXPECT_EQ(view.statusTexts, QStringList(2, QStringLiteral("FTP password error ! 3")));
     EXPECT_TRUE(server.commands().isEmpty());
     EXPECT_TRUE(job.errorList().isEmpty());
 }
@@ -317,7 +318,7 @@ TEST_F(StalledServerTest, ServerStallingInTheMiddleGivesACopyErrorAndAbortEndsIt
     FtpTestServer stalling;
     ASSERT_TRUE(stalling.start(FtpTestServer::Mode::Stall, 0, QStringLiteral("PASV")));
     settings.server = stalling.address();
-    job.uploadInForeground();
+    EXPECT_FALSE(job.uploadInForeground());
     EXPECT_EQ(job.errorList(), QStringList{QStringLiteral("FTP copy error 16122026_095800 3 !")});
     EXPECT_EQ(view.statusTexts.last(), QStringLiteral("FTP copy error ! 3"));
 

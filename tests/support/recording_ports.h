@@ -67,11 +67,16 @@ public:
     bool httpRunning = false;
     bool ftpReady = true;
     int uploadCount = 0;
+    bool uploadSucceeds = true;
     // Runs while a message box would wait for a person.
     std::function<void()> duringMessage;
 
     bool readyForUpload() override { return ftpReady; }
-    void upload() override { ++uploadCount; }
+    bool upload() override
+    {
+        ++uploadCount;
+        return uploadSucceeds;
+    }
     QString firstUploadName() const override { return QStringLiteral("/srv/cam/Vorlix.jpg"); }
     void disconnect() override { calls << QStringLiteral("disconnectFtp"); }
     void stopReadinessCheck() override {}

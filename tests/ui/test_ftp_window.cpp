@@ -1,5 +1,6 @@
 // The FTP window's own rules: the order of its close steps, where the
-// password goes (or does not go) when it closes, and the "Clear" question.
+// password goes (or does not go) when it closes, the "Clear" question, and
+// an upload clicked straight out of an edited field.
 
 #include "app/station.h"
 #include "gui/ftp_window.h"
@@ -7,6 +8,8 @@
 #include "support/ftp_test_server.h"
 #include "support/recording_power_actions.h"
 #include "support/temp_station.h"
+#include "support/wait_until.h"
+#include "support/x_server.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 
 using namespace vorlinex;
 using vorlinex::test::FtpTestServer;
@@ -98,6 +102,61 @@ TEST_F(FtpWindowTest, ClosingLogsOffBeforeTheSettingsAreWritten)
     ASSERT_TRUE(writtenAtQuit.has_value()) << "QUIT was sent while closing";
     EXPECT_FALSE(*writtenAtQuit) << "nothing written yet when QUIT went out";
     EXPECT_EQ(storedSettings().server, server.address());
+}
+
+TEST_F(FtpWindowTest, AnUploadClickedStraightOutOfAnEditedFieldRunsItsJobAfterTheLogOff)
+{
+    using Controls = FtpWindow::Controls;
+    struct Case {
+        const char *field;
+        QLineEdit *Controls::*edit;
+        bool toOtherServer;
+    };
+    const Case cases[] = {
+        {"server", &Controls::serverEdit, true},           {"user", &Controls::userEdit, false},
+        {"password", &Controls::passwordEdit, false},      {"remote folder", &Controls::remoteFolderEdit, false},
+        {"file 1", &Controls::firstUploadNameEdit, false},
+    };
+    station.write(QStringLiteral("Vorlix.jpg"), "Bild");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.field);
+        FtpTestServer before;
+        FtpTestServer other;
+        ASSERT_TRUE(before.start()) << before.errorString().toStdString();
+        ASSERT_TRUE(other.start()) << other.errorString().toStdString();
+        FtpWindow *window = openWindow();
+        const Controls &ui = window->controls();
+        type(ui.serverEdit, before.address());
+        type(ui.userEdit, QString::fromLatin1(FtpTestServer::kUser));
+        type(ui.passwordEdit, QString::fromLatin1(FtpTestServer::kPassword));
+        type(ui.firstUploadNameEdit, station.file(QStringLiteral("Vorlix.jpg")));
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        QLineEdit *edit = ui.*c.edit;
+        edit->setFocus();
+        // The first job keeps its connection; the focus stays in the field.
+        ui.uploadButton->click();
+        ASSERT_TRUE(job().isConnected());
+        ASSERT_TRUE(edit->hasFocus());
+
+        const QString text = c.toOtherServer ? other.address() : edit->text();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        // The press takes the focus from the field, which logs off while the release waits.
+        vorlinex::test::clickThroughXServer(ui.uploadButton);
+
+        // The picture is in place once it has its name ("RNTO").
+        const FtpTestServer &target = c.toOtherServer ? other : before;
+        const qsizetype jobsThere = c.toOtherServer ? 1 : 2;
+        EXPECT_TRUE(vorlinex::test::waitUntil(
+            [&] { return target.commandsNamed(QStringLiteral("RNTO")).size() == jobsThere; }, 10000))
+            << "the click's job never ran";
+        EXPECT_EQ(before.commandsNamed(QStringLiteral("QUIT")).size(), 1) << "leaving the field logged off";
+        EXPECT_EQ(target.commandsNamed(QStringLiteral("USER")).size(), jobsThere) << "and the job logged in anew";
+        EXPECT_TRUE(QFile::exists(target.rootFile(QStringLiteral("Vorlix.jpg"))));
+        EXPECT_EQ(ui.uploadButton->text(), QStringLiteral("Upload"));
+        EXPECT_TRUE(ui.uploadButton->isEnabled());
+    }
 }
 
 TEST_F(FtpWindowTest, PasswordOffEmptiesThePasswordEverywhereOnClose)

@@ -2,13 +2,16 @@
 // a page served from 127.0.0.1 and of the desktop, the files it writes, the
 // close, and the one-shot restart.
 
+#include "gui/ftp_window.h"
 #include "gui/http_server_window.h"
 #include "gui/picture_browser.h"
 #include "image/picture_file.h"
 #include "image/picture_folder_model.h"
 #include "support/desktop_session.h"
 #include "support/page_server.h"
+#include "support/qt_printing.h"
 #include "support/running_station_test.h"
+#include "support/x_server.h"
 
 #include <gtest/gtest.h>
 
@@ -21,15 +24,19 @@
 #include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QWebEngineView>
 
 #include <csignal>
 #include <functional>
+#include <optional>
 #include <sys/resource.h>
 
 using namespace vorlinex;
@@ -308,17 +315,53 @@ TEST_F(StationWindowTest, CommandLineStartWaitsTheGivenMinutes)
     }
 }
 
-TEST_F(StationWindowTest, AnUploadWithoutAPasswordIsReportedWithoutHoldingTheSession)
+TEST_F(StationWindowTest, AnUploadWithoutAPasswordIsReportedAsFailedWithoutHoldingTheSession)
 {
     PageServer page(kRedPage);
     writeSettings(
         {"[Zeit]", "SecMin=1", "Wert=1", "[Program]", "Hide=0", "[Kamera]", "Addr=" + page.url(), "[FTP]", "Upload=1"});
-    startStation({"START"});
-    ASSERT_TRUE(waitUntil([&] { return window->session().captureCount() >= 3; }, 20000))
-        << "a box that waits for an answer would hold the session at its first upload";
-    EXPECT_TRUE(window->errorBoxText().startsWith(QStringLiteral("It`s Emty !\n\n(")))
-        << window->errorBoxText().toStdString();
-    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
+    // On a bare X server, and on a desktop as users have it, whose window manager stacks the windows.
+    for (const bool managed : {false, true}) {
+        SCOPED_TRACE(managed ? "window manager" : "bare X server");
+        std::optional<DesktopSession> desktop;
+        if (managed) {
+            desktop.emplace();
+            ASSERT_TRUE(desktop->start()) << "openbox and trayer";
+        }
+        messages.clear();
+        startStation({"START"});
+        const int firstCount = window->session().captureCount();
+        ASSERT_TRUE(waitUntil([&] { return window->session().captureCount() >= firstCount + 2; }, 20000))
+            << "a box that waits for an answer would hold the session at its first upload";
+        EXPECT_TRUE(window->errorBoxText().startsWith(QStringLiteral("It`s Emty !\n\n(")))
+            << window->errorBoxText().toStdString();
+        EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
+
+        // Between two ticks: the refused upload looks like a failed one, and the count is of pictures, as ever.
+        const QString count = QString::number(window->session().captureCount());
+        EXPECT_EQ(window->lampColor(Lamp::Ftp), LampColor::Grey);
+        EXPECT_EQ(window->statusText(StatusPanel::Source), QStringLiteral("FTP password error ! ") + count);
+        EXPECT_EQ(window->statusText(StatusPanel::Count), QStringLiteral("FTP-Count: ") + count);
+
+        // The error box as a person meets it: it comes to the front with each new text.
+        window->setMessagePresenter({});
+        auto *box = window->findChild<QMessageBox *>(QStringLiteral("errorBox"));
+        ASSERT_NE(box, nullptr);
+        const auto inFront = [&] {
+            return box->isVisible() && QApplication::activeWindow() == box && stackedAbove(box, window);
+        };
+        ASSERT_TRUE(waitUntil(inFront, 10000)) << "the next refused upload shows the box";
+        // Closing the FTP window puts the stay-on-top main window back on top.
+        auto *ftpWindow = window->findChild<FtpWindow *>();
+        ASSERT_NE(ftpWindow, nullptr);
+        QTimer::singleShot(500, ftpWindow, [ftpWindow] { ftpWindow->controls().okButton->click(); });
+        captureBar().ftpButton->click();
+        ASSERT_FALSE(ftpWindow->isVisible());
+        EXPECT_TRUE(waitUntil(inFront, 10000)) << "the next refused upload finds the box in front again";
+        EXPECT_TRUE(box->text().startsWith(QStringLiteral("It`s Emty !"))) << box->text().toStdString();
+        // The station ends before its desktop does.
+        running.reset();
+    }
 }
 
 // The titles of the X server's top-level windows, bottom first, as it stacks them.
