@@ -207,30 +207,39 @@ double threadCpuSeconds()
 }
 
 // Frames handed over at 25 per second for four seconds: the handing thread's
-// processor time against the time that passed.
+// processor time against the time that passed, for an AVI and an H.264 MP4.
 void recordingShare(const QImage &full, const QTemporaryDir &dir)
 {
-    VideoRecorder recorder;
-    if (recorder.create(dir.filePath(QStringLiteral("share.avi")), 25, QStringLiteral("mp42")))
-        return;
     std::vector<QImage> frames;
     for (int i = 0; i < 25; ++i)
         frames.push_back(frameOf(full, QSize(1280, 720), i));
-    int dropped = 0;
-    const double cpuStart = threadCpuSeconds();
-    const auto start = Clock::now();
-    for (int i = 0; i < 100; ++i) {
-        std::this_thread::sleep_until(start + std::chrono::milliseconds(40 * i));
-        if (recorder.append(frames[size_t(i) % frames.size()]) == VideoRecorder::Handover::Dropped)
-            ++dropped;
-        QCoreApplication::processEvents();
+    struct Recording {
+        const char *figure;
+        QString file;
+        QString code;
+    };
+    for (const Recording &recording :
+         {Recording{"recording_mp42_720p25", QStringLiteral("share.avi"), QStringLiteral("mp42")},
+          Recording{"recording_mp4_h264_720p25", QStringLiteral("share.mp4"), QString()}}) {
+        VideoRecorder recorder;
+        if (recorder.create(dir.filePath(recording.file), 25, recording.code))
+            return;
+        int dropped = 0;
+        const double cpuStart = threadCpuSeconds();
+        const auto start = Clock::now();
+        for (int i = 0; i < 100; ++i) {
+            std::this_thread::sleep_until(start + std::chrono::milliseconds(40 * i));
+            if (recorder.append(frames[size_t(i) % frames.size()]) == VideoRecorder::Handover::Dropped)
+                ++dropped;
+            QCoreApplication::processEvents();
+        }
+        const double cpu = threadCpuSeconds() - cpuStart;
+        const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+        recorder.close();
+        recorder.waitUntilWritten();
+        std::printf("%s_handover_thread_percent: %.2f\n", recording.figure, 100.0 * cpu / wall);
+        std::printf("%s_dropped_frames: %d\n", recording.figure, dropped);
     }
-    const double cpu = threadCpuSeconds() - cpuStart;
-    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-    recorder.close();
-    recorder.waitUntilWritten();
-    std::printf("recording_mp42_720p25_handover_thread_percent: %.2f\n", 100.0 * cpu / wall);
-    std::printf("recording_mp42_720p25_dropped_frames: %d\n", dropped);
 }
 
 } // namespace
