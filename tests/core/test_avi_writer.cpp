@@ -1,12 +1,12 @@
 #include "support/avi_probe.h"
 #include "support/file_size_limit.h"
+#include "support/test_frames.h"
 #include "video/avi_writer.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QFileInfo>
-#include <QPainter>
 #include <QTemporaryDir>
 
 #include <cstring>
@@ -18,27 +18,7 @@ using test::AviStream;
 using test::decodeAvi;
 using test::probeAvi;
 using test::psnr;
-
-// Colour gradients with a bright square that moves from frame to frame, and a
-// different colour in each corner so that a flipped or mirrored picture, or
-// swapped colour planes, cannot pass for the original.
-QImage testFrame(QSize size, int index)
-{
-    QImage frame(size, QImage::Format_RGB888);
-    for (int y = 0; y < size.height(); ++y) {
-        uchar *row = frame.scanLine(y);
-        for (int x = 0; x < size.width(); ++x) {
-            row[3 * x] = uchar(40 + 180 * x / size.width());
-            row[3 * x + 1] = uchar(30 + 200 * y / size.height());
-            row[3 * x + 2] = uchar(200 - 150 * x / size.width());
-        }
-    }
-    QPainter painter(&frame);
-    painter.fillRect(4 + 6 * index, size.height() / 3, size.width() / 5, size.height() / 4, QColor(250, 250, 235));
-    painter.fillRect(0, 0, 16, 16, QColor(220, 20, 20));
-    painter.fillRect(size.width() - 16, size.height() - 16, 16, 16, QColor(20, 20, 220));
-    return frame;
-}
+using test::testFrame;
 
 // A little-endian number in the file's bytes; 0 past their end.
 template <typename T>

@@ -170,6 +170,11 @@ TEST_F(StationWindowTest, OnAManagedDesktopWithATrayTheDesktopPictureHoldsNoStat
     corner.show();
     ASSERT_TRUE(waitUntil([&] { return corner.isVisible(); }, 5000));
     QCoreApplication::processEvents();
+    // Where the parked browser view showed, and the corner's far end.
+    const auto expectPlainCorner = [](const QImage &picture) {
+        for (const QPoint at : {QPoint(1, 1), QPoint(40, 20), QPoint(87, 45), QPoint(290, 190)})
+            EXPECT_TRUE(near(picture.pixel(at), Qt::blue)) << "no part of the station at " << at.x() << "," << at.y();
+    };
 
     // Save while idle: one desktop picture under a stamped name, no capture
     // running, so no tray icon.
@@ -181,8 +186,7 @@ TEST_F(StationWindowTest, OnAManagedDesktopWithATrayTheDesktopPictureHoldsNoStat
     ASSERT_TRUE(saved.has_value());
     EXPECT_TRUE(window->statusText(StatusPanel::Activity).contains(written().constFirst()))
         << "the message names the file written: " << window->statusText(StatusPanel::Activity).toStdString();
-    for (const QPoint at : {QPoint(1, 1), QPoint(40, 20), QPoint(87, 45), QPoint(290, 190)})
-        EXPECT_TRUE(near(saved->pixel(at), Qt::blue)) << "no part of the station at " << at.x() << "," << at.y();
+    expectPlainCorner(*saved);
 
     ASSERT_TRUE(waitUntil([&] { return window->isVisible(); }, 5000))
         << "without a tray icon nothing else could bring the window back";
@@ -194,8 +198,7 @@ TEST_F(StationWindowTest, OnAManagedDesktopWithATrayTheDesktopPictureHoldsNoStat
     ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(picture); }, 15000)) << window->errorBoxText().toStdString();
     const auto captured = readPictureFile(picture, nullptr);
     ASSERT_TRUE(captured.has_value());
-    for (const QPoint at : {QPoint(1, 1), QPoint(40, 20), QPoint(87, 45), QPoint(290, 190)})
-        EXPECT_TRUE(near(captured->pixel(at), Qt::blue)) << "no part of the station at " << at.x() << "," << at.y();
+    expectPlainCorner(*captured);
     ASSERT_FALSE(window->isVisible()) << "the tray icon calls the window back";
 
     // A double click on the icon, as the tray host hands it on: the first
