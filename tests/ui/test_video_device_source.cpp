@@ -1,13 +1,15 @@
 // The station with simulated video devices in real windows: a capture from
 // the moving test pattern, the live view that keeps running after a stop,
-// stored device and format indexes the devices do not have, and the Settings
-// dialog's device change with its dialog and lists.
+// stored device and format indexes the devices do not have, the Settings
+// dialog's device change with its dialog and lists, and a live view that
+// draws nothing while nobody can see it.
 
 #include "gui/picture_view.h"
 #include "gui/settings_dialog.h"
 #include "image/picture_file.h"
 #include "sources/simulated_video.h"
 #include "sources/test_pattern.h"
+#include "support/desktop_session.h"
 #include "support/pattern_compare.h"
 #include "support/running_station_test.h"
 
@@ -18,6 +20,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
@@ -283,6 +286,59 @@ TEST_F(VideoStationTest, a_vanished_device_is_reported_keeps_the_picture_and_com
     ASSERT_TRUE(waitUntil([&] { return station.read(QStringLiteral("Vorlix.jpg")) != lastGood; }, 10000))
         << "the pictures resume by themselves";
     EXPECT_TRUE(checkedPicture(picture));
+}
+
+// Counts the paints of one widget.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget &widget) { widget.installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// Each live frame costs a paint only where it can be seen: a station left
+// minimised or in the tray for weeks draws nothing. The window manager is
+// what makes a minimised window unseen.
+TEST_F(VideoStationTest, the_live_view_paints_each_new_frame_and_nothing_while_the_station_is_out_of_sight)
+{
+    DesktopSession desktop;
+    ASSERT_TRUE(desktop.start());
+    qputenv("VORLINEX_SIMULATED_VIDEO", "1");
+    writeSettings({"[Program]", "Hide=0", "[Capture]", "Gerät=1", "[Video]", "Gerät=0", "Format=0"});
+    startStation();
+    VideoStream &stream = window->videoSource().stream();
+    PaintCounter paints(*window->controls().liveView);
+    const auto paintsOver = [&](int frames) {
+        paints.count = 0;
+        const auto from = stream.framesDelivered();
+        EXPECT_TRUE(waitUntil([&] { return stream.framesDelivered() >= from + frames; }, 10000));
+        return paints.count;
+    };
+
+    const int seen = paintsOver(25);
+    EXPECT_GE(seen, 10) << "the live view follows the device";
+    // A few spare for the frame-rate display, which sits on the view.
+    EXPECT_LE(seen, 25 + 3) << "no more than one paint per new frame";
+
+    window->showMinimized();
+    ASSERT_TRUE(waitUntil([&] { return window->isMinimized(); }, 5000));
+    paintsOver(3);
+    EXPECT_EQ(paintsOver(25), 0) << "minimised";
+
+    window->hide();
+    EXPECT_EQ(paintsOver(25), 0) << "hidden, as in the tray";
+
+    window->showNormal();
+    ASSERT_TRUE(waitUntil([&] { return window->isVisible() && !window->isMinimized(); }, 5000));
+    paintsOver(3);
+    EXPECT_GE(paintsOver(25), 10) << "drawn again once shown";
 }
 
 } // namespace
