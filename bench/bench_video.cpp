@@ -82,10 +82,11 @@ void motionMeasure(const QImage &full)
 
 // Frames per second of the writer alone, on the calling thread; the file's
 // name chooses the writer.
-double writeFramesPerSecond(const QString &path, const QString &code, const std::vector<QImage> &frames)
+double writeFramesPerSecond(const QString &path, const QString &code, const std::vector<QImage> &frames,
+                            FrameFlow flow = FrameFlow::Steady)
 {
     const std::unique_ptr<VideoWriter> writer = makeVideoWriter(path);
-    if (auto error = writer->open(path, 25, code)) {
+    if (auto error = writer->open(path, 25, code, {}, flow)) {
         std::fprintf(stderr, "bench_video: %s\n", qPrintable(*error));
         return 0.0;
     }
@@ -135,14 +136,15 @@ struct Comparison {
 };
 
 Comparison againstFfmpeg(const QTemporaryDir &dir, const QString &raw, const std::vector<QImage> &frames,
-                         const char *file, const QString &code, const QStringList &encoder)
+                         const char *file, const QString &code, const QStringList &encoder,
+                         FrameFlow flow = FrameFlow::Steady)
 {
     const QString ours = dir.filePath(QString::fromLatin1(file));
     const QString toolOutput = dir.filePath(QStringLiteral("tool.") + QFileInfo(ours).suffix());
     const int count = int(frames.size());
     std::vector<double> ourRuns, toolRuns;
     for (int run = 0; run < 3; ++run) {
-        ourRuns.push_back(count / writeFramesPerSecond(ours, code, frames));
+        ourRuns.push_back(count / writeFramesPerSecond(ours, code, frames, flow));
         const double toolStart = ffmpegSeconds(raw, toolOutput, 1, encoder);
         toolRuns.push_back(ffmpegSeconds(raw, toolOutput, count, encoder) - toolStart);
     }
@@ -180,16 +182,19 @@ void videoWriting(const QImage &full, const QTemporaryDir &dir)
     std::printf("avi_mp42_append_vs_ffmpeg: %.2f\n", mp42.seconds / mp42.toolSeconds);
     std::printf("avi_write_mp42_fps: %.1f\n", 250.0 / mp42.seconds);
 
-    // The tool at the writer's preset and rate factor, with its own defaults
-    // otherwise; then also with the writer's key frame every second and no
-    // delay, where the same encoder's work leaves only the writer's own cost.
+    // A clip (a steady flow) against the tool at the writer's preset and rate
+    // factor, with its own defaults otherwise; then single pictures, as the
+    // capture video has them, against the tool also with their key frame
+    // every second and no delay: the same encoder's work leaves only the
+    // writer's own cost.
     const QStringList h264Encoder{QStringLiteral("-c:v"),     QStringLiteral("libx264"), QStringLiteral("-preset"),
                                   QStringLiteral("veryfast"), QStringLiteral("-crf"),    QStringLiteral("23"),
                                   QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")};
     const Comparison h264 = againstFfmpeg(dir, raw, frames, "h264.mp4", QString(), h264Encoder);
     const QStringList writersChoices{QStringLiteral("-g"), QStringLiteral("25"), QStringLiteral("-tune"),
                                      QStringLiteral("zerolatency")};
-    const Comparison h264Alike = againstFfmpeg(dir, raw, frames, "h264.mp4", QString(), h264Encoder + writersChoices);
+    const Comparison h264Alike =
+        againstFfmpeg(dir, raw, frames, "h264.mp4", QString(), h264Encoder + writersChoices, FrameFlow::Sparse);
     QFile::remove(raw);
     std::printf("mp4_h264_append_250_s: %.2f\n", h264.seconds);
     std::printf("ffmpeg_h264_250_s: %.2f\n", h264.toolSeconds);

@@ -160,7 +160,7 @@ std::optional<QString> RecordingControl::openClip(const QString &path)
 {
     videoFile_ = path;
     clipPacer_ = FramePacer(settings_.video.framesPerSecond);
-    return sourceVideo_.create(path, settings_.video.framesPerSecond, videoCode(), videoOptions());
+    return sourceVideo_.create(path, settings_.video.framesPerSecond, videoCode(), videoOptions(), FrameFlow::Steady);
 }
 
 void RecordingControl::stopCapture()

@@ -87,7 +87,7 @@ AviWriter::~AviWriter()
 }
 
 std::optional<QString> AviWriter::open(const QString &path, int framesPerSecond, const QString &code,
-                                       const CompressorOptions &options)
+                                       const CompressorOptions &options, FrameFlow)
 {
     close();
     auto file = std::make_unique<File>();

@@ -18,9 +18,10 @@ public:
     AviWriter(const AviWriter &) = delete;
     AviWriter &operator=(const AviWriter &) = delete;
 
-    // A code without an encoder here gives uncompressed frames.
+    // A code without an encoder here gives uncompressed frames. Every frame
+    // is encoded as it comes, whatever the flow.
     std::optional<QString> open(const QString &path, int framesPerSecond, const QString &code,
-                                const CompressorOptions &options = {}) override;
+                                const CompressorOptions &options = {}, FrameFlow flow = FrameFlow::Sparse) override;
     bool isOpen() const override;
 
     // An encoder that refuses the first frame's size is replaced by

@@ -3,6 +3,7 @@
 #include "video/ffmpeg_file.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace vorlinex {
 
@@ -10,6 +11,12 @@ namespace {
 
 // As many repeats as an AVI holds: a longer hold is a break, not a still picture.
 constexpr qint64 kLongestRepeat = 60000;
+
+// The frames the "veryfast" encoder holds back in a steady flow: its
+// look-ahead of 10 with the frames its threads have in hand. Measured by the
+// writer's tests, which fail when it grows past the rate it is allowed at.
+constexpr int kMostFrameThreads = 4;
+constexpr int kFramesHeldBack = 20;
 
 struct Muxer {
     const char *name;
@@ -26,6 +33,7 @@ Muxer muxerOf(const QString &path)
 struct H264Writer::File : FfmpegFile {
     int framesPerSecond = 0;
     CompressorOptions options;
+    FrameFlow flow = FrameFlow::Sparse;
     const AVCodec *encoder = nullptr;
     qint64 frames = 0;
     bool started = false;
@@ -47,17 +55,24 @@ struct H264Writer::File : FfmpegFile {
         // libswscale's conversion: studio range, BT.601 colours.
         codec->color_range = AVCOL_RANGE_MPEG;
         codec->colorspace = AVCOL_SPC_SMPTE170M;
-        // As many slices encoded at once as the machine has cores.
-        codec->thread_count = 0;
         if (format->oformat->flags & AVFMT_GLOBALHEADER)
             codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
 
         AVDictionary *encoderOptions = nullptr;
         av_dict_set(&encoderOptions, "preset", "veryfast", 0);
-        // Each frame's packet comes out as the frame goes in (no look-ahead,
-        // no B-frames): a flush then writes every frame so far, and a capture
-        // video whose pictures come minutes apart holds none of them back.
-        av_dict_set(&encoderOptions, "tune", "zerolatency", 0);
+        if (holdsFramesBack()) {
+            // Frames encoded side by side, each thread holding one back, and a
+            // look-ahead with B-frames: the fastest way at this quality. The
+            // threads are capped so that what is held back stays within a second.
+            const int cores = int(std::max(1U, std::thread::hardware_concurrency()));
+            codec->thread_count = std::min(kMostFrameThreads, cores + cores / 2);
+        } else {
+            // Each frame's packet comes out as the frame goes in (no look-ahead,
+            // no B-frames), its slices encoded on as many threads as the
+            // machine has cores: a flush then writes every frame so far.
+            codec->thread_count = 0;
+            av_dict_set(&encoderOptions, "tune", "zerolatency", 0);
+        }
         av_dict_set_int(&encoderOptions, "crf", std::clamp(options.crf, kBestH264Crf, kLowestH264Crf), 0);
         int result = avcodec_open2(codec, encoder, &encoderOptions);
         av_dict_free(&encoderOptions);
@@ -78,6 +93,11 @@ struct H264Writer::File : FfmpegFile {
         return std::nullopt;
     }
 
+    // The encoder's look-ahead and frame threads hold back up to
+    // kFramesHeldBack frames: only a steady flow at a rate that shows them
+    // within a second may have them.
+    bool holdsFramesBack() const { return flow == FrameFlow::Steady && framesPerSecond > kFramesHeldBack; }
+
     std::optional<QString> encodeAt(qint64 position)
     {
         frame->pts = position;
@@ -93,7 +113,7 @@ H264Writer::~H264Writer()
 }
 
 std::optional<QString> H264Writer::open(const QString &path, int framesPerSecond, const QString &,
-                                        const CompressorOptions &options)
+                                        const CompressorOptions &options, FrameFlow flow)
 {
     close();
     auto file = std::make_unique<File>();
@@ -106,6 +126,7 @@ std::optional<QString> H264Writer::open(const QString &path, int framesPerSecond
         return file->failure(QStringLiteral("kein H.264-Kodierer vorhanden"), AVERROR_ENCODER_NOT_FOUND);
     file->framesPerSecond = framesPerSecond;
     file->options = options;
+    file->flow = flow;
     file_ = std::move(file);
     return std::nullopt;
 }

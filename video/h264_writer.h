@@ -20,9 +20,11 @@ public:
     H264Writer &operator=(const H264Writer &) = delete;
 
     // The compressor's code is not used: the frames are always H.264, at the
-    // rate factor of `options`.
+    // rate factor of `options`. A steady flow at a rate that leaves the
+    // encoder room to look ahead within a second is encoded as fast as the
+    // encoder can; every other recording frame by frame.
     std::optional<QString> open(const QString &path, int framesPerSecond, const QString &code,
-                                const CompressorOptions &options = {}) override;
+                                const CompressorOptions &options = {}, FrameFlow flow = FrameFlow::Sparse) override;
     bool isOpen() const override;
 
     // The frame size is the first frame's, each side made even (the encoder's

@@ -41,11 +41,11 @@ VideoRecorder::~VideoRecorder()
 }
 
 std::optional<QString> VideoRecorder::create(const QString &path, int framesPerSecond, const QString &code,
-                                             const CompressorOptions &options)
+                                             const CompressorOptions &options, FrameFlow flow)
 {
     close();
     auto recording = std::make_shared<Recording>(path);
-    if (auto error = recording->writer->open(path, framesPerSecond, code, options))
+    if (auto error = recording->writer->open(path, framesPerSecond, code, options, flow))
         return error;
     // The writer thread sees the opened file only through the queue's lock.
     current_ = std::move(recording);

@@ -50,7 +50,7 @@ public:
     // sends later frames to it. A file still open is closed first, as by
     // close().
     std::optional<QString> create(const QString &path, int framesPerSecond, const QString &code,
-                                  const CompressorOptions &options = {});
+                                  const CompressorOptions &options = {}, FrameFlow flow = FrameFlow::Sparse);
     bool isOpen() const;
 
     enum class Handover {

@@ -29,6 +29,13 @@ inline bool recordsH264(const QString &path)
     return videoContainer(path) != VideoContainer::Avi;
 }
 
+// How a recording's frames come. A steady stream (a device's frames, a clip)
+// lets an encoder look ahead and work on several frames at once, holding up
+// to a second of them back until the next ones come. Single pictures minutes
+// apart (the capture video) must each be in the file at the next flush, so
+// their encoder holds nothing back.
+enum class FrameFlow { Steady, Sparse };
+
 class VideoWriter {
 public:
     virtual ~VideoWriter() = default;
@@ -39,7 +46,7 @@ public:
     // where the encoder has them. Returns std::nullopt on success, else a
     // message naming the path.
     virtual std::optional<QString> open(const QString &path, int framesPerSecond, const QString &code,
-                                        const CompressorOptions &options = {}) = 0;
+                                        const CompressorOptions &options = {}, FrameFlow flow = FrameFlow::Sparse) = 0;
     virtual bool isOpen() const = 0;
 
     // Appends one frame (any QImage format; Format_RGB888 needs no

@@ -56,6 +56,7 @@ struct RecordingCase {
     std::vector<qint64> positions;
     QSize writtenSize;
     qint64 frameTimes;
+    FrameFlow flow = FrameFlow::Sparse;
 };
 
 // The file plays at its rate for as many frame times as were written, held
@@ -70,12 +71,25 @@ TEST_F(H264WriterTest, RecordsAConstantRateStreamOfEveryFrameTime)
         {"matroska, frames held", "held.mkv", "matroska", "mp42", 3, size, {0, 2, 3, 8}, size, 9},
         {"matroska, a position taken", "taken.mkv", "matroska", "cvid", 25, {96, 64}, {0, 4, 2, 2}, {96, 64}, 7},
         {"mp4 of an odd size", "odd.mp4", "mp4", "DIB ", 4, {161, 121}, {-1, -1, -1, -1, -1}, size, 5},
+        // Encoded with look-ahead and B-frames: the packets come out of order.
+        {"mp4, a steady flow", "steady.mp4", "mp4", "DIB ", 25, size, std::vector<qint64>(60, -1), size, 60,
+         FrameFlow::Steady},
+        {"matroska, a steady flow with frames held",
+         "steady.mkv",
+         "matroska",
+         "DIB ",
+         25,
+         size,
+         {0, 1, 2, 10, 11, 40, 41, 42},
+         size,
+         43,
+         FrameFlow::Steady},
     };
     for (const RecordingCase &c : cases) {
         SCOPED_TRACE(c.what);
         const QString path = file(c.file);
         H264Writer writer;
-        ASSERT_EQ(writer.open(path, c.framesPerSecond, QString::fromLatin1(c.code)), std::nullopt);
+        ASSERT_EQ(writer.open(path, c.framesPerSecond, QString::fromLatin1(c.code), {}, c.flow), std::nullopt);
         // What each frame time is to show.
         std::vector<QImage> expected;
         for (size_t i = 0; i < c.positions.size(); ++i) {
@@ -114,36 +128,55 @@ TEST_F(H264WriterTest, RecordsAConstantRateStreamOfEveryFrameTime)
     }
 }
 
+struct CutCase {
+    const char *what;
+    const char *file;
+    FrameFlow flow;
+    int framesPerSecond;
+    int framesBeforeFlush;
+    // The frames the encoder may still hold at the flush.
+    int mayHoldBack;
+};
+
 // A process killed while recording leaves the file as it was at the last
 // flush: an MP4 without its closing index, a Matroska file without its
-// duration. FFmpeg reads every frame up to the flush from either.
-TEST_F(H264WriterTest, FileCutShortAfterAFlushHoldsEveryFrameBeforeIt)
+// duration. FFmpeg reads every frame up to the flush from either, but for
+// those a steady flow's encoder still held: less than a second of them.
+TEST_F(H264WriterTest, FileCutShortAfterAFlushHoldsTheFramesBeforeIt)
 {
-    for (const char *name : {"cut.mp4", "cut.mkv"}) {
-        SCOPED_TRACE(name);
-        const QString path = file(name);
+    // Fewer frames than a second holds: no key frame has closed a fragment yet.
+    const CutCase cases[] = {
+        {"mp4 of single pictures", "cut.mp4", FrameFlow::Sparse, 25, 7, 0},
+        {"matroska of single pictures", "cut.mkv", FrameFlow::Sparse, 25, 7, 0},
+        {"mp4 of a steady flow at a low rate", "slow.mp4", FrameFlow::Steady, 5, 7, 0},
+        {"mp4 of a steady flow", "steady.mp4", FrameFlow::Steady, 25, 75, 24},
+        {"matroska of a steady flow", "steady.mkv", FrameFlow::Steady, 25, 75, 24},
+    };
+    for (const CutCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = file(c.file);
         const QString copy = path + QStringLiteral(".copy.") + QFileInfo(path).suffix();
         H264Writer writer;
-        ASSERT_EQ(writer.open(path, 25, QString()), std::nullopt);
-        // Fewer frames than a second holds: no key frame has closed a fragment yet.
+        ASSERT_EQ(writer.open(path, c.framesPerSecond, QString(), {}, c.flow), std::nullopt);
         std::vector<QImage> sent;
-        for (int i = 0; i < 7; ++i) {
+        for (int i = 0; i < c.framesBeforeFlush; ++i) {
             sent.push_back(testFrame(QSize(160, 120), i));
             ASSERT_EQ(writer.append(sent.back()), std::nullopt);
         }
         ASSERT_EQ(writer.flush(), std::nullopt);
         ASSERT_TRUE(QFile::copy(path, copy));
-        ASSERT_EQ(writer.append(testFrame(QSize(160, 120), 7)), std::nullopt);
+        ASSERT_EQ(writer.append(testFrame(QSize(160, 120), c.framesBeforeFlush)), std::nullopt);
         ASSERT_EQ(writer.close(), std::nullopt);
 
         const std::optional<AviStream> stream = probeAvi(copy);
         ASSERT_TRUE(stream);
         EXPECT_EQ(stream->codec, QStringLiteral("h264"));
-        EXPECT_EQ(stream->packets, 7);
         const std::vector<QImage> decoded = decodeAvi(copy);
-        ASSERT_EQ(decoded.size(), sent.size());
-        EXPECT_GE(psnr(decoded.back(), sent.back()), 30.0);
-        EXPECT_EQ(decodeAvi(path).size(), 8u) << "the finished file goes on after the flush";
+        EXPECT_GE(int(decoded.size()), c.framesBeforeFlush - c.mayHoldBack);
+        ASSERT_LE(decoded.size(), sent.size());
+        ASSERT_FALSE(decoded.empty());
+        EXPECT_GE(psnr(decoded.back(), sent[decoded.size() - 1]), 30.0) << "the frames come in their order";
+        EXPECT_EQ(decodeAvi(path).size(), sent.size() + 1) << "the finished file goes on after the flush";
     }
 }
 

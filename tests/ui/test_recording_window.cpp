@@ -231,6 +231,11 @@ TEST(RecordingProgram, RecordingsCutOffBySigkillStayReadableUpToTheirLastSecond)
          "[Zeit]\nSecMin=1\nWert=1\n[Program]\nHide=0\n[Capture]\nGerät=1\nVideo=1\n[Bild]\nVideo=device.mp4\n"
          "CapVideo=saved.mp4\n[Video]\nGerät=0\nFormat=0\nAVI=1\nSize=0\nFrames=5\nCodec=1\n",
          true, "device.mp4", "saved*.mp4", "h264"},
+        // At this rate the encoder looks ahead and holds frames back, which no reader has seen yet.
+        {"the simulated device at full rate in Matroska",
+         "[Zeit]\nSecMin=1\nWert=1\n[Program]\nHide=0\n[Capture]\nGerät=1\n[Bild]\nVideo=device.mkv\n"
+         "[Video]\nGerät=0\nFormat=0\nAVI=1\nSize=0\nFrames=25\n",
+         true, "device.mkv", "", "h264"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
