@@ -69,15 +69,15 @@ private:
     const Publish publish_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
-    QImage frame_;          // under mutex_
-    int quality_ = 80;      // under mutex_
-    LiveStamp stamp_;       // under mutex_
-    quint64 offered_ = 0;   // under mutex_: the number of the newest frame
-    quint64 encoded_ = 0;   // under mutex_: the number of the frame encoded last
+    QImage frame_;             // under mutex_
+    int quality_ = 80;         // under mutex_
+    LiveStamp stamp_;          // under mutex_
+    quint64 offered_ = 0;      // under mutex_: the number of the newest frame
+    quint64 encoded_ = 0;      // under mutex_: the number of the frame encoded last
     quint64 encodedCount_ = 0; // under mutex_
-    bool watched_ = false;  // under mutex_
-    bool onRequest_ = false; // under mutex_
-    bool stopping_ = false; // under mutex_
+    bool watched_ = false;     // under mutex_
+    bool onRequest_ = false;   // under mutex_
+    bool stopping_ = false;    // under mutex_
     // Counted with the frame's removal under mutex_; a frame taken before a
     // drop is not handed out after it, which publishMutex_ orders.
     std::atomic<quint64> drops_{0};

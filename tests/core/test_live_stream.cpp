@@ -370,7 +370,8 @@ TEST_F(LiveStreamTest, AViewerGetsWholeJpegPartsOfChangingFramesAndOneLogLineEac
         Viewer viewer(port);
         const Viewer::Head head = viewer.readHead();
         ASSERT_EQ(head.status, 200);
-        EXPECT_EQ(head.fields.value("content-type"), "multipart/x-mixed-replace; boundary=" + QByteArray(kLiveBoundary));
+        EXPECT_EQ(head.fields.value("content-type"),
+                  "multipart/x-mixed-replace; boundary=" + QByteArray(kLiveBoundary));
         EXPECT_FALSE(head.fields.contains("content-length")) << "a stream has no end to announce";
         EXPECT_TRUE(head.fields.value("cache-control").contains("no-store"));
         while (parts.size() < 30) {
@@ -389,8 +390,8 @@ TEST_F(LiveStreamTest, AViewerGetsWholeJpegPartsOfChangingFramesAndOneLogLineEac
             EXPECT_NE(parts[i], parts[i - 1]) << "every part shows a newer frame";
         }
     }
-    const QStringList ends = waitForLog(
-        QStringLiteral("^Live stream to 127\\.0\\.0\\.1:\\d+ ended after \\d+\\.\\d seconds \\((\\d+) pictures sent\\)$"));
+    const QStringList ends = waitForLog(QStringLiteral(
+        "^Live stream to 127\\.0\\.0\\.1:\\d+ ended after \\d+\\.\\d seconds \\((\\d+) pictures sent\\)$"));
     ASSERT_EQ(ends.size(), 1);
     const int sent = QRegularExpression(QStringLiteral("\\((\\d+) pictures")).match(ends[0]).captured(1).toInt();
     EXPECT_GE(sent, 30);
@@ -412,9 +413,7 @@ TEST_F(LiveStreamTest, EachFrameIsEncodedOnceForAllViewersAndNotAtAllWithoutThem
         for (int i = 0; i < 3; ++i)
             viewers.push_back(std::make_unique<BackgroundViewer>(port));
         ASSERT_TRUE(test::waitUntil(
-            [&] {
-                return std::all_of(viewers.begin(), viewers.end(), [](const auto &v) { return v->count() >= 20; });
-            },
+            [&] { return std::all_of(viewers.begin(), viewers.end(), [](const auto &v) { return v->count() >= 20; }); },
             5000));
         const quint64 encoded = encoder().encodedCount();
         const int offered = producer.offered() - offeredBefore;
@@ -503,7 +502,8 @@ TEST_F(LiveStreamTest, BothAddressesFollowAuthenticationAndTheSwitch)
         Viewer viewer(port, c.target, c.credentials);
         const Viewer::Head head = viewer.readHead();
         EXPECT_EQ(head.status, c.status);
-        EXPECT_TRUE(head.fields.value("content-type").startsWith(c.contentType)) << head.fields.value("content-type").toStdString();
+        EXPECT_TRUE(head.fields.value("content-type").startsWith(c.contentType))
+            << head.fields.value("content-type").toStdString();
         if (c.status == 401) {
             EXPECT_TRUE(head.fields.value("www-authenticate").startsWith("Basic realm="));
         }
@@ -572,7 +572,8 @@ TEST_F(LiveStreamTest, ThePictureIsTheCurrentFrameAndComesAlsoWithNobodyWatching
                       + std::abs(seen.blue() - color.blue()),
                   12);
     }
-    EXPECT_EQ(waitForLog(QStringLiteral("^Serving live picture \\(\\d+ bytes\\) to 127\\.0\\.0\\.1:\\d+$"), 3).size(), 3);
+    EXPECT_EQ(waitForLog(QStringLiteral("^Serving live picture \\(\\d+ bytes\\) to 127\\.0\\.0\\.1:\\d+$"), 3).size(),
+              3);
     EXPECT_TRUE(test::waitUntil([&] { return !encoder().watched(); }, 3000));
 }
 
