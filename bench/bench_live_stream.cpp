@@ -26,6 +26,7 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <netinet/in.h>
 #include <poll.h>
@@ -47,6 +48,8 @@ constexpr int kFramesPerSecond = 25;
 constexpr int kJpegQuality = 80;
 constexpr int kWarmUpSeconds = 2;
 constexpr int kMeasureSeconds = 10;
+// The viewers stay a second beyond the measurement.
+constexpr int kViewerSeconds = kWarmUpSeconds + kMeasureSeconds + 1;
 constexpr int kLatencyParts = 250;
 // The frame's number, as bits in blocks along the top edge, read back from the decoded part.
 constexpr int kNumberBits = 8;
@@ -195,7 +198,7 @@ Measurement measureViewers(HttpServerControl &control, int viewers)
     QProcess child;
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--viewers"), QString::number(viewers), QString::number(control.listeningPort()),
-                 QString::number(kWarmUpSeconds + kMeasureSeconds + 1)});
+                 QString::number(kViewerSeconds)});
     child.waitForStarted();
     runEvents(std::chrono::seconds(kWarmUpSeconds));
     const double cpuBefore = processCpuSeconds();
@@ -280,6 +283,7 @@ int main(int argc, char **argv)
                           QByteArray(argv[4]).toInt());
 
     QCoreApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C"); // figures with a decimal point, whatever the locale
     QTemporaryDir folder;
     HttpSettings settings;
     settings.root = folder.path();
@@ -300,7 +304,7 @@ int main(int argc, char **argv)
     const Measurement fifty = measureViewers(control, 50);
     const double latency = medianLatencyMs(control.listeningPort(), source);
 
-    const int expected = kFramesPerSecond * (kWarmUpSeconds + kMeasureSeconds);
+    const int expected = kFramesPerSecond * kViewerSeconds;
     std::printf("stream_1_viewer_cpu_percent: %.1f\n", 100 * one.cpuShare);
     std::printf("stream_50_viewers_cpu_percent: %.1f\n", 100 * fifty.cpuShare);
     std::printf("stream_50_viewers_cpu_vs_1: %.2f\n", fifty.cpuShare / one.cpuShare);

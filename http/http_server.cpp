@@ -467,6 +467,10 @@ void HttpServer::Impl::Connection::onDeadline(const error_code &ec)
 {
     if (ec == asio::error::operation_aborted || finished_)
         return;
+    // A stream waiting for its next picture owes its viewer nothing: the
+    // deadline only moves on, and a new picture finds the timer already set.
+    if (live_ && live_->kind == LiveReply::Stream && live_->waiting)
+        deadline_ = SteadyClock::now() + server_.limits.writeTimeout;
     if (SteadyClock::now() < deadline_) {
         timer_.expires_at(deadline_);
         timer_.async_wait([self = shared_from_this()](const error_code &e) { self->onDeadline(e); });
@@ -629,7 +633,7 @@ void HttpServer::Impl::Connection::showNewPicture()
 }
 
 // The newest picture, skipping those that came while the previous one was
-// on its way; nothing to send leaves the viewer waiting without a deadline.
+// on its way; a stream with nothing to send waits without a deadline.
 void HttpServer::Impl::Connection::sendNextPicture()
 {
     Live &live = *live_;
@@ -638,8 +642,6 @@ void HttpServer::Impl::Connection::sendNextPicture()
         live.waiting = true;
         if (live.kind == LiveReply::Picture)
             setDeadline(live.opened + server_.limits.livePictureWait);
-        else
-            deadline_ = SteadyClock::time_point::max();
         return;
     }
     live.waiting = false;
