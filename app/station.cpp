@@ -1,5 +1,6 @@
 #include "app/station.h"
 
+#include "app/live_feed.h"
 #include "base/station_log.h"
 #include "capture/capture_session.h"
 #include "capture/picture_producer.h"
@@ -70,6 +71,7 @@ Station::Station(QString programPath, QStringList arguments, PowerActions &power
         ftpJob_->loadErrorList();
     uploads_ = std::make_unique<FtpUploads>(*ftpJob_, ftpSettings_);
     httpSwitch_ = std::make_unique<HttpServerSwitch>(httpControl_);
+    liveFeed_ = std::make_unique<LiveFeed>(httpControl_.liveStream());
 }
 
 Station::~Station() = default;
@@ -87,6 +89,11 @@ Uploads &Station::uploads()
 HttpSwitch &Station::httpSwitch()
 {
     return *httpSwitch_;
+}
+
+LiveFrameEncoder &Station::liveFrames()
+{
+    return liveFeed_->encoder();
 }
 
 void Station::attachSession(CaptureSession &session)

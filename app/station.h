@@ -5,6 +5,7 @@
 // the ports through which a capture session reaches uploads and the server.
 
 #include "base/clock.h"
+#include "capture/live_frame_encoder.h"
 #include "capture/session_ports.h"
 #include "capture/station_lifecycle.h"
 #include "ftp/ftp_settings_store.h"
@@ -22,6 +23,7 @@
 namespace vorlinex {
 
 class CaptureSession;
+class LiveFeed;
 
 class Station final : public StationLifecycle {
 public:
@@ -41,6 +43,8 @@ public:
     FtpSettingsStore &ftpStore() { return ftpStore_; }
     FtpUploadJob &ftpJob() { return *ftpJob_; }
     HttpServerControl &httpControl() { return httpControl_; }
+    // The live frames, encoded once for every viewer of the server's live stream.
+    LiveFrameEncoder &liveFrames();
     Uploads &uploads();
     HttpSwitch &httpSwitch();
     // An error text when the FTP section could not be read.
@@ -74,6 +78,8 @@ private:
     HttpServerControl httpControl_;
     std::unique_ptr<FtpUploads> uploads_;
     std::unique_ptr<HttpServerSwitch> httpSwitch_;
+    // After the server's control: it leaves the stream before the stream goes.
+    std::unique_ptr<LiveFeed> liveFeed_;
 };
 
 } // namespace vorlinex

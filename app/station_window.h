@@ -30,7 +30,7 @@ public:
           videoSource(systemDeviceCalls(), simulatedDevices()),
           window(StationParts{station.programPath(), station.settings(), station.ftpSettings(), station.powerRequests(),
                               station, status, session, producer, videoSource, station.ftpJob(), station.ftpStore(),
-                              station.httpControl(), clock}),
+                              station.httpControl(), station.liveFrames(), clock}),
           desktopSource([this] { window.hideForDesktopGrab(); }, [this] { window.showAfterDesktopGrab(); })
     {
         // The FTP job counts and stamps with the session, and its foreground

@@ -216,10 +216,10 @@ void RecordingControl::trigger()
         clipTimer_.start();
 }
 
-void RecordingControl::deviceFrameArrived(QImage &frame)
+bool RecordingControl::deviceFrameArrived(QImage &frame)
 {
     measureDeviceMotion(frame);
-    recordDeviceFrame(frame);
+    return recordDeviceFrame(frame);
 }
 
 void RecordingControl::measureDeviceMotion(const QImage &frame)
@@ -239,10 +239,10 @@ void RecordingControl::measureDeviceMotion(const QImage &frame)
     emit changePercentShown(changePercentText(changePercent_));
 }
 
-void RecordingControl::recordDeviceFrame(QImage &frame)
+bool RecordingControl::recordDeviceFrame(QImage &frame)
 {
     if (!settings_.video.recordSourceVideo || !recordingArmed_)
-        return;
+        return false;
     // More than a second left: no new trigger yet.
     if (recordSecondsLeft_ > 1)
         changePercent_ = 0;
@@ -250,11 +250,11 @@ void RecordingControl::recordDeviceFrame(QImage &frame)
         setVideoLamp(LampColor::Yellow);
     // A still picture is being made: the frame is not recorded.
     if (!tickTimer_ || !tickTimer_->isActive())
-        return;
+        return false;
     trigger();
     if (recordSecondsLeft_ <= 0 && settings_.video.clipMinutes != 0) {
         clipPacer_.pause();
-        return;
+        return false;
     }
 
     frameWriting_ = true;
@@ -269,11 +269,24 @@ void RecordingControl::recordDeviceFrame(QImage &frame)
     if (position && sourceVideo_.append(frame, *position) == VideoRecorder::Handover::NotOpen) {
         frameWriting_ = false;
         status_.setText(StatusPanel::Activity, kSaveError);
-        return;
+        return settings_.text.on;
     }
     if (settings_.video.clipMinutes > 0 && clipSeconds_ <= clipElapsed_)
         startNextClip();
     frameWriting_ = false;
+    return settings_.text.on;
+}
+
+LiveStamp RecordingControl::deviceTextStamp(int frameHeight) const
+{
+    if (!settings_.text.on)
+        return {};
+    LiveStamp stamp;
+    stamp.font = stampFontFromSettings(settings_.text);
+    stamp.characterHeight = std::abs(screenStampCharacterHeight(stamp.font.pointSize));
+    stamp.lines = stampLayout(settings_.text.text, stampDateTimeText(clock_.now(), QLocale::system()), frameHeight,
+                              stamp.characterHeight, settings_.text.atBottom, settings_.text.twoLines);
+    return stamp;
 }
 
 void RecordingControl::drawDeviceText(QImage &frame) const

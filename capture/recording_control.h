@@ -11,6 +11,7 @@
 
 #include "base/clock.h"
 #include "base/lamp_colors.h"
+#include "capture/live_frame_encoder.h"
 #include "capture/session_ports.h"
 #include "image/region.h"
 #include "image/text_stamp.h"
@@ -93,10 +94,14 @@ public:
     std::optional<QString> rollOverCaptureVideo(const QString &stampText);
 
     // A device frame: the motion measure, then the recording step, which draws
-    // the text into `frame` when the text stamp is on (the live view shows it).
-    void deviceFrameArrived(QImage &frame);
+    // the text into `frame` when the text stamp is on (the live view shows
+    // it). Both return whether the text was drawn.
+    bool deviceFrameArrived(QImage &frame);
     void measureDeviceMotion(const QImage &frame);
-    void recordDeviceFrame(QImage &frame);
+    bool recordDeviceFrame(QImage &frame);
+    // The text a recording draws into a device frame of this height now, for
+    // a frame that is not recorded; no lines while the text stamp is off.
+    LiveStamp deviceTextStamp(int frameHeight) const;
 
     // The web tick of webMotionTimer_.
     void webMotionTick();

@@ -93,12 +93,17 @@ void HttpServerWindow::buildControls()
                  QStringLiteral("Anzeige der Zugriffe mit Zeit und Dauer im unteren Fenster"), this);
     ui_.enableLogCheck =
         checkBox(QStringLiteral("Visible logs"), QStringLiteral("Anzeige der Zugriffe im unteren Fenster"), this);
+    ui_.liveStreamCheck =
+        checkBox(QStringLiteral("Live-Stream erlauben"),
+                 QStringLiteral("Live-Bilder unter /live.mjpg (laufend) und /live.jpg (einzeln)"), this);
+    ui_.liveStreamCheck->setChecked(settings_.liveStream);
     auto *switches = new QGridLayout;
     switches->addWidget(ui_.activeCheck, 0, 0);
     switches->addWidget(ui_.activateAtStartCheck, 0, 1);
     switches->addWidget(ui_.authenticationCheck, 1, 0);
     switches->addWidget(ui_.manageSessionsCheck, 1, 1);
     switches->addWidget(ui_.enableLogCheck, 2, 0);
+    switches->addWidget(ui_.liveStreamCheck, 2, 1);
     layout->addLayout(switches);
 
     auto *form = new QFormLayout;
@@ -152,6 +157,7 @@ void HttpServerWindow::buildControls()
     connect(ui_.authenticationCheck, &QCheckBox::toggled, this, [this](bool on) { settings_.authentication = on; });
     connect(ui_.enableLogCheck, &QCheckBox::toggled, this, [this](bool on) { settings_.enableLog = on; });
     connect(ui_.manageSessionsCheck, &QCheckBox::toggled, this, [this](bool on) { control_.setManageSessions(on); });
+    connect(ui_.liveStreamCheck, &QCheckBox::toggled, &control_, &HttpServerControl::setLiveStreamAllowed);
     connect(ui_.portEdit, &QLineEdit::textChanged, this, [this](const QString &text) { settings_.port = text; });
     connect(ui_.portEdit, &QLineEdit::editingFinished, this, &HttpServerWindow::onPortEditFinished);
     connect(ui_.rootFolderEdit, &QLineEdit::textChanged, this, &HttpServerWindow::onRootFolderChanged);
@@ -172,6 +178,7 @@ void HttpServerWindow::loadSettings()
     ui_.activateAtStartCheck->setChecked(values.activateByStart);
     ui_.authenticationCheck->setChecked(values.authentication);
     ui_.enableLogCheck->setChecked(values.enableLog);
+    ui_.liveStreamCheck->setChecked(values.liveStream);
     ui_.manageSessionsCheck->setChecked(control_.manageSessions());
     ui_.portEdit->setText(values.port);
     ui_.rootFolderEdit->setText(values.root);

@@ -36,6 +36,8 @@ public:
         QCheckBox *authenticationCheck = nullptr;
         QCheckBox *manageSessionsCheck = nullptr;
         QCheckBox *enableLogCheck = nullptr;
+        // "Live-Stream erlauben": the live addresses answer; applies at once, also while the server runs.
+        QCheckBox *liveStreamCheck = nullptr;
         QLineEdit *portEdit = nullptr;
         QLineEdit *rootFolderEdit = nullptr;
         QToolButton *rootBrowseButton = nullptr;

@@ -6,6 +6,7 @@
 
 #include "base/event_pump.h"
 #include "base/station_log.h"
+#include "capture/live_source_feed.h"
 #include "ftp/ftp_settings_store.h"
 #include "gui/capture_toolbar.h"
 #include "gui/ftp_window.h"
@@ -275,6 +276,7 @@ void MainWindow::runFirstActivation()
 
 void MainWindow::prepareSource()
 {
+    liveFeed_->followSource();
     switch (settings_.source) {
     case SourceKind::VideoDevice: prepareVideoSource(); break;
     case SourceKind::WebPage:

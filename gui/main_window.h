@@ -38,6 +38,8 @@ class FtpUploadJob;
 class FtpWindow;
 class HttpServerControl;
 class HttpServerWindow;
+class LiveFrameEncoder;
+class LiveSourceFeed;
 class PictureBrowser;
 class PictureView;
 class RegionToolSet;
@@ -62,6 +64,7 @@ struct StationParts {
     FtpUploadJob &ftpJob;
     FtpSettingsStore &ftpStore;
     HttpServerControl &httpControl;
+    LiveFrameEncoder &liveFrames;
     const Clock &clock;
 };
 
@@ -239,6 +242,8 @@ private:
     RegionToolSet *regionTools_ = nullptr;
     QWidget *viewArea_ = nullptr;
     std::unique_ptr<WebPageSource> webSource_;
+    // The live stream's frames from the chosen source.
+    LiveSourceFeed *liveFeed_ = nullptr;
     QSystemTrayIcon *trayIcon_ = nullptr;
     QMenu *trayMenu_ = nullptr;
     // A press on the tray icon opens its menu only once it is clear that no

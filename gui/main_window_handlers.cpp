@@ -1,6 +1,7 @@
 // What the main window's controls ask for: what each click or edit does.
 
 #include "base/event_pump.h"
+#include "capture/live_source_feed.h"
 #include "gui/capture_toolbar.h"
 #include "gui/ftp_window.h"
 #include "gui/main_window.h"
@@ -115,6 +116,7 @@ void MainWindow::onPictureNameEdited(const QString &name)
 
 void MainWindow::onSettingsDialogOk(bool sourceTouched)
 {
+    liveFeed_->followSource();
     switch (settings_.source) {
     case SourceKind::VideoDevice:
         webSource_->stopLoading();

@@ -3,6 +3,7 @@
 // capture start, ticks and stops.
 
 #include "base/station_log.h"
+#include "capture/live_source_feed.h"
 #include "gui/capture_toolbar.h"
 #include "gui/main_window.h"
 #include "gui/picture_view.h"
@@ -11,6 +12,7 @@
 #include "gui/web_page_source.h"
 #include "gui/web_toolbar.h"
 #include "image/text_stamp.h"
+#include "sources/desktop_source.h"
 #include "sources/simulated_video.h"
 
 #include <QLineEdit>
@@ -25,6 +27,7 @@ void MainWindow::buildVideoSource()
     connect(videoSource_, &VideoDeviceSource::deviceLost, this, [this](const QString &message) {
         status_.setText(StatusPanel::Activity, message);
         stationLog().error(message);
+        liveFeed_->deviceStopped();
     });
     connect(videoSource_, &VideoDeviceSource::deviceBack, this, [this] {
         const QString text = QStringLiteral("Das Video-Gerät \"%1\" ist wieder da, die Bilder laufen weiter.")
@@ -39,6 +42,15 @@ void MainWindow::buildVideoSource()
     ui_.frameRateField->setGeometry(0, 0, 30, 17);
     ui_.frameRateField->setToolTip(QStringLiteral("Durchschnitt Framerate\nFrames/sec"));
     ui_.frameRateField->setFocusPolicy(Qt::NoFocus);
+
+    liveFeed_ = new LiveSourceFeed(parts_.liveFrames, settings_, this);
+    liveFeed_->setGrab(SourceKind::WebPage, [this] { return webSource_->liveFrame(); });
+    // Without a display there is no desktop to show.
+    if (!desktopMissing())
+        liveFeed_->setGrab(SourceKind::Desktop, [] {
+            QString ignored;
+            return grabMonitorPicture(ignored);
+        });
 }
 
 QString MainWindow::frameRateText() const
@@ -57,7 +69,8 @@ void MainWindow::showDeviceFrame()
         ui_.frameRateField->setText(*shown);
     // Motion is measured and the frame recorded before it is shown: the text a
     // recording draws into the frame appears in the live view too.
-    session_->recording().deviceFrameArrived(frame);
+    const bool textDrawn = session_->recording().deviceFrameArrived(frame);
+    liveFeed_->offerDeviceFrame(frame, textDrawn ? LiveStamp{} : session_->recording().deviceTextStamp(frame.height()));
     ui_.liveView->setLive(true);
     ui_.liveView->setPicture(frame);
 }
@@ -143,6 +156,7 @@ void MainWindow::disconnectDevice()
 {
     videoSource_->disconnectDevice();
     ui_.liveView->setLive(false);
+    liveFeed_->deviceStopped();
 }
 
 void MainWindow::pauseLiveSource(bool paused)

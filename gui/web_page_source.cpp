@@ -123,6 +123,11 @@ QImage WebPageSource::renderPage()
     return rendered;
 }
 
+QImage WebPageSource::liveFrame() const
+{
+    return hasDocument_ ? view_->grab().toImage() : QImage();
+}
+
 QImage WebPageSource::grabFromScreen()
 {
     if (parked_ || !view_->isVisible())

@@ -44,6 +44,9 @@ public:
     QImage grabFromScreen();
     // The page as rendered at the view's size; null when there is no document yet.
     QImage renderPage();
+    // The view as it shows the page now, without waiting for a paint to
+    // finish: a live frame; null when there is no document yet.
+    QImage liveFrame() const;
 
     static constexpr int kWindowGrabDelayMs = 500;
 

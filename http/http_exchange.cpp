@@ -51,6 +51,7 @@ QByteArray reasonPhrase(int status)
     case 416: return QByteArrayLiteral("Range Not Satisfiable");
     case 431: return QByteArrayLiteral("Request Header Fields Too Large");
     case 500: return QByteArrayLiteral("Internal Server Error");
+    case 503: return QByteArrayLiteral("Service Unavailable");
     default: return QByteArrayLiteral("Unknown");
     }
 }

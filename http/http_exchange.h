@@ -84,6 +84,16 @@ struct HttpRequest {
     std::function<void()> endSession;
 };
 
+// A reply of live pictures, sent as they come rather than at once.
+enum class LiveReply {
+    None,
+    // Every picture as one part of a multipart reply, for as long as the visitor stays.
+    Stream,
+    // The next picture alone. Until it comes the reply stands for the answer
+    // when none comes in time.
+    Picture,
+};
+
 struct HttpReply {
     int status = 200;
     QByteArray contentType = QByteArrayLiteral("text/html");
@@ -102,6 +112,10 @@ struct HttpReply {
     std::function<void(qint64 bytesSent)> fileSent;
     // A session id for the "Set-Cookie" header, when a session was started.
     QString sessionCookie;
+    LiveReply live = LiveReply::None;
+    // Called when a live reply's connection ends: how long it was open, and
+    // how many pictures and bytes of them went out whole.
+    std::function<void(std::chrono::milliseconds open, qint64 pictures, qint64 bytes)> liveSent;
 };
 
 // The reason phrase the station's layer sends with a status code.

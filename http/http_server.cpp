@@ -23,6 +23,7 @@
 #include <pthread.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -122,12 +123,17 @@ HttpRequest requestFrom(const http::request<http::string_body> &message)
     return request;
 }
 
-// The reply's status line and header fields as they go on the wire.
-std::string replyHeader(const HttpReply &reply, std::uint64_t contentLength)
+// The reply's status line and header fields as they go on the wire; a
+// stream of live pictures has no length.
+std::string replyHeader(const HttpReply &reply, std::optional<std::uint64_t> contentLength)
 {
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status)
-        + "\r\nServer: Vorlinex\r\nConnection: close\r\nContent-Type: " + reply.contentType
-        + "\r\nContent-Length: " + QByteArray::number(qulonglong(contentLength)) + "\r\n";
+        + "\r\nServer: Vorlinex\r\nConnection: close\r\nContent-Type: " + reply.contentType + "\r\n";
+    if (contentLength)
+        head += "Content-Length: " + QByteArray::number(qulonglong(*contentLength)) + "\r\n";
+    // A live picture is out of date at once: no cache may keep it.
+    if (reply.live != LiveReply::None)
+        head += "Cache-Control: no-cache, no-store, must-revalidate\r\nPragma: no-cache\r\n";
     // Every file may be asked for in parts: a player seeks in a video so.
     if (reply.file.valid())
         head += "Accept-Ranges: bytes\r\n";
@@ -143,6 +149,9 @@ std::string replyHeader(const HttpReply &reply, std::uint64_t contentLength)
     head += "\r\n";
     return head.toStdString();
 }
+
+// The send buffer of a live stream's connection (the system doubles it).
+constexpr int kLiveSendBuffer = 256 * 1024;
 
 bool outOfDescriptors(const error_code &ec)
 {
@@ -208,9 +217,9 @@ struct HttpServer::Impl {
     struct Worker;
     class Connection;
 
-    Impl(HttpServerEvents &events, HttpServerLimits limits, SessionTiming timing)
+    Impl(HttpServerEvents &events, HttpServerLimits limits, SessionTiming timing, LiveStream *liveStream)
         : events(events), limits(limits), sessionTiming(std::move(timing)),
-          addressCounts(limits.maxConnectionsPerAddress)
+          addressCounts(limits.maxConnectionsPerAddress), liveStream(liveStream)
     {
     }
 
@@ -221,6 +230,7 @@ struct HttpServer::Impl {
     const SessionTiming sessionTiming;
     bool sessionsOn = false; // changed only while off
     AddressCounts addressCounts;
+    LiveStream *const liveStream;
 
     // One per thread, each with its own event loop and its own connections;
     // present only while listening.
@@ -244,6 +254,8 @@ struct HttpServer::Impl::Worker {
     void admit(int fd, const sockaddr_in &peer);
     // On the worker's thread: no more connections, and the open ones are cut.
     void close();
+    // On the worker's thread: a new live picture for this worker's viewers.
+    void showNewPicture();
 
     Impl &server;
     asio::io_context io{1};
@@ -251,6 +263,10 @@ struct HttpServer::Impl::Worker {
     // Out of descriptors: accepting waits a moment for others to close.
     asio::steady_timer retryTimer{io};
     std::list<std::shared_ptr<Connection>> connections;
+    // The connections that wait for live pictures, and the worker's
+    // listener id at the live stream while it listens.
+    std::vector<std::shared_ptr<Connection>> viewers;
+    std::optional<quint64> liveListener;
     std::thread thread;
 };
 
@@ -268,12 +284,20 @@ public:
     void start(std::list<std::shared_ptr<Connection>>::iterator entry);
     // Closes the connection at once; the pending steps end with an error.
     void finish();
+    // A stream waiting between two pictures is closed with the end of its
+    // parts, so that its viewer sees a complete reply; then finish().
+    void close();
+    // A new live picture is there; taken at once unless one is being sent.
+    void showNewPicture();
 
 private:
-    // What is still to be sent: the header (and page), then the file's bytes.
+    // What is still to be sent: the header (and page), a live picture's
+    // shared bytes and what follows them, then the file's bytes.
     struct Outgoing {
         std::string bytes;
-        std::size_t sent = 0;
+        std::shared_ptr<const QByteArray> picture;
+        std::string tail;
+        std::size_t sent = 0; // of bytes, picture and tail in a row
         FileDescriptor file;
         off_t fileStart = 0;
         off_t fileEnd = 0;
@@ -288,8 +312,27 @@ private:
     void sendReply(bool headOnly, HttpReply &reply);
     void sendError(int status);
     void writeMore();
+    // The whole reply went out.
+    void written();
     QString peerText() const;
 
+    // A reply of live pictures: the connection is one of the stream's
+    // viewers until it ends.
+    struct Live {
+        LiveReply kind = LiveReply::None;
+        bool headOnly = false;
+        HttpReply fallback; // a picture's answer when none comes in time
+        std::function<void(std::chrono::milliseconds, qint64, qint64)> sent;
+        SteadyClock::time_point opened = SteadyClock::now();
+        quint64 shownNumber = 0; // the picture being sent or last sent
+        qint64 pictures = 0;
+        qint64 pictureBytes = 0;
+        qint64 sending = 0;   // the size of the picture on its way
+        bool waiting = false; // for a picture newer than the last sent
+    };
+    void startLive(bool headOnly, HttpReply &reply);
+    void sendNextPicture();
+    void watchForClose();
     Worker &worker_;
     Impl &server_;
     tcp::socket socket_;
@@ -304,6 +347,7 @@ private:
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
     std::unique_ptr<Outgoing> out_;
+    std::unique_ptr<Live> live_;
 };
 
 void HttpServer::Impl::Worker::accept()
@@ -371,9 +415,21 @@ void HttpServer::Impl::Worker::close()
     error_code ignored;
     acceptor.close(ignored);
     retryTimer.cancel();
+    if (liveListener) {
+        server.liveStream->removeListener(*liveListener);
+        liveListener.reset();
+    }
     // finish() takes each one off the list.
     while (!connections.empty())
-        std::shared_ptr<Connection>(connections.front())->finish();
+        std::shared_ptr<Connection>(connections.front())->close();
+}
+
+void HttpServer::Impl::Worker::showNewPicture()
+{
+    // A viewer may end while it is told; the copy keeps the walk valid.
+    const std::vector<std::shared_ptr<Connection>> waiting = viewers;
+    for (const std::shared_ptr<Connection> &viewer : waiting)
+        viewer->showNewPicture();
 }
 
 QString HttpServer::Impl::Connection::peerText() const
@@ -411,12 +467,25 @@ void HttpServer::Impl::Connection::onDeadline(const error_code &ec)
 {
     if (ec == asio::error::operation_aborted || finished_)
         return;
+    // A stream waiting for its next picture owes its viewer nothing: the
+    // deadline only moves on, and a new picture finds the timer already set.
+    if (live_ && live_->kind == LiveReply::Stream && live_->waiting)
+        deadline_ = SteadyClock::now() + server_.limits.writeTimeout;
     if (SteadyClock::now() < deadline_) {
         timer_.expires_at(deadline_);
         timer_.async_wait([self = shared_from_this()](const error_code &e) { self->onDeadline(e); });
         return;
     }
     timerWaiting_ = false;
+    if (live_ && live_->kind == LiveReply::Picture && live_->waiting) {
+        HttpReply fallback = std::move(live_->fallback);
+        const bool headOnly = live_->headOnly;
+        server_.liveStream->removeViewer();
+        std::erase(worker_.viewers, shared_from_this());
+        live_.reset();
+        sendReply(headOnly, fallback);
+        return;
+    }
     timedOut_ = true;
     // The pending read or wait ends with an error and closes the connection.
     error_code ignored;
@@ -478,7 +547,154 @@ void HttpServer::Impl::Connection::answer()
         reply.status = 500;
         reply.body = QString::fromLocal8Bit(e.what()).toHtmlEscaped().toUtf8();
     }
-    sendReply(request.method == QLatin1String("HEAD"), reply);
+    const bool headOnly = request.method == QLatin1String("HEAD");
+    if (reply.live != LiveReply::None && server_.liveStream)
+        startLive(headOnly, reply);
+    else
+        sendReply(headOnly, reply);
+}
+
+void HttpServer::Impl::Connection::startLive(bool headOnly, HttpReply &reply)
+{
+    parser_.reset();
+    buffer_ = beast::flat_buffer();
+    live_ = std::make_unique<Live>();
+    live_->kind = reply.live;
+    live_->headOnly = headOnly;
+    live_->sent = std::move(reply.liveSent);
+    out_ = std::make_unique<Outgoing>();
+    if (live_->kind == LiveReply::Stream) {
+        HttpReply head;
+        head.live = LiveReply::Stream;
+        head.contentType = QByteArrayLiteral("multipart/x-mixed-replace; boundary=") + kLiveBoundary;
+        head.sessionCookie = reply.sessionCookie;
+        out_->bytes = replyHeader(head, std::nullopt);
+        if (headOnly) {
+            // Nothing to watch: the header alone, as for any other reply.
+            live_->sent = nullptr;
+            setDeadline(SteadyClock::now() + server_.limits.writeTimeout);
+            writeMore();
+            return;
+        }
+    } else {
+        live_->fallback = std::move(reply);
+        live_->fallback.live = LiveReply::None;
+        live_->fallback.liveSent = nullptr;
+    }
+    if (live_->kind == LiveReply::Stream) {
+        // The system's buffer would take seconds of pictures for a viewer
+        // that reads slowly: kept to a few, the newest picture it gets is
+        // recent, and one that takes nothing is found out and cut in time.
+        const int bufferBytes = kLiveSendBuffer;
+        ::setsockopt(socket_.native_handle(), SOL_SOCKET, SO_SNDBUF, &bufferBytes, sizeof bufferBytes);
+    }
+    server_.liveStream->addViewer();
+    worker_.viewers.push_back(shared_from_this());
+    watchForClose();
+    if (live_->kind == LiveReply::Stream) {
+        setDeadline(SteadyClock::now() + server_.limits.writeTimeout);
+        writeMore();
+    } else {
+        sendNextPicture();
+    }
+}
+
+// A viewer between pictures sends nothing, and nothing is sent to it: its
+// leaving is seen by reading. What it sends is of no interest.
+void HttpServer::Impl::Connection::watchForClose()
+{
+    socket_.async_wait(tcp::socket::wait_read, [self = shared_from_this()](const error_code &ec) {
+        if (self->finished_)
+            return;
+        if (ec) {
+            self->finish();
+            return;
+        }
+        char ignored[512];
+        for (;;) {
+            const ssize_t n = ::recv(self->socket_.native_handle(), ignored, sizeof ignored, MSG_DONTWAIT);
+            if (n > 0)
+                continue;
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                break;
+            self->finish();
+            return;
+        }
+        self->watchForClose();
+    });
+}
+
+void HttpServer::Impl::Connection::showNewPicture()
+{
+    if (live_ && live_->waiting && !finished_)
+        sendNextPicture();
+}
+
+// The newest picture, skipping those that came while the previous one was
+// on its way; a stream with nothing to send waits without a deadline.
+void HttpServer::Impl::Connection::sendNextPicture()
+{
+    Live &live = *live_;
+    const LiveFrame frame = server_.liveStream->latest();
+    if (!frame.jpeg || frame.number == live.shownNumber) {
+        live.waiting = true;
+        if (live.kind == LiveReply::Picture)
+            setDeadline(live.opened + server_.limits.livePictureWait);
+        return;
+    }
+    live.waiting = false;
+    live.shownNumber = frame.number;
+    live.sending = frame.jpeg->size();
+    out_ = std::make_unique<Outgoing>();
+    if (live.kind == LiveReply::Stream) {
+        out_->bytes =
+            QByteArray(QByteArrayLiteral("--") + kLiveBoundary + "\r\nContent-Type: image/jpeg\r\nContent-Length: "
+                       + QByteArray::number(frame.jpeg->size()) + "\r\n\r\n")
+                .toStdString();
+        out_->picture = frame.jpeg;
+        out_->tail = "\r\n";
+    } else {
+        HttpReply head;
+        head.live = LiveReply::Picture;
+        head.contentType = QByteArrayLiteral("image/jpeg");
+        head.sessionCookie = live.fallback.sessionCookie;
+        out_->bytes = replyHeader(head, std::uint64_t(frame.jpeg->size()));
+        if (!live.headOnly)
+            out_->picture = frame.jpeg;
+    }
+    setDeadline(SteadyClock::now() + server_.limits.writeTimeout);
+    writeMore();
+}
+
+void HttpServer::Impl::Connection::written()
+{
+    if (!live_ || live_->kind == LiveReply::None) {
+        finish();
+        return;
+    }
+    Live &live = *live_;
+    if (live.sending > 0) {
+        ++live.pictures;
+        live.pictureBytes += live.sending;
+        live.sending = 0;
+    }
+    if (live.kind == LiveReply::Picture || live.headOnly)
+        finish();
+    else
+        sendNextPicture();
+}
+
+void HttpServer::Impl::Connection::close()
+{
+    if (live_ && live_->kind == LiveReply::Stream && live_->waiting && !live_->headOnly) {
+        const QByteArray end = QByteArrayLiteral("--") + kLiveBoundary + "--\r\n";
+        // As much as the socket takes now; a viewer too slow for it gets a cut stream.
+        [[maybe_unused]] const ssize_t n =
+            ::send(socket_.native_handle(), end.constData(), std::size_t(end.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+    }
+    finish();
 }
 
 void HttpServer::Impl::Connection::sendError(int status)
@@ -520,13 +736,35 @@ void HttpServer::Impl::Connection::writeMore()
 {
     const int fd = socket_.native_handle();
     Outgoing &out = *out_;
+    const std::size_t pictureSize = out.picture ? std::size_t(out.picture->size()) : 0;
+    const std::size_t inMemory = out.bytes.size() + pictureSize + out.tail.size();
+    bool complete = false;
     for (;;) {
         ssize_t n = 0;
         const bool fileLeft = out.file.valid() && out.offset < out.fileEnd;
-        if (out.sent < out.bytes.size()) {
+        if (out.sent < inMemory) {
+            // The pieces in memory go out in one call, without copying the
+            // picture every viewer shares.
+            iovec pieces[3];
+            int count = 0;
+            std::size_t skip = out.sent;
+            const auto add = [&](const char *data, std::size_t size) {
+                if (skip >= size) {
+                    skip -= size;
+                    return;
+                }
+                pieces[count++] = {const_cast<char *>(data + skip), size - skip};
+                skip = 0;
+            };
+            add(out.bytes.data(), out.bytes.size());
+            if (out.picture)
+                add(out.picture->constData(), pictureSize);
+            add(out.tail.data(), out.tail.size());
+            msghdr message{};
+            message.msg_iov = pieces;
+            message.msg_iovlen = std::size_t(count);
             // The header waits for the file's first bytes to fill a segment.
-            n = ::send(fd, out.bytes.data() + out.sent, out.bytes.size() - out.sent,
-                       MSG_NOSIGNAL | (fileLeft ? MSG_MORE : 0));
+            n = ::sendmsg(fd, &message, MSG_NOSIGNAL | (fileLeft ? MSG_MORE : 0));
             if (n > 0)
                 out.sent += std::size_t(n);
         } else if (fileLeft) {
@@ -536,6 +774,7 @@ void HttpServer::Impl::Connection::writeMore()
         } else {
             if (out.file.valid() && out.fileSent)
                 out.fileSent(qint64(out.offset - out.fileStart));
+            complete = true;
             break;
         }
         if (n > 0) {
@@ -555,7 +794,10 @@ void HttpServer::Impl::Connection::writeMore()
         }
         break;
     }
-    finish();
+    if (complete)
+        written();
+    else
+        finish();
 }
 
 void HttpServer::Impl::Connection::finish()
@@ -567,14 +809,25 @@ void HttpServer::Impl::Connection::finish()
     timer_.cancel();
     socket_.close(ignored);
     out_.reset();
+    if (live_) {
+        if (server_.liveStream && (live_->kind == LiveReply::Picture || !live_->headOnly)) {
+            server_.liveStream->removeViewer();
+            std::erase(worker_.viewers, shared_from_this());
+        }
+        if (live_->sent)
+            live_->sent(std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - live_->opened),
+                        live_->pictures, live_->pictureBytes);
+        live_.reset();
+    }
     server_.addressCounts.release(peerAddress_.to_uint());
     server_.events.connectionClosed();
     // Last: the list may hold the only reference to this connection.
     worker_.connections.erase(entry_);
 }
 
-HttpServer::HttpServer(HttpServerEvents &events, HttpServerLimits limits, SessionTiming sessionTiming)
-    : impl_(std::make_unique<Impl>(events, limits, std::move(sessionTiming)))
+HttpServer::HttpServer(HttpServerEvents &events, HttpServerLimits limits, SessionTiming sessionTiming,
+                       LiveStream *liveStream)
+    : impl_(std::make_unique<Impl>(events, limits, std::move(sessionTiming), liveStream))
 {
 }
 
@@ -652,6 +905,9 @@ void HttpServer::listen(quint16 port)
         d.sessions = std::make_unique<SessionList>(d.events, d.sessionTiming);
     for (auto &worker : d.workers) {
         worker->accept();
+        if (d.liveStream)
+            worker->liveListener =
+                d.liveStream->addListener([w = worker.get()] { asio::post(w->io, [w] { w->showNewPicture(); }); });
         try {
             worker->thread = std::thread([w = worker.get()] {
                 // sendfile has no flag that keeps a connection closed by its

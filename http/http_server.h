@@ -9,6 +9,7 @@
 // and guards the machine against slow, huge or malformed requests.
 
 #include "http/http_exchange.h"
+#include "http/live_stream.h"
 #include "http/session_list.h"
 
 #include <QString>
@@ -31,6 +32,9 @@ struct HttpServerLimits {
     // Connections from one client address beyond this many are closed as
     // soon as they are accepted, so that one address cannot take them all.
     int maxConnectionsPerAddress = 64;
+    // A request for the next live picture gets the reply that stands for
+    // none when no picture comes within this time.
+    std::chrono::milliseconds livePictureWait{5000};
 };
 
 // Starting to listen failed (port taken, no permission, ...).
@@ -42,7 +46,9 @@ public:
 
 class HttpServer {
 public:
-    HttpServer(HttpServerEvents &events, HttpServerLimits limits = {}, SessionTiming sessionTiming = {});
+    // The live replies show the pictures of liveStream; without one they end at once.
+    HttpServer(HttpServerEvents &events, HttpServerLimits limits = {}, SessionTiming sessionTiming = {},
+               LiveStream *liveStream = nullptr);
     // Stops listening (see stop()).
     ~HttpServer();
     HttpServer(const HttpServer &) = delete;

@@ -25,9 +25,12 @@ const QString kListenAddress = QStringLiteral("0.0.0.0");
 HttpServerControl::HttpServerControl(HttpSettings &settings, QString programPath, const Clock &clock,
                                      HttpServerLimits limits, SessionTiming sessionTiming, QObject *parent)
     : QObject(parent), settings_(settings), programPath_(std::move(programPath)), handler_(*this, clock),
-      server_(handler_, limits, std::move(sessionTiming)), echo_(sendEchoRequest), password_(configuredHttpPassword())
+      server_(handler_, limits, std::move(sessionTiming), &liveStream_), echo_(sendEchoRequest),
+      password_(configuredHttpPassword())
 {
     handler_.setCredentials(settings_.userName, password_);
+    handler_.setLiveStream(&liveStream_);
+    handler_.setLiveStreamAllowed(settings_.liveStream);
     caption_ = QStringLiteral("HTTP-Server inactive IP:") + localAddressListText();
     flushTimer_.setSingleShot(true);
     connect(&flushTimer_, &QTimer::timeout, this, &HttpServerControl::scheduleFlush);
@@ -49,6 +52,12 @@ void HttpServerControl::setPassword(const QString &password)
 {
     password_ = password;
     handler_.setCredentials(settings_.userName, password_);
+}
+
+void HttpServerControl::setLiveStreamAllowed(bool allowed)
+{
+    settings_.liveStream = allowed;
+    handler_.setLiveStreamAllowed(allowed);
 }
 
 void HttpServerControl::addLogLine(const QString &line)
@@ -244,8 +253,9 @@ void HttpServerControl::switchOn()
     run.authentication = settings_.authentication;
     run.manageSessions = manageSessions_;
     handler_.setRunSettings(run);
-    // The user name may have come from the settings file since it was last set.
+    // The user name and the live switch may have come from the settings file since they were last set.
     handler_.setCredentials(settings_.userName, password_);
+    handler_.setLiveStreamAllowed(settings_.liveStream);
     try {
         server_.listen(port);
         setHttpLamp(LampColor::Green);

@@ -58,6 +58,11 @@ public:
 
     void setEchoRequest(EchoRequest echo) { echo_ = std::move(echo); }
 
+    // The live pictures the server shows at its live addresses.
+    LiveStream &liveStream() { return liveStream_; }
+    // "Live-Stream erlauben": applies to the next request, also while listening.
+    void setLiveStreamAllowed(bool allowed);
+
     // Switches the server on when it is off and off when it is on, with
     // every step of the switch.
     void toggleActive();
@@ -123,6 +128,7 @@ private:
     HttpSettings &settings_;
     const QString programPath_;
     RequestHandler handler_;
+    LiveStream liveStream_;
     HttpServer server_;
     EchoRequest echo_;
 

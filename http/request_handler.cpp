@@ -84,6 +84,17 @@ void replyAccessDenied(HttpReply &reply)
           "document.</body></html>";
 }
 
+// The answer to a live picture while the station has none.
+void replyNoLivePicture(HttpReply &reply)
+{
+    reply.status = 503;
+    reply.contentType = QByteArrayLiteral("text/html; charset=utf-8");
+    reply.body = kErrorPageStart
+        + QStringLiteral("Kein Live-Bild</h1>\rDie Station hat gerade kein Live-Bild: die Bildquelle läuft nicht "
+                         "oder das Video-Gerät fehlt. Bitte später noch einmal versuchen.</body></html>")
+              .toUtf8();
+}
+
 } // namespace
 
 RequestHandler::RequestHandler(HttpEventSink &sink, const Clock &clock) : sink_(sink), clock_(clock)
@@ -448,6 +459,37 @@ bool RequestHandler::answerWithFile(const HttpRequest &request, HttpReply &reply
     return true;
 }
 
+bool RequestHandler::answerLive(const HttpRequest &request, HttpReply &reply)
+{
+    const bool stream = request.document == QLatin1String(kLiveStreamDocument);
+    if (!stream && request.document != QLatin1String(kLivePictureDocument))
+        return false;
+    if (!liveStreamAllowed_ || !liveStream_) {
+        replyWithErrorPage(reply, 404);
+        return true;
+    }
+    // A stream waits for its pictures; a single one is wanted now.
+    replyNoLivePicture(reply);
+    if (!stream && !liveStream_->hasLiveFrame())
+        return true;
+    reply.live = stream ? LiveReply::Stream : LiveReply::Picture;
+    if (request.method == QLatin1String("HEAD") || !sink_.logging())
+        return true;
+    const QString peer = QStringLiteral("%1:%2").arg(request.peerAddress).arg(request.peerPort);
+    if (stream)
+        reply.liveSent = [this, peer](std::chrono::milliseconds open, qint64 pictures, qint64) {
+            sink_.addLogLine(QStringLiteral("Live stream to %1 ended after %2 seconds (%3 pictures sent)")
+                                 .arg(peer, QString::number(double(open.count()) / 1000, 'f', 1))
+                                 .arg(pictures));
+        };
+    else
+        reply.liveSent = [this, peer](std::chrono::milliseconds, qint64 pictures, qint64 bytes) {
+            if (pictures > 0)
+                sink_.addLogLine(QStringLiteral("Serving live picture (%1 bytes) to %2").arg(bytes).arg(peer));
+        };
+    return true;
+}
+
 void RequestHandler::answerRequest(HttpRequest &request, HttpReply &reply)
 {
     if (sink_.logging())
@@ -460,6 +502,8 @@ void RequestHandler::answerRequest(HttpRequest &request, HttpReply &reply)
     }
     if (settings_.manageSessions)
         countSessionView(request);
+    if (answerLive(request, reply))
+        return;
     if (request.document.toLower().startsWith(QLatin1String("/session"))) {
         buildSessionsPage(request, reply);
         return;

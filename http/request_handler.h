@@ -8,9 +8,11 @@
 #include "base/clock.h"
 #include "base/lamp_colors.h"
 #include "http/http_exchange.h"
+#include "http/live_stream.h"
 
 #include <QString>
 
+#include <atomic>
 #include <mutex>
 #include <optional>
 
@@ -48,6 +50,9 @@ public:
     const HttpRunSettings &runSettings() const { return settings_; }
     // The user may change these at any time; each request reads the latest.
     void setCredentials(const QString &userName, const QString &password);
+    // The live addresses answer only while allowed, and only with a stream to show.
+    void setLiveStream(const LiveStream *stream) { liveStream_ = stream; }
+    void setLiveStreamAllowed(bool allowed) { liveStreamAllowed_ = allowed; }
 
     void connectionOpened() override;
     void connectionClosed() override;
@@ -63,6 +68,9 @@ private:
     // The small page below "/session": the session's data, a form to add to
     // it, and "?action=close" to end it.
     void buildSessionsPage(HttpRequest &request, HttpReply &reply);
+    // The stream of live pictures or the next one alone; false when the
+    // document is neither of their addresses.
+    bool answerLive(const HttpRequest &request, HttpReply &reply);
     bool credentialsMatch(const QString &userName, const QString &password) const;
     // Root + document expanded; for a folder with an index file, that file.
     QString localPath(const QString &document) const;
@@ -99,6 +107,8 @@ private:
     mutable std::mutex credentialsMutex_;
     QString userName_;
     QString password_;
+    const LiveStream *liveStream_ = nullptr;
+    std::atomic<bool> liveStreamAllowed_{true};
 };
 
 // The password field's start value, as the installation configures it: the

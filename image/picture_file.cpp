@@ -277,6 +277,16 @@ std::optional<QString> writePictureFileVia(const QImage &picture, const QString 
     return writeFileVia(tempPath, finalPath, std::get<EncodedPicture>(encoded).bytes());
 }
 
+std::variant<QByteArray, QString> encodeJpeg(const QImage &picture, int jpegQuality)
+{
+    if (picture.isNull())
+        return QStringLiteral("kein Bild vorhanden");
+    auto jpeg = threadJpegCompressor().compress(picture, jpegQuality);
+    if (auto *problem = std::get_if<QString>(&jpeg))
+        return *problem;
+    return std::get<QByteArrayView>(jpeg).toByteArray();
+}
+
 std::optional<QImage> readPictureFile(const QString &path, QString *error)
 {
     auto fail = [&](const QString &reason) -> std::optional<QImage> {

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <optional>
+#include <variant>
 
 namespace vorlinex {
 
@@ -22,6 +23,10 @@ std::optional<QString> writePictureFile(const QImage &picture, const QString &pa
 // finalPath's extension. A failed rename leaves the picture under tempPath.
 std::optional<QString> writePictureFileVia(const QImage &picture, const QString &tempPath, const QString &finalPath,
                                            int jpegQuality);
+
+// The picture as JPEG bytes at jpegQuality (1..100), or a message saying why
+// it could not be encoded. The coder is the calling thread's own.
+std::variant<QByteArray, QString> encodeJpeg(const QImage &picture, int jpegQuality);
 
 // Reads any supported picture file as Format_RGB888; on failure returns
 // std::nullopt and, when error is given, a message naming the path.

@@ -180,6 +180,7 @@ inline constexpr auto httpActivateByStart   = key(u"HTTP",          u"Activate",
 inline constexpr auto httpAuthentication    = key(u"HTTP",          u"Authentication", 60, Flag{},               [](auto &s) -> auto & { return s.http.authentication; });
 inline constexpr auto httpEnableLog         = key(u"HTTP",          u"EnableLog",      61, Flag{},               [](auto &s) -> auto & { return s.http.enableLog; });
 inline constexpr auto httpUserName          = key(u"HTTP",          u"UserName",       62, Text{},               [](auto &s) -> auto & { return s.http.userName; });
+inline constexpr auto httpLiveStream        = key(u"HTTP",          u"LiveStream",     64, Flag{},               [](auto &s) -> auto & { return s.http.liveStream; });
 
 inline constexpr auto windowNormal          = key(u"WindowState",   u"Status",         63, Flag{},               [](auto &s) -> auto & { return s.windowNormal; });
 
@@ -196,7 +197,7 @@ inline constexpr auto all = std::tie(
     toolbarStyle, source, recordCaptureVideo,
     windowStart, windowEnd, autoShutdown, autoStandby, autoRebootStart, rebootOncePending, autoReboot, rebootMinutes,
     dateTimeInVideo,
-    httpRoot, httpPort, httpActivateByStart, httpAuthentication, httpEnableLog, httpUserName,
+    httpRoot, httpPort, httpActivateByStart, httpAuthentication, httpEnableLog, httpUserName, httpLiveStream,
     windowNormal);
 
 } // namespace stationKeys

@@ -107,6 +107,7 @@ struct HttpSettings {
     bool authentication = false;
     bool enableLog = false;
     QString userName = QStringLiteral("HprwTounj");
+    bool liveStream = true;
 };
 
 // The FTP window's block.

@@ -31,6 +31,15 @@ QImage DesktopSource::grabFrame(QString &error)
 
 QImage grabMonitorUnderPointer(QString &error)
 {
+    QImage frame = grabMonitorPicture(error);
+    if (!frame.isNull())
+        if (QClipboard *clipboard = QGuiApplication::clipboard())
+            clipboard->setImage(frame);
+    return frame;
+}
+
+QImage grabMonitorPicture(QString &error)
+{
     QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
@@ -44,10 +53,7 @@ QImage grabMonitorUnderPointer(QString &error)
         error = QStringLiteral("Der Bildschirm kann nicht gelesen werden");
         return {};
     }
-    QImage frame = pixmap.toImage();
-    if (QClipboard *clipboard = QGuiApplication::clipboard())
-        clipboard->setImage(frame);
-    return frame;
+    return pixmap.toImage();
 }
 
 std::optional<QString> desktopMissing()

@@ -28,6 +28,8 @@ private:
 
 // The monitor under the pointer, copied to the clipboard as well.
 QImage grabMonitorUnderPointer(QString &error);
+// The same without touching the clipboard, for frames nobody asked to keep.
+QImage grabMonitorPicture(QString &error);
 
 // Why this session has no desktop to grab, or nothing when it has one. A
 // station started without a display still draws its windows, but only into

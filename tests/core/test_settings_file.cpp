@@ -59,7 +59,7 @@ StationSettings everyKeyChanged()
     s.recordCaptureVideo = true;
     s.schedule = {QTime(6, 30, 0), QTime(21, 15, 5), true, true, true, true, 1440};
     s.rebootOncePending = true;
-    s.http = {u"/srv/bilder/"_s, u"8080"_s, true, true, true, u"gast"_s};
+    s.http = {u"/srv/bilder/"_s, u"8080"_s, true, true, true, u"gast"_s, false};
     s.windowNormal = false;
     return s;
 }
@@ -87,6 +87,7 @@ const QByteArray kEveryKeyChangedFile =
     "[ReBoot]\r\nAuto=1\r\nMin=1440\r\n"
     "[DateTime]\r\nVideo=0\r\n"
     "[HTTP]\r\nRoot=/srv/bilder/\r\nPort=8080\r\nActivate=1\r\nAuthentication=1\r\nEnableLog=1\r\nUserName=gast\r\n"
+    "LiveStream=0\r\n"
     "[WindowState]\r\nStatus=0\r\n";
 
 std::optional<QString> readMain(StationSettings &s, const test::TempStation &station)
@@ -125,6 +126,7 @@ TEST(SettingsFile, MissingFileGivesEveryDefault)
     EXPECT_EQ(s.schedule.to, QTime(19, 0, 0));
     EXPECT_EQ(s.toolbarStyle, 4);
     EXPECT_EQ(s.http.root, station.programPath());
+    EXPECT_TRUE(s.http.liveStream);
     EXPECT_EQ(s.picture.pictureName, u"Vorlix.jpg"_s);
     EXPECT_DOUBLE_EQ(s.picture.gammaFactor, 1.0);
     EXPECT_EQ(s.picture.jpegQuality, 80);

@@ -34,6 +34,18 @@ using vorlinex::test::waitUntil;
 
 namespace {
 
+// The status of a GET of the document on its own connection.
+int statusOf(quint16 port, const QByteArray &document)
+{
+    QTcpSocket client;
+    client.connectToHost(QStringLiteral("127.0.0.1"), port);
+    if (!client.waitForConnected(3000))
+        return 0;
+    client.write("GET " + document + " HTTP/1.1\r\nHost: x\r\n\r\n");
+    client.waitForDisconnected(3000);
+    return client.readAll().split(' ').value(1).toInt();
+}
+
 // One request on its own connection, read until the server closes it.
 void visit(quint16 port)
 {
@@ -131,6 +143,26 @@ TEST_F(HttpWindowTest, FieldsAreLockedWhileTheServerRunsAndTheLampFollows)
     for (const auto &[name, field] : fields)
         EXPECT_TRUE(field->isEnabled()) << name;
     ASSERT_TRUE(waitUntil([this] { return host.lamps[Lamp::Http] == LampColor::Grey; }, 5000));
+}
+
+TEST_F(HttpWindowTest, TheLiveSwitchShowsItsSettingAndAppliesWhileTheServerRuns)
+{
+    settings.liveStream = false;
+    window->loadSettings();
+    QCheckBox *live = ui().liveStreamCheck;
+    EXPECT_FALSE(live->isChecked());
+    ui().activeCheck->click();
+    ASSERT_TRUE(server.isActive());
+    EXPECT_TRUE(live->isEnabled()) << "not locked while the server runs";
+    EXPECT_EQ(statusOf(server.listeningPort(), "/live.jpg"), 404);
+
+    live->click();
+    EXPECT_TRUE(settings.liveStream);
+    // On, but with no source behind it here: no live picture to give.
+    EXPECT_EQ(statusOf(server.listeningPort(), "/live.jpg"), 503);
+    live->click();
+    EXPECT_FALSE(settings.liveStream);
+    EXPECT_EQ(statusOf(server.listeningPort(), "/live.jpg"), 404);
 }
 
 TEST_F(HttpWindowTest, OkKeepsTheServerRunningClosingSwitchesItOff)
