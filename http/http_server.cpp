@@ -955,6 +955,17 @@ void HttpServer::stop()
     d.isListening = false;
 }
 
+void HttpServer::endLiveReplies()
+{
+    for (auto &worker : impl_->workers)
+        asio::post(worker->io, [w = worker.get()] {
+            // close() takes each one off the list.
+            const std::vector<std::shared_ptr<Impl::Connection>> viewers = w->viewers;
+            for (const std::shared_ptr<Impl::Connection> &viewer : viewers)
+                viewer->close();
+        });
+}
+
 bool HttpServer::endSession(const QString &id)
 {
     return impl_->sessions && impl_->sessions->end(id);

@@ -71,6 +71,9 @@ public:
 
     // Ends the session with this id; false when there is none.
     bool endSession(const QString &id);
+    // Ends the live replies under way as stop() ends them: a stream between
+    // two pictures gets its closing boundary first.
+    void endLiveReplies();
     int sessionCount() const;
 
 private:

@@ -58,6 +58,9 @@ void HttpServerControl::setLiveStreamAllowed(bool allowed)
 {
     settings_.liveStream = allowed;
     handler_.setLiveStreamAllowed(allowed);
+    // Switched off means no viewer keeps watching either.
+    if (!allowed)
+        server_.endLiveReplies();
 }
 
 void HttpServerControl::addLogLine(const QString &line)

@@ -21,6 +21,7 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
@@ -598,24 +599,41 @@ TEST_F(LiveStreamTest, StreamsCountAgainstTheCapOfTheirAddressAndJoinSessions)
         EXPECT_TRUE(std::holds_alternative<Part>(viewer->readPart())) << "the three go on";
 }
 
-TEST_F(LiveStreamTest, AStreamEndsCleanlyWhenTheServerIsSwitchedOff)
+// Switching the server off, or only its live stream, ends the streams under way.
+TEST_F(LiveStreamTest, AStreamEndsCleanlyWhenTheServerOrTheLiveStreamIsSwitchedOff)
 {
-    start();
-    FrameProducer producer(encoder(), QSize(160, 120), 25);
-    Viewer viewer(port);
-    ASSERT_EQ(viewer.readHead().status, 200);
-    ASSERT_TRUE(std::holds_alternative<Part>(viewer.readPart()));
-    producer.stop();
-    // Between two frames: the last part is complete.
-    QThread::msleep(100);
-    while (std::holds_alternative<Part>(viewer.readPart(200ms))) {
+    struct Case {
+        const char *what;
+        std::function<void(HttpServerControl &)> switchOff;
+    };
+    const Case cases[] = {
+        {"the server", [](HttpServerControl &c) { c.toggleActive(); }},
+        {"the live stream", [](HttpServerControl &c) { c.setLiveStreamAllowed(false); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        settings.liveStream = true;
+        start();
+        FrameProducer producer(encoder(), QSize(160, 120), 25);
+        Viewer viewer(port);
+        ASSERT_EQ(viewer.readHead().status, 200);
+        ASSERT_TRUE(std::holds_alternative<Part>(viewer.readPart()));
+        producer.stop();
+        // Between two frames: the last part is complete.
+        QThread::msleep(100);
+        while (std::holds_alternative<Part>(viewer.readPart(200ms))) {
+        }
+        c.switchOff(*control);
+        const std::optional<QByteArray> rest = viewer.readToEnd();
+        ASSERT_TRUE(rest) << "the server closes the stream";
+        EXPECT_EQ(*rest, kBoundary + "--\r\n") << "the closing boundary ends the reply";
+        EXPECT_EQ(waitForLog(QStringLiteral("^Live stream to .* ended after")).size(), 1);
+        EXPECT_TRUE(test::waitUntil([&] { return control->liveStream().viewerCount() == 0; }, 3000));
+        if (control->isActive())
+            control->toggleActive();
+        feed.reset();
+        control.reset();
     }
-    control->toggleActive();
-    const std::optional<QByteArray> rest = viewer.readToEnd();
-    ASSERT_TRUE(rest) << "the server closes the stream";
-    EXPECT_EQ(*rest, kBoundary + "--\r\n") << "the closing boundary ends the reply";
-    EXPECT_EQ(waitForLog(QStringLiteral("^Live stream to .* ended after")).size(), 1);
-    EXPECT_EQ(control->liveStream().viewerCount(), 0);
 }
 
 // The whole station without windows: its server streams what its encoder is given.
