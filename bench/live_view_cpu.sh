@@ -4,14 +4,7 @@
 # size and rate on the same X server. Whole-process CPU of all threads over the
 # same span; prints their ratio as one "name: value" line.
 set -euo pipefail
-program=${1:?usage: live_view_cpu.sh PROGRAM}
-program=$(realpath "$program")
-
-if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1920x1080x24" "$0" "$program"
-fi
-[ "$(id -u)" = 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
-export QT_QPA_PLATFORM=xcb
+source "$(dirname "$0")/program_on_display.sh"
 settle=6
 span=10
 

@@ -3,14 +3,7 @@
 # logs that the station is ready, on a blank page so that no network counts.
 # Prints the median of five starts as one "name: value" line.
 set -euo pipefail
-program=${1:?usage: startup_time.sh PROGRAM}
-program=$(realpath "$program")
-
-if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1920x1080x24" "$0" "$program"
-fi
-[ "$(id -u)" = 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
-export QT_QPA_PLATFORM=xcb
+source "$(dirname "$0")/program_on_display.sh"
 
 times=()
 for _ in 1 2 3 4 5; do
