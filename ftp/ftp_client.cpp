@@ -200,6 +200,39 @@ void FtpClient::closeConnection()
     busy_ = false;
 }
 
+void FtpClient::setTlsOptions()
+{
+    CURL *easy = handle_->easy;
+    // "AUTH TLS" first, and the upload stops where the server refuses TLS on any connection.
+    curl_easy_setopt(easy, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+    curl_easy_setopt(easy, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    certificateCheck_.setPinnedFingerprint(login_.fingerprint);
+    // The pin names the one certificate to accept, whatever names it holds;
+    // without one the name must match as the system's store vouches for it.
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, certificateCheck_.pinnedFingerprint().isEmpty() ? 2L : 0L);
+    curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, CertificateCheck::onSslContext);
+    curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &certificateCheck_);
+}
+
+QString FtpClient::failureText(int result) const
+{
+    const auto code = static_cast<CURLcode>(result);
+    QString detail = QString::fromUtf8(handle_->errorText).trimmed();
+    if (detail.isEmpty())
+        detail = QString::fromUtf8(curl_easy_strerror(code));
+    if (code == CURLE_USE_SSL_FAILED)
+        return QStringLiteral("Der Server bietet kein TLS an (%1)").arg(detail);
+    if (!refusedCertificate_)
+        return detail;
+    const QString &pinned = certificateCheck_.pinnedFingerprint();
+    if (!pinned.isEmpty())
+        return QStringLiteral("Das Zertifikat des Servers hat sich geändert: SHA-256 %1 statt des gespeicherten %2")
+            .arg(refusedCertificate_->fingerprint, pinned);
+    return QStringLiteral("Dem Zertifikat des Servers wird nicht vertraut (%1), SHA-256 %2")
+        .arg(detail, refusedCertificate_->fingerprint);
+}
+
 std::optional<QString> FtpClient::perform(Request request, const QString &remoteName, const QStringList &quote,
                                           const QString &localPath)
 {
@@ -233,6 +266,8 @@ std::optional<QString> FtpClient::perform(Request request, const QString &remote
     curl_easy_setopt(easy, CURLOPT_FTP_USE_EPRT, 0L);
     if (!login_.passive)
         curl_easy_setopt(easy, CURLOPT_FTPPORT, "-");
+    if (login_.protocol == FtpProtocol::FtpsExplicit)
+        setTlsOptions();
     curl_easy_setopt(easy, CURLOPT_TRANSFERTEXT, 0L);
     // A server that never answers the connection is given no longer than a silent one.
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(kFtpReplyTimeoutMs));
@@ -265,6 +300,8 @@ std::optional<QString> FtpClient::perform(Request request, const QString &remote
     }
 
     handle_->errorText[0] = '\0';
+    certificateCheck_.clearSeen();
+    refusedCertificate_.reset();
     abortRequested_ = false;
     transferring_ = request == Request::Upload;
     busy_ = true;
@@ -284,10 +321,10 @@ std::optional<QString> FtpClient::perform(Request request, const QString &remote
     busy_ = false;
     transferring_ = false;
 
-    if (result != CURLE_OK) {
-        const QString detail = QString::fromUtf8(handle_->errorText).trimmed();
-        return detail.isEmpty() ? QString::fromUtf8(curl_easy_strerror(result)) : detail;
-    }
+    if (result == CURLE_PEER_FAILED_VERIFICATION)
+        refusedCertificate_ = certificateCheck_.seen();
+    if (result != CURLE_OK)
+        return failureText(result);
     if (request == Request::Quote) {
         long reply = 0;
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &reply);
