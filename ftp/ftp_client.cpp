@@ -56,6 +56,14 @@ size_t readLocalFile(char *buffer, size_t size, size_t count, void *file)
     return n < 0 ? CURL_READFUNC_ABORT : static_cast<size_t>(n);
 }
 
+// libcurl 7.87 and 7.88 open an active data connection without TLS even
+// when TLS is required for it; with them the picture would go in the clear.
+bool activeTlsDataIsPlain()
+{
+    const unsigned version = curl_version_info(CURLVERSION_NOW)->version_num;
+    return version >= 0x075700 && version < 0x080000;
+}
+
 } // namespace
 
 // The easy handle runs inside a multi handle of its own, which keeps the
@@ -149,6 +157,10 @@ std::optional<QString> FtpClient::connectTo(const QString &folder)
 {
     if (authorityOf(login_.server).isEmpty())
         return QStringLiteral("Kein FTP-Server angegeben");
+    if (login_.protocol == FtpProtocol::FtpsExplicit && !login_.passive && activeTlsDataIsPlain())
+        return QStringLiteral("Mit TLS überträgt diese libcurl-Version (%1) im aktiven Modus unverschlüsselt: "
+                              "bitte den passiv Mode einschalten")
+            .arg(QString::fromLatin1(curl_version_info(CURLVERSION_NOW)->version));
     folder_ = folder;
     return perform(Request::Folder, {}, {});
 }

@@ -35,7 +35,7 @@ FtpUploadJob::~FtpUploadJob() = default;
 
 FtpLogin FtpUploadJob::loginValues() const
 {
-    return FtpLogin{settings_.server, settings_.user,     password_,
+    return FtpLogin{settings_.server,  settings_.user,     password_,
                     settings_.passive, settings_.protocol, settings_.fingerprint};
 }
 

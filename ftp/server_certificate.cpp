@@ -1,11 +1,10 @@
 #include "ftp/server_certificate.h"
 
 #include <curl/curl.h>
+#include <memory>
 #include <openssl/evp.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
-
-#include <memory>
 
 namespace vorlinex {
 
@@ -64,9 +63,8 @@ int CertificateCheck::onSslContext(void *, void *sslContext, void *check)
     SSL_CTX_set_ex_data(context, checkIndex(), check);
     // libcurl has asked for the peer's verification already; this keeps that
     // and adds the pin to it.
-    SSL_CTX_set_verify(context, SSL_VERIFY_PEER, [](int preverified, X509_STORE_CTX *store) {
-        return verify(preverified, store);
-    });
+    SSL_CTX_set_verify(context, SSL_VERIFY_PEER,
+                       [](int preverified, X509_STORE_CTX *store) { return verify(preverified, store); });
     return CURLE_OK;
 }
 

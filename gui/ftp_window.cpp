@@ -78,8 +78,9 @@ FtpWindow::FtpWindow(FtpSettings &settings, FtpSettingsStore &store, FtpUploadJo
             [this] { ui_.remoteFolderEdit->setText(settings_.directory); });
     // However the window is left (OK, close box, Esc), the close steps run.
     connect(this, &QDialog::finished, this, &FtpWindow::runCloseSteps);
-    job_.setTrustQuestion(
-        [this](const ServerCertificate &certificate, const QString &pinned) { return askToTrust(certificate, pinned); });
+    job_.setTrustQuestion([this](const ServerCertificate &certificate, const QString &pinned) {
+        return askToTrust(certificate, pinned);
+    });
 }
 
 FtpWindow::~FtpWindow()

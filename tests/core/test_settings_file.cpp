@@ -446,12 +446,12 @@ TEST(FtpBlock, WritesInItsOrderAndReadsBack)
     f.protocol = FtpProtocol::FtpsExplicit;
     f.fingerprint = QString(64, u'a');
     ASSERT_EQ(writeSettingsFile(f, path), std::nullopt);
-    EXPECT_EQ(
-        settingsBytes(station),
-        QByteArray("[FTP]\r\nServer=192.168.1.2\r\nUser=kamera\r\nPW=HN\r\nPW_On=1\r\nDirectory=/web/cam\r\n"
-                   "Filename=/srv/bilder/Wetter.jpg\r\nFilename1=/srv/bilder/Wetter2.jpg\r\nUpload=1\r\n"
-                   "LastPicUpload=1\r\nThread=1\r\nInternetCheck=1\r\nAutoQuit=1\r\nPassiv=0\r\nErrorLoad=0\r\n"
-                   "Protocol=1\r\nFingerprint=" + QByteArray(64, 'a') + "\r\n"));
+    EXPECT_EQ(settingsBytes(station),
+              QByteArray("[FTP]\r\nServer=192.168.1.2\r\nUser=kamera\r\nPW=HN\r\nPW_On=1\r\nDirectory=/web/cam\r\n"
+                         "Filename=/srv/bilder/Wetter.jpg\r\nFilename1=/srv/bilder/Wetter2.jpg\r\nUpload=1\r\n"
+                         "LastPicUpload=1\r\nThread=1\r\nInternetCheck=1\r\nAutoQuit=1\r\nPassiv=0\r\nErrorLoad=0\r\n"
+                         "Protocol=1\r\nFingerprint="
+                         + QByteArray(64, 'a') + "\r\n"));
 
     FtpSettings reread;
     ASSERT_EQ(readSettingsFile(reread, path), std::nullopt);
@@ -471,9 +471,8 @@ TEST(FtpBlock, WritesInItsOrderAndReadsBack)
 TEST(FtpBlock, ProtocolOutsideTheThreeChoicesIsPlainFtp)
 {
     const std::pair<const char *, FtpProtocol> cases[] = {
-        {"Protocol=0", FtpProtocol::Ftp},  {"Protocol=1", FtpProtocol::FtpsExplicit},
-        {"Protocol=2", FtpProtocol::Sftp}, {"Protocol=3", FtpProtocol::Ftp},
-        {"Protocol=-1", FtpProtocol::Ftp}, {"Protocol=TLS", FtpProtocol::Ftp},
+        {"Protocol=0", FtpProtocol::Ftp}, {"Protocol=1", FtpProtocol::FtpsExplicit}, {"Protocol=2", FtpProtocol::Sftp},
+        {"Protocol=3", FtpProtocol::Ftp}, {"Protocol=-1", FtpProtocol::Ftp},         {"Protocol=TLS", FtpProtocol::Ftp},
         {"Server=x", FtpProtocol::Ftp},
     };
     for (const auto &[line, expected] : cases) {
