@@ -57,8 +57,12 @@ protected:
     }
     FtpLogin login(const QString &fingerprint) const
     {
-        return {server.address(), QString::fromLatin1(FtpsTestServer::kUser),
-                QString::fromLatin1(FtpsTestServer::kPassword), true, FtpProtocol::FtpsExplicit, fingerprint};
+        return {server.address(),
+                QString::fromLatin1(FtpsTestServer::kUser),
+                QString::fromLatin1(FtpsTestServer::kPassword),
+                true,
+                FtpProtocol::FtpsExplicit,
+                fingerprint};
     }
 
     FtpsTestServer server;
@@ -135,7 +139,9 @@ TEST_F(FtpsUploadTest, CertificateIsAcceptedOnlyWhenPinnedAndAChangedOneIsRefuse
         {"unknown issuer, nothing pinned", {}, false, {certificate.fingerprint, "nicht vertraut"}},
         {"pinned", certificate.fingerprint, true, {}},
         {"pinned as typed by hand", spelledByHand, true, {}},
-        {"another certificate pinned", other.fingerprint, false,
+        {"another certificate pinned",
+         other.fingerprint,
+         false,
          {"geändert", certificate.fingerprint, other.fingerprint}},
     };
     for (const Case &c : cases) {
@@ -176,9 +182,9 @@ TEST_F(FtpsUploadTest, UnknownCertificateIsOfferedForTrustOnlyWhileTheWindowIsOp
         bool asked;
         bool delivered;
     };
-    for (const Case c : {Case{"window open, trusted", true, true, true, true},
-                         Case{"window open, declined", true, false, true, false},
-                         Case{"unattended", false, true, false, false}}) {
+    for (const Case c :
+         {Case{"window open, trusted", true, true, true, true}, Case{"window open, declined", true, false, true, false},
+          Case{"unattended", false, true, false, false}}) {
         SCOPED_TRACE(c.name);
         settings.fingerprint.clear();
         job.closeConnection();
@@ -221,8 +227,12 @@ TEST(FtpsWithoutTls, ServerOfferingNoTlsIsRefusedBeforeTheNameOrPasswordIsSent)
     FtpTestServer plain;
     ASSERT_TRUE(plain.start()) << plain.errorString().toStdString();
     FtpClient client;
-    client.setLogin({plain.address(), QString::fromLatin1(FtpTestServer::kUser),
-                     QString::fromLatin1(FtpTestServer::kPassword), true, FtpProtocol::FtpsExplicit, {}});
+    client.setLogin({plain.address(),
+                     QString::fromLatin1(FtpTestServer::kUser),
+                     QString::fromLatin1(FtpTestServer::kPassword),
+                     true,
+                     FtpProtocol::FtpsExplicit,
+                     {}});
     const std::optional<QString> failed = client.connectTo(QStringLiteral("/"));
     ASSERT_TRUE(failed);
     EXPECT_TRUE(failed->contains(QStringLiteral("kein TLS"))) << failed->toStdString();

@@ -57,8 +57,9 @@ FtpsTestServer::FtpsTestServer()
     const QDir work(work_.path());
     work.mkpath(QStringLiteral("root/%1").arg(QLatin1String(kFolder)));
     work.mkpath(QStringLiteral("empty"));
-    QFile::setPermissions(work_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
-                                            | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup);
+    QFile::setPermissions(work_.path(),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther
+                              | QFile::ReadGroup | QFile::ExeGroup);
     const QByteArray folder = work.filePath(QStringLiteral("root/%1").arg(QLatin1String(kFolder))).toLocal8Bit();
     const passwd *ftp = ::getpwnam("ftp");
     if (!ftp || ::chown(folder.constData(), ftp->pw_uid, ftp->pw_gid) != 0)
@@ -107,11 +108,12 @@ TestCertificate FtpsTestServer::makeCertificate(const QString &name)
                    + QStringList{QStringLiteral("-keyout"), name + QStringLiteral(".key"), QStringLiteral("-out"),
                                  name + QStringLiteral(".csr"), QStringLiteral("-subj"),
                                  QStringLiteral("/CN=127.0.0.1/O=") + name})
-        && run(openssl, {QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
-                         name + QStringLiteral(".csr"), QStringLiteral("-CA"), ca + QStringLiteral(".crt"),
-                         QStringLiteral("-CAkey"), ca + QStringLiteral(".key"), QStringLiteral("-CAcreateserial"),
-                         QStringLiteral("-out"), name + QStringLiteral(".crt"), QStringLiteral("-days"),
-                         QStringLiteral("2"), QStringLiteral("-extfile"), name + QStringLiteral(".ext")})
+        && run(openssl,
+               {QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), name + QStringLiteral(".csr"),
+                QStringLiteral("-CA"), ca + QStringLiteral(".crt"), QStringLiteral("-CAkey"),
+                ca + QStringLiteral(".key"), QStringLiteral("-CAcreateserial"), QStringLiteral("-out"),
+                name + QStringLiteral(".crt"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-extfile"),
+                name + QStringLiteral(".ext")})
         && run(openssl,
                {QStringLiteral("x509"), QStringLiteral("-in"), name + QStringLiteral(".crt"), QStringLiteral("-noout"),
                 QStringLiteral("-fingerprint"), QStringLiteral("-sha256")},
