@@ -157,6 +157,8 @@ std::optional<QString> FtpClient::connectTo(const QString &folder)
 {
     if (authorityOf(login_.server).isEmpty())
         return QStringLiteral("Kein FTP-Server angegeben");
+    if (login_.protocol == FtpProtocol::Sftp)
+        return QStringLiteral("SFTP wird noch nicht unterstützt");
     if (login_.protocol == FtpProtocol::FtpsExplicit && !login_.passive && activeTlsDataIsPlain())
         return QStringLiteral("Mit TLS überträgt diese libcurl-Version (%1) im aktiven Modus unverschlüsselt: "
                               "bitte den passiv Mode einschalten")
@@ -218,6 +220,12 @@ void FtpClient::setTlsOptions()
     // "AUTH TLS" first, and the upload stops where the server refuses TLS on any connection.
     curl_easy_setopt(easy, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
     curl_easy_setopt(easy, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
+    // Under TLS 1.3 a server sends its session tickets after the handshake,
+    // also on a data connection; an upload never reads them, and closing a
+    // socket with unread data resets it, so the server loses the picture's
+    // tail (measured with vsftpd: most uploads of 200 KB cut short, "426").
+    curl_easy_setopt(easy, CURLOPT_SSLVERSION,
+                     static_cast<long>(CURL_SSLVERSION_TLSv1_2) | static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_2));
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     certificateCheck_.setPinnedFingerprint(login_.fingerprint);
     // The pin names the one certificate to accept, whatever names it holds;

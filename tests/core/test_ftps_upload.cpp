@@ -78,18 +78,21 @@ protected:
 TEST_F(FtpsUploadTest, PinnedServerGetsThePictureUnderTheTemporaryNameThenRenamedOnOneKeptConnection)
 {
     settings.fingerprint = certificate.fingerprint;
-    EXPECT_TRUE(job.uploadInForeground());
-    picture[0] = 'q';
-    station.write(QStringLiteral("Vorlix.jpg"), picture);
-    EXPECT_TRUE(job.uploadInForeground());
-
-    EXPECT_EQ(uploaded(QStringLiteral("Vorlix.jpg")), picture);
+    // Several pictures: a connection closed the wrong way cuts one short now and then.
+    constexpr int kJobs = 20;
+    QStringList expected;
+    for (int i = 0; i < kJobs; ++i) {
+        picture.fill(char('a' + i));
+        station.write(QStringLiteral("Vorlix.jpg"), picture);
+        EXPECT_TRUE(job.uploadInForeground()) << i;
+        EXPECT_EQ(uploaded(QStringLiteral("Vorlix.jpg")), picture) << i;
+        expected << QStringLiteral("STOR XVorlix.jpg") << QStringLiteral("DELE Vorlix.jpg")
+                 << QStringLiteral("RNFR XVorlix.jpg") << QStringLiteral("RNTO Vorlix.jpg");
+    }
     EXPECT_FALSE(QFile::exists(server.uploadedFile(QStringLiteral("XVorlix.jpg"))));
-    EXPECT_EQ(commandsAmong({"STOR", "DELE", "RNFR", "RNTO"}),
-              QStringList({"STOR XVorlix.jpg", "DELE Vorlix.jpg", "RNFR XVorlix.jpg", "RNTO Vorlix.jpg",
-                           "STOR XVorlix.jpg", "DELE Vorlix.jpg", "RNFR XVorlix.jpg", "RNTO Vorlix.jpg"}));
+    EXPECT_EQ(commandsAmong({"STOR", "DELE", "RNFR", "RNTO"}), expected);
     EXPECT_EQ(server.commandsNamed(QStringLiteral("USER")).size(), 1) << "the second job uses the kept connection";
-    EXPECT_EQ(server.commandsNamed(QStringLiteral("PASV")).size(), 2) << "passive, one data connection per picture";
+    EXPECT_EQ(server.commandsNamed(QStringLiteral("PASV")).size(), kJobs) << "passive, one data connection a picture";
     const QStringList security = commandsAmong({"AUTH", "USER", "PBSZ", "PROT"});
     ASSERT_GE(security.size(), 4);
     EXPECT_EQ(security.mid(0, 2), QStringList({"AUTH TLS", "USER anonymous"})) << "no name before TLS";
@@ -220,6 +223,22 @@ TEST_F(FtpsUploadTest, WrongPasswordIsAConnectionErrorAndNothingArrives)
     EXPECT_FALSE(job.isConnected());
     EXPECT_TRUE(server.commandsNamed(QStringLiteral("STOR")).isEmpty());
     EXPECT_EQ(server.commandsNamed(QStringLiteral("PASS")).size(), 1) << "the password was tried, over TLS";
+}
+
+TEST(FtpsWithoutTls, SftpIsRefusedWithoutEverSpeakingPlainFtp)
+{
+    FtpTestServer plain;
+    ASSERT_TRUE(plain.start()) << plain.errorString().toStdString();
+    FtpClient client;
+    client.setLogin({plain.address(),
+                     QString::fromLatin1(FtpTestServer::kUser),
+                     QString::fromLatin1(FtpTestServer::kPassword),
+                     true,
+                     FtpProtocol::Sftp,
+                     {}});
+    EXPECT_TRUE(client.connectTo(QStringLiteral("/")).has_value());
+    EXPECT_FALSE(client.isConnected());
+    EXPECT_TRUE(plain.commands().isEmpty()) << plain.commands().join(u',').toStdString();
 }
 
 TEST(FtpsWithoutTls, ServerOfferingNoTlsIsRefusedBeforeTheNameOrPasswordIsSent)
