@@ -10,8 +10,8 @@ namespace vorlinex {
 
 namespace {
 
-// Where an SSL_CTX keeps its check; libcurl uses no context data of its own,
-// but a slot of our own keeps clear of any it may use later.
+// Where an SSL_CTX keeps its check: a slot of our own, clear of any data
+// libcurl may keep on the context.
 int checkIndex()
 {
     static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);

@@ -176,28 +176,36 @@ TEST_F(FtpsUploadTest, CertificateIsAcceptedOnlyWhenPinnedAndAChangedOneIsRefuse
 
 // The question comes only while a person has the FTP window open; the
 // answer yes pins the certificate and the same job goes on.
-TEST_F(FtpsUploadTest, UnknownCertificateIsOfferedForTrustOnlyWhileTheWindowIsOpen)
+TEST_F(FtpsUploadTest, RefusedCertificateIsOfferedForTrustOnlyWhileTheWindowIsOpen)
 {
+    const QString earlier = server.makeCertificate(QStringLiteral("earlier-server")).fingerprint;
+    ASSERT_FALSE(earlier.isEmpty()) << server.errorString().toStdString();
     struct Case {
         const char *name;
+        QString pinned;
         bool windowOpen;
         bool answer;
         bool asked;
         bool delivered;
     };
-    for (const Case c :
-         {Case{"window open, trusted", true, true, true, true}, Case{"window open, declined", true, false, true, false},
-          Case{"unattended", false, true, false, false}}) {
+    const Case cases[] = {
+        {"unknown, window open, trusted", {}, true, true, true, true},
+        {"unknown, window open, declined", {}, true, false, true, false},
+        {"unknown, unattended", {}, false, true, false, false},
+        {"changed, window open, trusted", earlier, true, true, true, true},
+        {"changed, window open, declined", earlier, true, false, true, false},
+        {"changed, unattended", earlier, false, true, false, false},
+    };
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        settings.fingerprint.clear();
+        settings.fingerprint = c.pinned;
         job.closeConnection();
         job.clearErrorList();
         QFile::remove(server.uploadedFile(QStringLiteral("Vorlix.jpg")));
-        std::vector<ServerCertificate> asked;
+        std::vector<std::pair<ServerCertificate, QString>> asked;
         job.setWindowOpen(c.windowOpen);
         job.setTrustQuestion([&](const ServerCertificate &offered, const QString &pinned) {
-            asked.push_back(offered);
-            EXPECT_TRUE(pinned.isEmpty());
+            asked.emplace_back(offered, pinned);
             return c.answer;
         });
 
@@ -205,9 +213,10 @@ TEST_F(FtpsUploadTest, UnknownCertificateIsOfferedForTrustOnlyWhileTheWindowIsOp
 
         ASSERT_EQ(asked.size(), c.asked ? 1u : 0u);
         if (c.asked) {
-            EXPECT_EQ(asked.front().fingerprint, certificate.fingerprint);
+            EXPECT_EQ(asked.front().first.fingerprint, certificate.fingerprint);
+            EXPECT_EQ(asked.front().second, c.pinned) << "the question names the certificate trusted so far";
         }
-        EXPECT_EQ(settings.fingerprint, c.delivered ? certificate.fingerprint : QString());
+        EXPECT_EQ(settings.fingerprint, c.delivered ? certificate.fingerprint : c.pinned);
         EXPECT_EQ(uploaded(QStringLiteral("Vorlix.jpg")), c.delivered ? picture : QByteArray());
         EXPECT_EQ(job.errorList().contains(kConnectionErrorLine), !c.delivered);
     }
