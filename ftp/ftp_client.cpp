@@ -56,6 +56,14 @@ size_t readLocalFile(char *buffer, size_t size, size_t count, void *file)
     return n < 0 ? CURL_READFUNC_ABORT : static_cast<size_t>(n);
 }
 
+// libcurl 7.87 and 7.88 open an active data connection without TLS even
+// when TLS is required for it; with them the picture would go in the clear.
+bool activeTlsDataIsPlain()
+{
+    const unsigned version = curl_version_info(CURLVERSION_NOW)->version_num;
+    return version >= 0x075700 && version < 0x080000;
+}
+
 } // namespace
 
 // The easy handle runs inside a multi handle of its own, which keeps the
@@ -149,6 +157,12 @@ std::optional<QString> FtpClient::connectTo(const QString &folder)
 {
     if (authorityOf(login_.server).isEmpty())
         return QStringLiteral("Kein FTP-Server angegeben");
+    if (login_.protocol == FtpProtocol::Sftp)
+        return QStringLiteral("SFTP wird noch nicht unterstützt");
+    if (login_.protocol == FtpProtocol::FtpsExplicit && !login_.passive && activeTlsDataIsPlain())
+        return QStringLiteral("Mit TLS überträgt diese libcurl-Version (%1) im aktiven Modus unverschlüsselt: "
+                              "bitte den passiv Mode einschalten")
+            .arg(QString::fromLatin1(curl_version_info(CURLVERSION_NOW)->version));
     folder_ = folder;
     return perform(Request::Folder, {}, {});
 }
@@ -200,6 +214,45 @@ void FtpClient::closeConnection()
     busy_ = false;
 }
 
+void FtpClient::setTlsOptions()
+{
+    CURL *easy = handle_->easy;
+    // "AUTH TLS" first, and the upload stops where the server refuses TLS on any connection.
+    curl_easy_setopt(easy, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+    curl_easy_setopt(easy, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
+    // Under TLS 1.3 a server sends its session tickets after the handshake,
+    // also on a data connection; an upload never reads them, and closing a
+    // socket with unread data resets it, so the server loses the picture's
+    // tail (measured with vsftpd: most uploads of 200 KB cut short, "426").
+    curl_easy_setopt(easy, CURLOPT_SSLVERSION,
+                     static_cast<long>(CURL_SSLVERSION_TLSv1_2) | static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_2));
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    certificateCheck_.setPinnedFingerprint(login_.fingerprint);
+    // The pin names the one certificate to accept, whatever names it holds;
+    // without one the name must match as the system's store vouches for it.
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, certificateCheck_.pinnedFingerprint().isEmpty() ? 2L : 0L);
+    curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, CertificateCheck::onSslContext);
+    curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &certificateCheck_);
+}
+
+QString FtpClient::failureText(int result) const
+{
+    const auto code = static_cast<CURLcode>(result);
+    QString detail = QString::fromUtf8(handle_->errorText).trimmed();
+    if (detail.isEmpty())
+        detail = QString::fromUtf8(curl_easy_strerror(code));
+    if (code == CURLE_USE_SSL_FAILED)
+        return QStringLiteral("Der Server bietet kein TLS an (%1)").arg(detail);
+    if (!refusedCertificate_)
+        return detail;
+    const QString &pinned = certificateCheck_.pinnedFingerprint();
+    if (!pinned.isEmpty())
+        return QStringLiteral("Das Zertifikat des Servers hat sich geändert: SHA-256 %1 statt des gespeicherten %2")
+            .arg(refusedCertificate_->fingerprint, pinned);
+    return QStringLiteral("Dem Zertifikat des Servers wird nicht vertraut (%1), SHA-256 %2")
+        .arg(detail, refusedCertificate_->fingerprint);
+}
+
 std::optional<QString> FtpClient::perform(Request request, const QString &remoteName, const QStringList &quote,
                                           const QString &localPath)
 {
@@ -233,6 +286,8 @@ std::optional<QString> FtpClient::perform(Request request, const QString &remote
     curl_easy_setopt(easy, CURLOPT_FTP_USE_EPRT, 0L);
     if (!login_.passive)
         curl_easy_setopt(easy, CURLOPT_FTPPORT, "-");
+    if (login_.protocol == FtpProtocol::FtpsExplicit)
+        setTlsOptions();
     curl_easy_setopt(easy, CURLOPT_TRANSFERTEXT, 0L);
     // A server that never answers the connection is given no longer than a silent one.
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(kFtpReplyTimeoutMs));
@@ -265,6 +320,8 @@ std::optional<QString> FtpClient::perform(Request request, const QString &remote
     }
 
     handle_->errorText[0] = '\0';
+    certificateCheck_.clearSeen();
+    refusedCertificate_.reset();
     abortRequested_ = false;
     transferring_ = request == Request::Upload;
     busy_ = true;
@@ -284,10 +341,10 @@ std::optional<QString> FtpClient::perform(Request request, const QString &remote
     busy_ = false;
     transferring_ = false;
 
-    if (result != CURLE_OK) {
-        const QString detail = QString::fromUtf8(handle_->errorText).trimmed();
-        return detail.isEmpty() ? QString::fromUtf8(curl_easy_strerror(result)) : detail;
-    }
+    if (result == CURLE_PEER_FAILED_VERIFICATION)
+        refusedCertificate_ = certificateCheck_.seen();
+    if (result != CURLE_OK)
+        return failureText(result);
     if (request == Request::Quote) {
         long reply = 0;
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &reply);

@@ -6,6 +6,9 @@
 // on a worker thread while the calling thread keeps handling its events
 // (timers, repaints, clicks); an event handler may abort a running step.
 
+#include "ftp/server_certificate.h"
+#include "settings/station_settings.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -21,6 +24,10 @@ struct FtpLogin {
     QString user;
     QString password;
     bool passive = true;
+    // FTPS: TLS on the control and every data connection, or no upload at all.
+    FtpProtocol protocol = FtpProtocol::Ftp;
+    // FTPS: the one server certificate trusted without the system's store.
+    QString fingerprint;
 };
 
 // The reply time-out of every step: a server that stays silent this long
@@ -59,6 +66,9 @@ public:
     void abortTransfer() { abortRequested_ = true; }
     // Waits, handling events, until no step runs.
     void waitUntilIdle();
+    // The certificate that made the last step fail: one the system's store
+    // does not vouch for, or one other than the pinned.
+    const std::optional<ServerCertificate> &refusedCertificate() const { return refusedCertificate_; }
 
 private:
     struct Handle;
@@ -68,10 +78,14 @@ private:
                                    const QString &localPath = {});
     void closeConnection();
     QByteArray urlFor(const QString &remoteName) const;
+    void setTlsOptions();
+    QString failureText(int result) const;
 
     FtpLogin login_;
     QString folder_;
     std::unique_ptr<Handle> handle_;
+    CertificateCheck certificateCheck_;
+    std::optional<ServerCertificate> refusedCertificate_;
     std::atomic<bool> abortRequested_{false};
     bool transferring_ = false;
     bool busy_ = false;

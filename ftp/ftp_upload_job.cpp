@@ -35,7 +35,8 @@ FtpUploadJob::~FtpUploadJob() = default;
 
 FtpLogin FtpUploadJob::loginValues() const
 {
-    return FtpLogin{settings_.server, settings_.user, password_, settings_.passive};
+    return FtpLogin{settings_.server,  settings_.user,     password_,
+                    settings_.passive, settings_.protocol, settings_.fingerprint};
 }
 
 bool FtpUploadJob::upload()
@@ -72,7 +73,7 @@ bool FtpUploadJob::runJob(Variant variant)
             settings_.directory.prepend(QLatin1Char('/'));
             emit remoteDirectoryChanged();
         }
-        connectionError = client_.connectTo(settings_.directory);
+        connectionError = connectToServer();
     }
 
     bool delivered = false;
@@ -96,6 +97,23 @@ bool FtpUploadJob::runJob(Variant variant)
     if (foreground)
         session_.setUploadRunning(false);
     return delivered && !connectionError;
+}
+
+std::optional<QString> FtpUploadJob::connectToServer()
+{
+    std::optional<QString> failed = client_.connectTo(settings_.directory);
+    // A copy: the question lets events run.
+    const std::optional<ServerCertificate> refused = client_.refusedCertificate();
+    if (!failed || !refused || !windowOpen_ || !trustQuestion_)
+        return failed;
+    const QString pinned = client_.login().fingerprint;
+    if (!trustQuestion_(*refused, normalizedFingerprint(pinned)))
+        return failed;
+    settings_.fingerprint = refused->fingerprint;
+    FtpLogin login = client_.login();
+    login.fingerprint = settings_.fingerprint;
+    client_.setLogin(login);
+    return client_.connectTo(settings_.directory);
 }
 
 bool FtpUploadJob::transferFiles()

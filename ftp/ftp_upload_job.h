@@ -67,6 +67,13 @@ public:
     // first succeeds.
     bool checkReadiness();
     void setWindowOpen(bool open) { windowOpen_ = open; }
+    // Asked while the FTP window is open, when the connection refused the
+    // server's certificate: may it be trusted from now on? The pinned
+    // fingerprint is the one the certificate differs from, empty when none
+    // was pinned. On yes the certificate is pinned and the job connects
+    // again; an unattended job never asks.
+    using TrustQuestion = std::function<bool(const ServerCertificate &certificate, const QString &pinned)>;
+    void setTrustQuestion(TrustQuestion question) { trustQuestion_ = std::move(question); }
     void startReadinessCheck() { readinessTimer_.start(); }
     void stopReadinessCheck() { readinessTimer_.stop(); }
     const QTimer &readinessTimer() const { return readinessTimer_; }
@@ -105,6 +112,7 @@ private:
     enum class Variant { Foreground, Thread };
 
     bool runJob(Variant variant);
+    std::optional<QString> connectToServer();
     // False when file 1 did not arrive under its name.
     bool transferFiles();
     void logStepError(const QString &step, const QString &reason);
@@ -121,6 +129,7 @@ private:
     QString errorLogPath_;
     QStringList errorList_;
     std::function<bool()> internetOnline_;
+    TrustQuestion trustQuestion_;
     bool jobRunning_ = false;
 };
 

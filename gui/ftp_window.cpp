@@ -5,12 +5,14 @@
 #include "gui/station_icon.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -76,13 +78,24 @@ FtpWindow::FtpWindow(FtpSettings &settings, FtpSettingsStore &store, FtpUploadJo
             [this] { ui_.remoteFolderEdit->setText(settings_.directory); });
     // However the window is left (OK, close box, Esc), the close steps run.
     connect(this, &QDialog::finished, this, &FtpWindow::runCloseSteps);
+    job_.setTrustQuestion([this](const ServerCertificate &certificate, const QString &pinned) {
+        return askToTrust(certificate, pinned);
+    });
 }
 
-FtpWindow::~FtpWindow() = default;
+FtpWindow::~FtpWindow()
+{
+    job_.setTrustQuestion({});
+}
 
 void FtpWindow::buildControls()
 {
     auto *form = new QFormLayout;
+    ui_.protocolCombo = new QComboBox(this);
+    ui_.protocolCombo->addItems(
+        {QStringLiteral("FTP"), QStringLiteral("FTP mit TLS (explizit)"), QStringLiteral("SFTP")});
+    ui_.protocolCombo->setToolTip(QStringLiteral("Übertragung unverschlüsselt oder verschlüsselt"));
+    form->addRow(QStringLiteral("Protokoll"), ui_.protocolCombo);
     ui_.serverEdit =
         makeEdit(this, QStringLiteral("Host, IP-Adresse oder URL; ein anderer Port als 21 mit \"Host:Port\""));
     ui_.userEdit = makeEdit(this);
@@ -125,6 +138,10 @@ void FtpWindow::buildControls()
             [this](const QString &t) { settings_.fileName1 = t; });
     connect(ui_.secondUploadNameEdit, &QLineEdit::textEdited, this,
             [this](const QString &t) { settings_.fileName2 = t; });
+    connect(ui_.protocolCombo, &QComboBox::activated, this, [this](int index) {
+        settings_.protocol = FtpProtocol(index);
+        closeConnectionForNewValues();
+    });
     // Leaving a field closes the connection, so that the next job uses the new values.
     for (QLineEdit *edit :
          {ui_.serverEdit, ui_.userEdit, ui_.firstUploadNameEdit, ui_.secondUploadNameEdit, ui_.remoteFolderEdit})
@@ -190,6 +207,7 @@ void FtpWindow::buildControls()
 
 void FtpWindow::showSettings()
 {
+    ui_.protocolCombo->setCurrentIndex(int(settings_.protocol));
     ui_.serverEdit->setText(settings_.server);
     ui_.userEdit->setText(settings_.user);
     ui_.passwordEdit->setText(settings_.password);
@@ -280,6 +298,20 @@ void FtpWindow::onClearButtonClicked()
 {
     if (question_(QStringLiteral("FTP-Error Liste jetzt löschen ?")))
         job_.clearErrorList();
+}
+
+bool FtpWindow::askToTrust(const ServerCertificate &certificate, const QString &pinned)
+{
+    const QLocale locale = QLocale::system();
+    QString text = pinned.isEmpty()
+        ? QStringLiteral("Das Zertifikat des Servers ist nicht von einer bekannten Stelle bestätigt.")
+        : QStringLiteral("Das Zertifikat des Servers hat sich geändert.\nBisher vertraut: SHA-256 %1").arg(pinned);
+    text += QStringLiteral("\n\nSHA-256: %1\nAusgestellt für: %2\nGültig von %3 bis %4\n\nDiesem Zertifikat "
+                           "künftig vertrauen?")
+                .arg(certificate.fingerprint, certificate.subject,
+                     locale.toString(certificate.validFrom.toLocalTime(), QLocale::ShortFormat),
+                     locale.toString(certificate.validUntil.toLocalTime(), QLocale::ShortFormat));
+    return question_(text);
 }
 
 void FtpWindow::showEvent(QShowEvent *event)

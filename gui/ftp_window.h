@@ -12,6 +12,7 @@
 #include <functional>
 
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -36,6 +37,8 @@ public:
     void setMessageBox(MessageBox box) { messageBox_ = std::move(box); }
 
     struct Controls {
+        // "FTP", "FTP mit TLS (explizit)", "SFTP", in the order of their stored numbers.
+        QComboBox *protocolCombo = nullptr;
         QLineEdit *serverEdit = nullptr;
         QLineEdit *userEdit = nullptr;
         QLineEdit *passwordEdit = nullptr;
@@ -90,6 +93,7 @@ private:
     void closeConnectionForNewValues();
     void onPasswordEditFinished();
     void onClearButtonClicked();
+    bool askToTrust(const ServerCertificate &certificate, const QString &pinned);
     void showErrorList();
 
     FtpSettings &settings_;

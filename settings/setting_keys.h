@@ -39,9 +39,10 @@ struct Clamped {
 struct ListPosition {
     using Value = int;
 };
-// One of the SourceKind values; any other number gives the default.
-struct Source {
-    using Value = SourceKind;
+// One value of an enumeration numbered from 0 to `last`; any other number gives the default.
+template <typename Enum, Enum last>
+struct Choice {
+    using Value = Enum;
 };
 // An integer kept as text and converted strictly, then clamped; a malformed one gives the default and a warning.
 struct StrictInteger {
@@ -161,7 +162,7 @@ inline constexpr auto stampTwoLines         = key(u"Text",          u"Zweiz",   
 inline constexpr auto stampColor            = key(u"Text",          u"Color",          44, Integer{},            [](auto &s) -> auto & { return s.text.color; });
 
 inline constexpr auto toolbarStyle          = key(u"FormStyle",     u"Wert",           45, Clamped{0, 10},       [](auto &s) -> auto & { return s.toolbarStyle; });
-inline constexpr auto source                = key(u"Capture",       u"Gerät",          46, Source{},             [](auto &s) -> auto & { return s.source; });
+inline constexpr auto source                = key(u"Capture",       u"Gerät",          46, Choice<SourceKind, SourceKind::Desktop>{}, [](auto &s) -> auto & { return s.source; });
 inline constexpr auto recordCaptureVideo    = key(u"Capture",       u"Video",          47, Flag{},               [](auto &s) -> auto & { return s.recordCaptureVideo; });
 
 inline constexpr auto windowStart           = key(u"Time",          u"von",            48, TimeOfDay{},          [](auto &s) -> auto & { return s.schedule.from; });
@@ -227,10 +228,13 @@ inline constexpr auto internetCheck = key(u"InternetCheck", 10, Flag{},         
 inline constexpr auto autoQuit      = key(u"AutoQuit",      11, Flag{},              [](auto &f) -> auto & { return f.autoQuit; });
 inline constexpr auto passive       = key(u"Passiv",        12, Flag{},              [](auto &f) -> auto & { return f.passive; });
 inline constexpr auto errorLoad     = key(u"ErrorLoad",     13, Flag{},              [](auto &f) -> auto & { return f.errorLoad; });
+inline constexpr auto protocol      = key(u"Protocol",      14, Choice<FtpProtocol, FtpProtocol::Sftp>{}, [](auto &f) -> auto & { return f.protocol; });
+inline constexpr auto fingerprint   = key(u"Fingerprint",   15, Text{},              [](auto &f) -> auto & { return f.fingerprint; });
 
 // The write order.
 inline constexpr auto all = std::tie(server, user, password, keepPassword, directory, fileName1, fileName2, autoUpload,
-                                     lastPicUpload, thread, internetCheck, autoQuit, passive, errorLoad);
+                                     lastPicUpload, thread, internetCheck, autoQuit, passive, errorLoad, protocol,
+                                     fingerprint);
 
 } // namespace ftpKeys
 

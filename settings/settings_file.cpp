@@ -95,16 +95,17 @@ void writeValue(const Kind &, IniFile &ini, const KeyName &at, int value)
     ini.writeInteger(at.section, at.key, value);
 }
 
-std::optional<QString> readValue(stored::Source, const IniFile &ini, const KeyName &at, SourceKind defaultValue,
-                                 SourceKind &out)
+template <typename Enum, Enum last>
+std::optional<QString> readValue(stored::Choice<Enum, last>, const IniFile &ini, const KeyName &at, Enum defaultValue,
+                                 Enum &out)
 {
     const int index = ini.readInteger(at.section, at.key, int(defaultValue));
-    const bool known = index >= int(SourceKind::WebPage) && index <= int(SourceKind::Desktop);
-    out = known ? SourceKind(index) : defaultValue;
+    out = index >= 0 && index <= int(last) ? Enum(index) : defaultValue;
     return std::nullopt;
 }
 
-void writeValue(stored::Source, IniFile &ini, const KeyName &at, SourceKind value)
+template <typename Enum, Enum last>
+void writeValue(stored::Choice<Enum, last>, IniFile &ini, const KeyName &at, Enum value)
 {
     ini.writeInteger(at.section, at.key, int(value));
 }

@@ -110,6 +110,9 @@ struct HttpSettings {
     bool liveStream = true;
 };
 
+// How the upload job reaches its server; stored as the number.
+enum class FtpProtocol : int { Ftp = 0, FtpsExplicit = 1, Sftp = 2 };
+
 // The FTP window's block.
 struct FtpSettings {
     QString server = QStringLiteral("ftp.example.org");
@@ -126,6 +129,9 @@ struct FtpSettings {
     bool autoQuit = false;
     bool passive = true;
     bool errorLoad = true;
+    FtpProtocol protocol = FtpProtocol::Ftp;
+    // The SHA-256 of the one server certificate trusted without the system's store, in hex; empty: none.
+    QString fingerprint;
 };
 
 // The main window's block.

@@ -164,7 +164,7 @@ TEST(SettingsFile, MissingFileGivesEveryDefault)
     EXPECT_TRUE(settingsBytes(fromRead).endsWith(
         "\r\n[FTP]\r\nServer=ftp.example.org\r\nUser=Name\r\nPW=\r\nPW_On=0\r\nDirectory=/\r\nFilename=\r\n"
         "Filename1=\r\nUpload=0\r\nLastPicUpload=0\r\nThread=0\r\nInternetCheck=0\r\nAutoQuit=0\r\nPassiv=1\r\n"
-        "ErrorLoad=1\r\n"))
+        "ErrorLoad=1\r\nProtocol=0\r\nFingerprint=\r\n"))
         << settingsBytes(fromRead).toStdString();
 }
 
@@ -443,12 +443,15 @@ TEST(FtpBlock, WritesInItsOrderAndReadsBack)
     f.fileName2 = u"/srv/bilder/Wetter2.jpg"_s;
     f.autoUpload = f.lastPicUpload = f.thread = f.internetCheck = f.autoQuit = true;
     f.passive = f.errorLoad = false;
+    f.protocol = FtpProtocol::FtpsExplicit;
+    f.fingerprint = QString(64, u'a');
     ASSERT_EQ(writeSettingsFile(f, path), std::nullopt);
-    EXPECT_EQ(
-        settingsBytes(station),
-        QByteArray("[FTP]\r\nServer=192.168.1.2\r\nUser=kamera\r\nPW=HN\r\nPW_On=1\r\nDirectory=/web/cam\r\n"
-                   "Filename=/srv/bilder/Wetter.jpg\r\nFilename1=/srv/bilder/Wetter2.jpg\r\nUpload=1\r\n"
-                   "LastPicUpload=1\r\nThread=1\r\nInternetCheck=1\r\nAutoQuit=1\r\nPassiv=0\r\nErrorLoad=0\r\n"));
+    EXPECT_EQ(settingsBytes(station),
+              QByteArray("[FTP]\r\nServer=192.168.1.2\r\nUser=kamera\r\nPW=HN\r\nPW_On=1\r\nDirectory=/web/cam\r\n"
+                         "Filename=/srv/bilder/Wetter.jpg\r\nFilename1=/srv/bilder/Wetter2.jpg\r\nUpload=1\r\n"
+                         "LastPicUpload=1\r\nThread=1\r\nInternetCheck=1\r\nAutoQuit=1\r\nPassiv=0\r\nErrorLoad=0\r\n"
+                         "Protocol=1\r\nFingerprint="
+                         + QByteArray(64, 'a') + "\r\n"));
 
     FtpSettings reread;
     ASSERT_EQ(readSettingsFile(reread, path), std::nullopt);
@@ -461,6 +464,25 @@ TEST(FtpBlock, WritesInItsOrderAndReadsBack)
     EXPECT_EQ(reread.fileName2, f.fileName2);
     EXPECT_TRUE(reread.autoUpload && reread.lastPicUpload && reread.thread && reread.internetCheck && reread.autoQuit);
     EXPECT_FALSE(reread.passive || reread.errorLoad);
+    EXPECT_EQ(reread.protocol, FtpProtocol::FtpsExplicit);
+    EXPECT_EQ(reread.fingerprint, f.fingerprint);
+}
+
+TEST(FtpBlock, ProtocolOutsideTheThreeChoicesIsPlainFtp)
+{
+    const std::pair<const char *, FtpProtocol> cases[] = {
+        {"Protocol=0", FtpProtocol::Ftp}, {"Protocol=1", FtpProtocol::FtpsExplicit}, {"Protocol=2", FtpProtocol::Sftp},
+        {"Protocol=3", FtpProtocol::Ftp}, {"Protocol=-1", FtpProtocol::Ftp},         {"Protocol=TLS", FtpProtocol::Ftp},
+        {"Server=x", FtpProtocol::Ftp},
+    };
+    for (const auto &[line, expected] : cases) {
+        test::TempStation station;
+        station.write(u"vorlinex.ini"_s, QByteArray("[FTP]\r\n") + line + "\r\n");
+        FtpSettings f;
+        f.protocol = FtpProtocol::Sftp;
+        ASSERT_EQ(readSettingsFile(f, settingsFilePath(station.programPath())), std::nullopt) << line;
+        EXPECT_EQ(f.protocol, expected) << line;
+    }
 }
 
 TEST(ToolbarLayoutFile, SavesEachBarAfterItsNameAndLoadsItBack)

@@ -6,6 +6,7 @@
 #include "gui/ftp_window.h"
 #include "settings/settings_file.h"
 #include "support/ftp_test_server.h"
+#include "support/ftps_test_server.h"
 #include "support/recording_power_actions.h"
 #include "support/temp_station.h"
 #include "support/wait_until.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -157,6 +159,47 @@ TEST_F(FtpWindowTest, AnUploadClickedStraightOutOfAnEditedFieldRunsItsJobAfterTh
         EXPECT_EQ(ui.uploadButton->text(), QStringLiteral("Upload"));
         EXPECT_TRUE(ui.uploadButton->isEnabled());
     }
+}
+
+TEST_F(FtpWindowTest, ProtocolChoiceAndACertificateTrustedAtTheOpenWindowAreStoredOnClose)
+{
+    vorlinex::test::FtpsTestServer server;
+    const vorlinex::test::TestCertificate certificate = server.makeCertificate(QStringLiteral("window-server"));
+    ASSERT_FALSE(certificate.fingerprint.isEmpty()) << server.errorString().toStdString();
+    ASSERT_TRUE(server.start(certificate)) << server.errorString().toStdString();
+    station.write(QStringLiteral("Vorlix.jpg"), "Bild");
+
+    FtpWindow *window = openWindow();
+    const FtpWindow::Controls &ui = window->controls();
+    ASSERT_EQ(ui.protocolCombo->count(), 3);
+    EXPECT_EQ(ui.protocolCombo->itemText(0), QStringLiteral("FTP"));
+    EXPECT_EQ(ui.protocolCombo->itemText(1), QStringLiteral("FTP mit TLS (explizit)"));
+    EXPECT_EQ(ui.protocolCombo->itemText(2), QStringLiteral("SFTP"));
+    EXPECT_EQ(ui.protocolCombo->currentIndex(), 0) << "a settings file without the key uploads as before";
+    ui.protocolCombo->setCurrentIndex(1);
+    emit ui.protocolCombo->activated(1);
+    type(ui.serverEdit, server.address());
+    type(ui.userEdit, QString::fromLatin1(vorlinex::test::FtpsTestServer::kUser));
+    type(ui.passwordEdit, QString::fromLatin1(vorlinex::test::FtpsTestServer::kPassword));
+    type(ui.remoteFolderEdit, QString::fromLatin1(vorlinex::test::FtpsTestServer::kFolder));
+    type(ui.firstUploadNameEdit, station.file(QStringLiteral("Vorlix.jpg")));
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    answer = true;
+    ui.uploadButton->click();
+
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions.front().contains(certificate.fingerprint)) << questions.front().toStdString();
+    EXPECT_TRUE(questions.front().contains(QStringLiteral("window-server"))) << "the subject";
+    QFile arrived(server.uploadedFile(QStringLiteral("Vorlix.jpg")));
+    ASSERT_TRUE(arrived.open(QIODevice::ReadOnly)) << "the trusted certificate let the same job go on";
+    EXPECT_EQ(arrived.readAll(), QByteArray("Bild"));
+    window->controls().okButton->click();
+
+    const FtpSettings stored = storedSettings();
+    EXPECT_EQ(stored.protocol, FtpProtocol::FtpsExplicit);
+    EXPECT_EQ(stored.fingerprint, certificate.fingerprint);
+    EXPECT_EQ(openWindow()->controls().protocolCombo->currentIndex(), 1);
 }
 
 TEST_F(FtpWindowTest, PasswordOffEmptiesThePasswordEverywhereOnClose)
