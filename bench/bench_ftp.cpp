@@ -121,8 +121,11 @@ int main(int argc, char **argv)
     constexpr int kBulkRounds = 10;
     const QString bulkName = QStringLiteral("bulk.bin");
     FtpClient client;
-    client.setLogin(FtpLogin{server.address(), QString::fromLatin1(FtpTestServer::kUser),
-                             QString::fromLatin1(FtpTestServer::kPassword), true});
+    FtpLogin login;
+    login.server = server.address();
+    login.user = QString::fromLatin1(FtpTestServer::kUser);
+    login.password = QString::fromLatin1(FtpTestServer::kPassword);
+    client.setLogin(login);
     if (const auto failed = client.connectTo(QStringLiteral("/"))) {
         std::fprintf(stderr, "bench_ftp: %s\n", qPrintable(*failed));
         return 1;
