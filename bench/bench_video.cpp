@@ -183,23 +183,30 @@ void videoWriting(const QImage &full, const QTemporaryDir &dir)
     std::printf("avi_write_mp42_fps: %.1f\n", 250.0 / mp42.seconds);
 
     // A clip (a steady flow) against the tool at the writer's preset and rate
-    // factor, with its own defaults otherwise; then single pictures, as the
-    // capture video has them, against the tool also with their key frame
-    // every second and no delay: the same encoder's work leaves only the
-    // writer's own cost.
+    // factor, with its own defaults otherwise, and also with the key frame
+    // every second the writer keeps for seeking and for a file cut short;
+    // then single pictures, as the capture video has them, against the tool
+    // also with their key frame every second and no delay. Where the tool
+    // does the same encoder's work, what is left is the writer's own cost.
     const QStringList h264Encoder{QStringLiteral("-c:v"),     QStringLiteral("libx264"), QStringLiteral("-preset"),
                                   QStringLiteral("veryfast"), QStringLiteral("-crf"),    QStringLiteral("23"),
                                   QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")};
     const Comparison h264 = againstFfmpeg(dir, raw, frames, "h264.mp4", QString(), h264Encoder);
-    const QStringList writersChoices{QStringLiteral("-g"), QStringLiteral("25"), QStringLiteral("-tune"),
-                                     QStringLiteral("zerolatency")};
-    const Comparison h264Alike =
-        againstFfmpeg(dir, raw, frames, "h264.mp4", QString(), h264Encoder + writersChoices, FrameFlow::Sparse);
+    const QStringList keyFrameEverySecond{QStringLiteral("-g"), QStringLiteral("25")};
+    const Comparison h264KeyFrames =
+        againstFfmpeg(dir, raw, frames, "h264.mp4", QString(), h264Encoder + keyFrameEverySecond);
+    const Comparison h264Alike = againstFfmpeg(
+        dir, raw, frames, "h264.mp4", QString(),
+        h264Encoder + keyFrameEverySecond + QStringList{QStringLiteral("-tune"), QStringLiteral("zerolatency")},
+        FrameFlow::Sparse);
     QFile::remove(raw);
     std::printf("mp4_h264_append_250_s: %.2f\n", h264.seconds);
     std::printf("ffmpeg_h264_250_s: %.2f\n", h264.toolSeconds);
     std::printf("mp4_h264_append_vs_ffmpeg: %.2f\n", h264.seconds / h264.toolSeconds);
     std::printf("mp4_h264_bytes_vs_ffmpeg: %.2f\n", h264.bytesRatio);
+    std::printf("mp4_h264_append_vs_ffmpeg_key_frame_every_second: %.2f\n",
+                h264KeyFrames.seconds / h264KeyFrames.toolSeconds);
+    std::printf("mp4_h264_bytes_vs_ffmpeg_key_frame_every_second: %.2f\n", h264KeyFrames.bytesRatio);
     std::printf("mp4_h264_append_vs_ffmpeg_alike: %.2f\n", h264Alike.seconds / h264Alike.toolSeconds);
     std::printf("mp4_h264_bytes_vs_ffmpeg_alike: %.2f\n", h264Alike.bytesRatio);
 }
