@@ -7,18 +7,19 @@
 
 namespace vorlinex {
 
-InterfaceTranslations::InterfaceTranslations(InterfaceLanguage language)
+InterfaceTranslations::InterfaceTranslations(InterfaceLanguage language) : language_(language)
 {
-    const QString code = languageCode(language);
-    const QString qtFolder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-    qtLoaded_ = qt_.load(QStringLiteral("qtbase_") + code, qtFolder) && QCoreApplication::installTranslator(&qt_);
-    if (!qtLoaded_)
-        stationLog().warning(
-            QStringLiteral("Qts Übersetzung qtbase_%1.qm fehlt in %2: Qts eigene Texte bleiben englisch")
-                .arg(code, qtFolder));
-    if (language == InterfaceLanguage::English) {
-        stationLoaded_ = station_.load(QStringLiteral(":/i18n/vorlinex_en.qm"))
-            && QCoreApplication::installTranslator(&station_);
+    // Qt's own texts are English already.
+    if (language == InterfaceLanguage::German) {
+        const QString qtFolder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+        qtInstalled_ = qt_.load(QStringLiteral("qtbase_de"), qtFolder) && QCoreApplication::installTranslator(&qt_);
+        if (!qtInstalled_)
+            stationLog().warning(
+                QStringLiteral("Qts Übersetzung qtbase_de.qm fehlt in %1: Qts eigene Texte bleiben englisch")
+                    .arg(qtFolder));
+    } else {
+        stationLoaded_ =
+            station_.load(QStringLiteral(":/i18n/vorlinex_en.qm")) && QCoreApplication::installTranslator(&station_);
         // Built into the program: missing, it is a broken build.
         if (!stationLoaded_)
             stationLog().error(QStringLiteral("Die englische Übersetzung fehlt im Programm"));
@@ -29,7 +30,7 @@ InterfaceTranslations::~InterfaceTranslations()
 {
     if (stationLoaded_)
         QCoreApplication::removeTranslator(&station_);
-    if (qtLoaded_)
+    if (qtInstalled_)
         QCoreApplication::removeTranslator(&qt_);
 }
 

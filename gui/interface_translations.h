@@ -18,14 +18,15 @@ public:
     InterfaceTranslations(const InterfaceTranslations &) = delete;
     InterfaceTranslations &operator=(const InterfaceTranslations &) = delete;
 
-    // False when Qt's catalogue for the language is not installed; the
-    // standard texts then stay English.
-    bool qtTextsLoaded() const { return qtLoaded_; }
+    // Whether Qt's standard texts speak the language: false when Qt's German
+    // catalogue is not installed, and they stay English.
+    bool qtTextsInLanguage() const { return language_ == InterfaceLanguage::English || qtInstalled_; }
 
 private:
+    InterfaceLanguage language_;
     QTranslator qt_;
     QTranslator station_;
-    bool qtLoaded_ = false;
+    bool qtInstalled_ = false;
     bool stationLoaded_ = false;
 };
 

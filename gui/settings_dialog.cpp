@@ -171,6 +171,7 @@ SettingsDialog::SettingsDialog(StationSettings &settings, std::function<void()> 
     ui_.okButton = new QPushButton(QStringLiteral("OK"), sheet);
     ui_.okButton->setDefault(true);
     grid->addWidget(ui_.okButton, 3, 1, Qt::AlignRight);
+    tabs->addTab(buildProgramSheet(), tr("Programm"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(tabs);
@@ -206,6 +207,23 @@ void SettingsDialog::setTabOrderOfPage()
           << ui_.motionThresholdSpin << ui_.minSecondsAfterMotionSpin << ui_.okButton;
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order.at(i - 1), order.at(i));
+}
+
+QWidget *SettingsDialog::buildProgramSheet()
+{
+    auto *sheet = new QWidget(this);
+    auto *group = new QGroupBox(tr("Sprache"), sheet);
+    ui_.languageCombo = new QComboBox(group);
+    // In the order of LanguageChoice; each language is named in its own words.
+    ui_.languageCombo->addItems({QStringLiteral("Deutsch"), QStringLiteral("English"), tr("Systemsprache")});
+    auto *note = new QLabel(tr("Die Änderung gilt ab dem nächsten Start."), group);
+    auto *rows = new QVBoxLayout(group);
+    rows->addWidget(ui_.languageCombo);
+    rows->addWidget(note);
+    auto *layout = new QVBoxLayout(sheet);
+    layout->addWidget(group);
+    layout->addStretch(1);
+    return sheet;
 }
 
 QGroupBox *SettingsDialog::buildDeviceGroup()
@@ -475,6 +493,7 @@ void SettingsDialog::bindControls()
     namespace keys = stationKeys;
     binder_.bind(ui_.sourceGroup, keys::source, [this](int) { sourceTouched_ = true; });
     binder_.bind(ui_.hideWhileCapturingCheck, keys::hideWhileCapturing);
+    binder_.bind(ui_.languageCombo, keys::language);
     binder_.bind(ui_.timeWindowCheck, keys::useTimeWindow, [this](bool on) { onTimeWindowToggled(on); });
     binder_.bind(ui_.windowStartEdit, keys::windowStart);
     binder_.bind(ui_.windowEndEdit, keys::windowEnd);

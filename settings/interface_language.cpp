@@ -28,9 +28,9 @@ std::optional<InterfaceLanguage> knownLanguage(QStringView locale)
 InterfaceLanguage systemLanguage(const LocaleEnvironment &environment)
 {
     // The C library ignores LANGUAGE under the "C" locale: then nothing is translated.
-    const QString &locale = !environment.lcAll.isEmpty()  ? environment.lcAll
-        : !environment.lcMessages.isEmpty()                ? environment.lcMessages
-                                                           : environment.lang;
+    const QString &locale = !environment.lcAll.isEmpty() ? environment.lcAll
+        : !environment.lcMessages.isEmpty()              ? environment.lcMessages
+                                                         : environment.lang;
     const bool plainLocale = locale.isEmpty() || locale == u"C" || locale == u"POSIX";
     if (!environment.language.isEmpty() && !plainLocale) {
         // The first preference the station has a language for.
@@ -76,11 +76,6 @@ InterfaceLanguage resolveInterfaceLanguage(LanguageChoice stored, std::optional<
     case LanguageChoice::System: break;
     }
     return systemLanguage(environment);
-}
-
-QString languageCode(InterfaceLanguage language)
-{
-    return language == InterfaceLanguage::German ? QStringLiteral("de") : QStringLiteral("en");
 }
 
 } // namespace vorlinex

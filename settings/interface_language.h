@@ -20,10 +20,10 @@ std::optional<LanguageChoice> parseLanguageChoice(QStringView text);
 
 // The locale variables that name a language for messages, as the process has them.
 struct LocaleEnvironment {
-    QString language;    // LANGUAGE, a colon-separated list of preferences
-    QString lcAll;       // LC_ALL
-    QString lcMessages;  // LC_MESSAGES
-    QString lang;        // LANG
+    QString language;   // LANGUAGE, a colon-separated list of preferences
+    QString lcAll;      // LC_ALL
+    QString lcMessages; // LC_MESSAGES
+    QString lang;       // LANG
     static LocaleEnvironment fromProcess();
 };
 
@@ -32,8 +32,5 @@ struct LocaleEnvironment {
 // German for a German locale, English for an English one and for any other.
 InterfaceLanguage resolveInterfaceLanguage(LanguageChoice stored, std::optional<LanguageChoice> option,
                                            const LocaleEnvironment &environment);
-
-// "de" or "en", the suffix of the translation files.
-QString languageCode(InterfaceLanguage language);
 
 } // namespace vorlinex

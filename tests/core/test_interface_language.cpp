@@ -5,10 +5,10 @@
 #include "settings/interface_language.h"
 #include "settings/settings_file.h"
 
+#include <gtest/gtest.h>
+
 #include <QFile>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
 
 using namespace vorlinex;
 
@@ -46,34 +46,53 @@ TEST(InterfaceLanguage, SettingOptionAndLocaleDecide)
         {"key matched without regard to case", "[program]\r\nlanguage=en\r\n", {}, germanDesktop, English},
         {"option wins over the file", "[Program]\r\nLanguage=en\r\n", {"--language", "de"}, englishDesktop, German},
         {"option joined with =", "[Program]\r\nLanguage=de\r\n", {"--language=en", "START"}, germanDesktop, English},
-        {"option system over a stored de", "[Program]\r\nLanguage=de\r\n", {"--language", "system"}, englishDesktop,
+        {"option system over a stored de",
+         "[Program]\r\nLanguage=de\r\n",
+         {"--language", "system"},
+         englishDesktop,
          English},
         {"system, German LANG", "[Program]\r\nLanguage=system\r\n", {}, germanDesktop, German},
         {"system, English LANG", "[Program]\r\nLanguage=system\r\n", {}, englishDesktop, English},
         {"system, Austrian LANG", "[Program]\r\nLanguage=system\r\n", {}, {{}, {}, {}, "de_AT"}, German},
-        {"system, French LANG: English", "[Program]\r\nLanguage=system\r\n", {}, {{}, {}, {}, "fr_FR.UTF-8"},
-         English},
+        {"system, French LANG: English", "[Program]\r\nLanguage=system\r\n", {}, {{}, {}, {}, "fr_FR.UTF-8"}, English},
         {"system, nothing set: English", "[Program]\r\nLanguage=system\r\n", {}, {}, English},
         {"system, C locale: English", "[Program]\r\nLanguage=system\r\n", {}, {{}, {}, {}, "C"}, English},
-        {"system, LC_MESSAGES over LANG", "[Program]\r\nLanguage=system\r\n", {},
-         {{}, {}, "de_DE.UTF-8", "en_US.UTF-8"}, German},
-        {"system, LC_ALL over LC_MESSAGES", "[Program]\r\nLanguage=system\r\n", {},
-         {{}, "en_US.UTF-8", "de_DE.UTF-8", "de_DE.UTF-8"}, English},
-        {"system, LANGUAGE over the locale", "[Program]\r\nLanguage=system\r\n", {},
-         {"en_GB:de", {}, {}, "de_DE.UTF-8"}, English},
-        {"system, first known LANGUAGE entry", "[Program]\r\nLanguage=system\r\n", {},
-         {"fr:de:en", {}, {}, "en_US.UTF-8"}, German},
-        {"system, LANGUAGE without a known entry: the locale", "[Program]\r\nLanguage=system\r\n", {},
-         {"fr:it", {}, {}, "de_DE.UTF-8"}, German},
-        {"system, LANGUAGE ignored under the C locale", "[Program]\r\nLanguage=system\r\n", {},
-         {"de", {}, {}, "C"}, English},
+        {"system, LC_MESSAGES over LANG",
+         "[Program]\r\nLanguage=system\r\n",
+         {},
+         {{}, {}, "de_DE.UTF-8", "en_US.UTF-8"},
+         German},
+        {"system, LC_ALL over LC_MESSAGES",
+         "[Program]\r\nLanguage=system\r\n",
+         {},
+         {{}, "en_US.UTF-8", "de_DE.UTF-8", "de_DE.UTF-8"},
+         English},
+        {"system, LANGUAGE over the locale",
+         "[Program]\r\nLanguage=system\r\n",
+         {},
+         {"en_GB:de", {}, {}, "de_DE.UTF-8"},
+         English},
+        {"system, first known LANGUAGE entry",
+         "[Program]\r\nLanguage=system\r\n",
+         {},
+         {"fr:de:en", {}, {}, "en_US.UTF-8"},
+         German},
+        {"system, LANGUAGE without a known entry: the locale",
+         "[Program]\r\nLanguage=system\r\n",
+         {},
+         {"fr:it", {}, {}, "de_DE.UTF-8"},
+         German},
+        {"system, LANGUAGE ignored under the C locale",
+         "[Program]\r\nLanguage=system\r\n",
+         {},
+         {"de", {}, {}, "C"},
+         English},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
-        const QString iniPath =
-            c.ini.isEmpty() ? dir.filePath(QStringLiteral("vorlinex.ini")) : writeIni(dir, c.ini);
+        const QString iniPath = c.ini.isEmpty() ? dir.filePath(QStringLiteral("vorlinex.ini")) : writeIni(dir, c.ini);
         const CommandLine line = parseCommandLine(c.arguments);
         ASSERT_EQ(line.action, CommandLine::Action::Run);
         EXPECT_EQ(resolveInterfaceLanguage(readLanguageSetting(iniPath), line.language, c.environment), c.expected);
@@ -104,9 +123,9 @@ TEST(InterfaceLanguage, OptionRefusesAnUnknownLanguage)
 // The choice goes through the whole settings file and back, under its key.
 TEST(InterfaceLanguage, StoredChoiceSurvivesTheSettingsFile)
 {
-    for (const auto &[choice, line] : {std::pair{LanguageChoice::German, "Language=de"},
-                                       std::pair{LanguageChoice::English, "Language=en"},
-                                       std::pair{LanguageChoice::System, "Language=system"}}) {
+    for (const auto &[choice, line] :
+         {std::pair{LanguageChoice::German, "Language=de"}, std::pair{LanguageChoice::English, "Language=en"},
+          std::pair{LanguageChoice::System, "Language=system"}}) {
         SCOPED_TRACE(line);
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());

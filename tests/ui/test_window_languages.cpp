@@ -1,0 +1,270 @@
+// The translated windows in both languages, built as the program builds them
+// after its start-up has installed the translations: in English no text of
+// the catalogue's German is left, in German every text is the one the code
+// holds, and in neither is a text cut. Qt's own buttons follow the language.
+
+#include "app/station.h"
+#include "gui/eliding_label.h"
+#include "gui/ftp_window.h"
+#include "gui/http_server_window.h"
+#include "gui/interface_translations.h"
+#include "http/http_server_control.h"
+#include "support/recording_power_actions.h"
+#include "support/qt_printing.h"
+#include "support/recording_ports.h"
+#include "support/temp_station.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QXmlStreamReader>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+
+using namespace vorlinex;
+
+namespace {
+
+// The catalogue's German texts that have an English text of their own.
+std::set<QString> germanOnlyTexts()
+{
+    QFile file(QStringLiteral(VORLINEX_CATALOGUE));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << VORLINEX_CATALOGUE;
+    QXmlStreamReader xml(&file);
+    std::set<QString> german;
+    QString source;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == u"source")
+            source = xml.readElementText();
+        else if (xml.name() == u"translation")
+            if (const QString english = xml.readElementText(); english != source)
+                german.insert(source);
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    return german;
+}
+
+// One text a person can see or point at, and where it stands.
+struct ShownText {
+    QString where;
+    QString text;
+    bool operator<(const ShownText &other) const { return std::tie(where, text) < std::tie(other.where, other.text); }
+    bool operator==(const ShownText &other) const = default;
+};
+
+void PrintTo(const ShownText &shown, std::ostream *out)
+{
+    *out << shown.where.toStdString() << ": \"" << shown.text.toStdString() << '"';
+}
+
+QString nameOf(const QWidget *widget)
+{
+    return QString::fromLatin1(widget->metaObject()->className()) + u'#' + widget->objectName();
+}
+
+// The window and every widget in it that shows: titles, labels, button and
+// item texts, tooltips and placeholders, in the order of the widget tree.
+std::vector<ShownText> shownTexts(const QWidget &window)
+{
+    std::vector<ShownText> shown{{QStringLiteral("window title"), window.windowTitle()}};
+    QList<QWidget *> widgets = window.findChildren<QWidget *>();
+    widgets.prepend(const_cast<QWidget *>(&window));
+    for (const QWidget *widget : widgets) {
+        if (!widget->isVisibleTo(&window) && widget != &window)
+            continue;
+        const QString where = nameOf(widget);
+        const auto add = [&](const QString &text) {
+            if (!text.isEmpty())
+                shown.push_back({where, text});
+        };
+        add(widget->toolTip());
+        if (const auto *label = qobject_cast<const QLabel *>(widget))
+            add(label->text());
+        else if (const auto *button = qobject_cast<const QAbstractButton *>(widget))
+            add(button->text());
+        else if (const auto *group = qobject_cast<const QGroupBox *>(widget))
+            add(group->title());
+        else if (const auto *edit = qobject_cast<const QLineEdit *>(widget))
+            add(edit->placeholderText());
+        else if (const auto *list = qobject_cast<const QComboBox *>(widget))
+            for (int i = 0; i < list->count(); ++i)
+                add(list->itemText(i));
+    }
+    return shown;
+}
+
+// Labels and buttons whose text does not fit the room the layout gave them,
+// unless they end in "…" and carry the whole text as their tooltip.
+QStringList cutTexts(const QWidget &window)
+{
+    QStringList cut;
+    for (const QWidget *widget : window.findChildren<QWidget *>()) {
+        if (!widget->isVisibleTo(&window))
+            continue;
+        const auto *label = qobject_cast<const QLabel *>(widget);
+        const auto *button = qobject_cast<const QAbstractButton *>(widget);
+        if (!label && !button)
+            continue;
+        const QString text = label ? label->text() : button->text();
+        if (text.isEmpty())
+            continue;
+        if (const auto *eliding = qobject_cast<const ElidingLabel *>(widget);
+            eliding && (eliding->text() == eliding->fullText() || eliding->toolTip() == eliding->fullText()))
+            continue;
+        const QSize needed = widget->sizeHint();
+        if (widget->width() < needed.width() || widget->height() < needed.height())
+            cut << QStringLiteral("%1 \"%2\": %3x%4 of %5x%6")
+                       .arg(nameOf(widget), text)
+                       .arg(widget->width())
+                       .arg(widget->height())
+                       .arg(needed.width())
+                       .arg(needed.height());
+    }
+    return cut;
+}
+
+// One window as the program makes it, in the language installed when it is built.
+struct WindowCase {
+    const char *name;
+    std::function<std::unique_ptr<QWidget>()> make;
+    // Spot checks that tell a missing translation from a wrong one.
+    std::vector<std::tuple<std::function<QString(QWidget &)>, QString, QString>> texts; // text, German, English
+};
+
+class WindowLanguagesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // No secret store: the FTP window works without one.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vorlinex-bus");
+        running = std::make_unique<Station>(station.programPath(), QStringList{}, power, clock);
+        http.port = QStringLiteral("0");
+        http.root = station.programPath();
+    }
+
+    std::vector<WindowCase> windows()
+    {
+        const auto ftpUi = [](QWidget &w) -> const FtpWindow::Controls & {
+            return static_cast<FtpWindow &>(w).controls();
+        };
+        const auto httpUi = [](QWidget &w) -> const HttpServerWindow::Controls & {
+            return static_cast<HttpServerWindow &>(w).controls();
+        };
+        return {
+            {"FTP window",
+             [this] {
+                 return std::make_unique<FtpWindow>(running->ftpSettings(), running->ftpStore(), running->ftpJob());
+             },
+             {{[](QWidget &w) { return w.windowTitle(); }, "FTP-Transfer", "FTP Transfer"},
+              {[=](QWidget &w) { return ftpUi(w).passiveModeCheck->text(); }, "passiv Mode", "Passive mode"},
+              {[=](QWidget &w) { return ftpUi(w).clearButton->toolTip(); }, "Error Logs löschen",
+               "Clears the error logs"},
+              {[=](QWidget &w) { return ftpUi(w).keepPasswordCheck->toolTip(); },
+               "Password speichern,\nwichtig bei Autostart.", "Stores the password,\nneeded for an automatic start."}}},
+            {"HTTP server window",
+             [this] {
+                 return std::make_unique<HttpServerWindow>(http, httpControl, station.programPath(),
+                                                           ports.stationStatus);
+             },
+             {{[=](QWidget &w) { return httpUi(w).liveStreamCheck->text(); }, "Live-Stream erlauben",
+               "Allow live stream"},
+              {[=](QWidget &w) { return httpUi(w).activeCheck->toolTip(); }, "Http-Server sofort aktivieren",
+               "Activates the HTTP server now"},
+              {[=](QWidget &w) { return httpUi(w).okButton->toolTip(); },
+               "Einstellungen übernehmen und\nFenster schließen.", "Applies the settings and\ncloses the window."}}},
+        };
+    }
+
+    // The window built and shown at its default size under the given language.
+    static std::unique_ptr<QWidget> shown(const WindowCase &window)
+    {
+        std::unique_ptr<QWidget> made = window.make();
+        made->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(made.get()));
+        return made;
+    }
+
+    test::TempStation station;
+    test::RecordingPowerActions power;
+    SystemClock clock;
+    std::unique_ptr<Station> running;
+    HttpSettings http;
+    test::RecordingPorts ports;
+    HttpServerControl httpControl{http, station.programPath(), clock};
+};
+
+TEST_F(WindowLanguagesTest, EnglishLeavesNoGermanAndCutsNothing)
+{
+    const std::set<QString> german = germanOnlyTexts();
+    ASSERT_GT(german.size(), 40u) << "the catalogue was not read";
+    const InterfaceTranslations english(InterfaceLanguage::English);
+    for (const WindowCase &window : windows()) {
+        SCOPED_TRACE(window.name);
+        const std::unique_ptr<QWidget> made = shown(window);
+        for (const auto &[text, germanText, englishText] : window.texts)
+            EXPECT_EQ(text(*made), englishText);
+        for (const ShownText &item : shownTexts(*made))
+            EXPECT_FALSE(german.contains(item.text)) << item.where.toStdString() << ": " << item.text.toStdString();
+        EXPECT_EQ(cutTexts(*made), QStringList{});
+    }
+}
+
+TEST_F(WindowLanguagesTest, GermanIsTheCodesOwnTextAndCutsNothing)
+{
+    for (const WindowCase &window : windows()) {
+        SCOPED_TRACE(window.name);
+        std::vector<ShownText> untranslated;
+        {
+            const std::unique_ptr<QWidget> made = shown(window);
+            untranslated = shownTexts(*made);
+        }
+        const InterfaceTranslations translations(InterfaceLanguage::German);
+        const std::unique_ptr<QWidget> made = shown(window);
+        for (const auto &[text, germanText, englishText] : window.texts)
+            EXPECT_EQ(text(*made), germanText);
+        EXPECT_EQ(shownTexts(*made), untranslated);
+        EXPECT_EQ(cutTexts(*made), QStringList{});
+    }
+}
+
+// Qt's own buttons, as under the delete question: in the interface's language.
+TEST(QtTexts, StandardButtonsFollowTheLanguage)
+{
+    struct Case {
+        InterfaceLanguage language;
+        const char *yes;
+        const char *no;
+        const char *cancel;
+    };
+    const Case cases[] = {
+        {InterfaceLanguage::German, "&Ja", "&Nein", "Abbrechen"},
+        {InterfaceLanguage::English, "&Yes", "&No", "Cancel"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.yes);
+        const InterfaceTranslations translations(c.language);
+        EXPECT_TRUE(translations.qtTextsInLanguage());
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Vorlinex"), QStringLiteral("?"),
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        EXPECT_EQ(box.button(QMessageBox::Yes)->text(), QString::fromUtf8(c.yes));
+        EXPECT_EQ(box.button(QMessageBox::No)->text(), QString::fromUtf8(c.no));
+        EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), QString::fromUtf8(c.cancel));
+    }
+}
+
+} // namespace
