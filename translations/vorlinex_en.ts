@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="de">
 <context>
+    <name>vorlinex::FileNameEdit</name>
+    <message>
+        <source>Datei wählen</source>
+        <translation>Choose file</translation>
+    </message>
+</context>
+<context>
     <name>vorlinex::FtpWindow</name>
     <message>
         <source>Host, IP-Adresse oder URL; ein anderer Port als 21 mit &quot;Host:Port&quot;</source>
@@ -260,6 +267,483 @@ closes the window.</translation>
     <message>
         <source>Die Änderung gilt ab dem nächsten Start.</source>
         <translation>The change takes effect at the next start.</translation>
+    </message>
+    <message>
+        <source>Einstellungen</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Capture</source>
+        <translation>Capture</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Capturegerät</source>
+        <translation>Capture device</translation>
+    </message>
+    <message>
+        <source>IP-WebCam/Webaddr</source>
+        <translation>IP webcam/web address</translation>
+    </message>
+    <message>
+        <source>Videograbber/TV-Karte</source>
+        <translation>Video grabber/TV card</translation>
+    </message>
+    <message>
+        <source>Desktop</source>
+        <translation>Desktop</translation>
+    </message>
+    <message>
+        <source>Programm  im Hintergrund</source>
+        <translation>Program in background</translation>
+    </message>
+    <message>
+        <source>Programm geht sofort nach dem Start
+in den Hintergrund. Wird nur beim Capture kurz sichtbar.</source>
+        <translation>The program goes into the background
+right after the start. It shows briefly only while capturing.</translation>
+    </message>
+    <message>
+        <source>Capture mit Zeitlimit</source>
+        <translation>Capture with time limit</translation>
+    </message>
+    <message>
+        <source>Zeitlimit für Capture benutzen</source>
+        <translation>Use a time limit for capturing</translation>
+    </message>
+    <message>
+        <source>Zeitlimit    von                 bis</source>
+        <translation>Time limit    from                to</translation>
+    </message>
+    <message>
+        <source>auto Shutdown</source>
+        <translation>Auto shutdown</translation>
+    </message>
+    <message>
+        <source>Rechner wird bei erreichen des Zeitlimits
+automatisch runtergefahren !</source>
+        <translation>The computer shuts down automatically
+when the time limit is reached.</translation>
+    </message>
+    <message>
+        <source>autom. Standby</source>
+        <translation>Auto standby</translation>
+    </message>
+    <message>
+        <source>Rechner wird bei erreichen des Zeitlimits
+auomatisch in Standby versetzt !</source>
+        <translation>The computer goes to standby automatically
+when the time limit is reached.</translation>
+    </message>
+    <message>
+        <source>auto Reboot in --&gt;</source>
+        <translation>Auto reboot in --&gt;</translation>
+    </message>
+    <message>
+        <source>Rechner wird nach den eingestellten Minuten 
+nach Capturestart automatisch neu gebootet !
+Sinnvoll wenn Programm lange läuft und sich
+auf Grund von Problemen manchmal aufhängt.</source>
+        <translation>The computer reboots automatically the set number
+of minutes after capture starts.
+Useful when the program runs for a long time and
+sometimes hangs because of problems.</translation>
+    </message>
+    <message>
+        <source>Der autom. Reboot erfolgt
+nach ??? Minuten </source>
+        <translation>The automatic reboot
+comes after ??? minutes</translation>
+    </message>
+    <message>
+        <source>auto Reboot nach Start</source>
+        <translation>Auto reboot after start</translation>
+    </message>
+    <message>
+        <source>Rechner wird nach dem starten automatisch
+1x rebootet.
+Geht nur wenn der Rechner mit Standby beendet wurde.</source>
+        <translation>The computer reboots once automatically
+after the start.
+Only works when the computer was left in standby.</translation>
+    </message>
+    <message>
+        <source>Min.</source>
+        <translation>Min.</translation>
+    </message>
+    <message>
+        <source>Captureeinstellungen</source>
+        <translation>Capture settings</translation>
+    </message>
+    <message>
+        <source>Bildname</source>
+        <translation>Picture name</translation>
+    </message>
+    <message>
+        <source>festlegen des Speicherortes für das Bild,
+und des Formates z.B.: jpg, bmp, png....
+Diese Datei wird bei jedem Capture überschrieben !</source>
+        <translation>Sets where the picture is saved
+and its format, e.g. jpg, bmp, png...
+This file is replaced on every capture.</translation>
+    </message>
+    <message>
+        <source>Bildname2</source>
+        <translation>Picture name 2</translation>
+    </message>
+    <message>
+        <source>festlegen eines 2ten Speicherortes für das Bild
+und des Formates z.B.: jpg, bmp, png....
+Diese Datei erhält einen zus. Datum und 
+Zeitstempel, Bsp.: &quot;Name130311_123208.jpg&quot;</source>
+        <translation>Sets a second place for the picture
+and its format, e.g. jpg, bmp, png...
+This file gets a date and time stamp
+added, e.g. &quot;Name130311_123208.jpg&quot;</translation>
+    </message>
+    <message>
+        <source>zus. Datei mit Zeitanhang</source>
+        <translation>Extra file with time stamp</translation>
+    </message>
+    <message>
+        <source>erzeugt zus. JPG-Datei mit Zeitstempel z.B.: Test2305228134811.jpg
+diese Dateien werden nicht überschrieben !</source>
+        <translation>Writes an extra JPG file with a time stamp, e.g. Test2305228134811.jpg
+These files are never replaced.</translation>
+    </message>
+    <message>
+        <source>Dateizähler</source>
+        <translation>File counter</translation>
+    </message>
+    <message>
+        <source>hängt an jede Datei eine Zeitstempel z.B.: Test2305228134811.jpg</source>
+        <translation>Adds a time stamp to every file, e.g. Test2305228134811.jpg</translation>
+    </message>
+    <message>
+        <source>Capture Intervall
+in Sekunden/Minuten</source>
+        <translation>Capture interval
+in seconds/minutes</translation>
+    </message>
+    <message>
+        <source>Sec/Min</source>
+        <translation>Sec/Min</translation>
+    </message>
+    <message>
+        <source>Capture Intervall in,
+selektiert = Sec. / unselektiert = Min. </source>
+        <translation>Capture interval in:
+checked = sec. / unchecked = min.</translation>
+    </message>
+    <message>
+        <source>JPG-Bild Qualität, 
+1=min ..100=best</source>
+        <translation>JPG picture quality,
+1 = lowest .. 100 = best</translation>
+    </message>
+    <message>
+        <source>zus. als CaptureVideo aufzeichnen.</source>
+        <translation>Also record as capture video.</translation>
+    </message>
+    <message>
+        <source>erzeugt zus. VideoDatei mit Zeitstempel z.B.: Test2305228134811.avi
+diese Dateien werden nicht überschrieben, und bei jeden
+Capture Start neu angelegt.</source>
+        <translation>Writes an extra video file with a time stamp, e.g. Test2305228134811.avi
+These files are never replaced; a new one is made
+at every capture start.</translation>
+    </message>
+    <message>
+        <source>CapVideo </source>
+        <translation>Cap. video </translation>
+    </message>
+    <message>
+        <source>festlegen eines 2ten Speicherortes für das Bild
+und des Formates z.B.: jpg, bmp, png....
+Diese Datei wird bei jedem Capture überschrieben !</source>
+        <translation>Sets a second place for the picture
+and its format, e.g. jpg, bmp, png...
+This file is replaced on every capture.</translation>
+    </message>
+    <message>
+        <source>Cap. Intervall  </source>
+        <translation>Cap. interval  </translation>
+    </message>
+    <message>
+        <source>Qualität</source>
+        <translation>Quality</translation>
+    </message>
+    <message>
+        <source>Bildeinstellungen</source>
+        <translation>Picture settings</translation>
+    </message>
+    <message>
+        <source>Picture schärfen</source>
+        <translation>Sharpen picture</translation>
+    </message>
+    <message>
+        <source>schärft das Bild etwas</source>
+        <translation>Sharpens the picture a little</translation>
+    </message>
+    <message>
+        <source>stärke der Schärfung</source>
+        <translation>Strength of the sharpening</translation>
+    </message>
+    <message>
+        <source>weicher Rand Farbe</source>
+        <translation>Soft frame colour</translation>
+    </message>
+    <message>
+        <source>erzeugt einen weichen Rand</source>
+        <translation>Draws a soft frame</translation>
+    </message>
+    <message>
+        <source>Farbe für weichen Rand</source>
+        <translation>Colour of the soft frame</translation>
+    </message>
+    <message>
+        <source>Automatic</source>
+        <translation>Automatic</translation>
+    </message>
+    <message>
+        <source>More Colors...</source>
+        <translation>More Colors...</translation>
+    </message>
+    <message>
+        <source>Breite des weichen Randes</source>
+        <translation>Width of the soft frame</translation>
+    </message>
+    <message>
+        <source>In/Out</source>
+        <translation>In/Out</translation>
+    </message>
+    <message>
+        <source>weicher Rand,
+selektiert = nach innen, unselektiert = nach aussen</source>
+        <translation>Soft frame,
+checked = inwards, unchecked = outwards</translation>
+    </message>
+    <message>
+        <source>Horizontaler Versatz nach links...rechts 
+des weichen Randes -100...100</source>
+        <translation>Horizontal offset left...right
+of the soft frame -100...100</translation>
+    </message>
+    <message>
+        <source>Vertikaler Versatz nach oben...unten
+des weichen Randes -100...100</source>
+        <translation>Vertical offset up...down
+of the soft frame -100...100</translation>
+    </message>
+    <message>
+        <source>Bild unscharf maskieren </source>
+        <translation>Blur picture mask </translation>
+    </message>
+    <message>
+        <source>Bild maskieren dadurch können Bereiche
+unsichtbar gemacht werden z.B. in sensiblen Bereichen</source>
+        <translation>Masks the picture so that areas can be
+made invisible, e.g. private areas</translation>
+    </message>
+    <message>
+        <source>Stärke der Unschärfe bei der Maske</source>
+        <translation>Strength of the mask blur</translation>
+    </message>
+    <message>
+        <source>Stärke der weichen Kante 
+bei der Maske</source>
+        <translation>Strength of the mask&apos;s soft edge</translation>
+    </message>
+    <message>
+        <source>Picture Gamma korr.</source>
+        <translation>Gamma correction</translation>
+    </message>
+    <message>
+        <source>Helligkeit optimieren 1 = keine Änderung
+&lt;1 = Bild dunkler,  &gt;1 = Bild heller</source>
+        <translation>Adjusts the brightness: 1 = no change
+&lt;1 = darker picture,  &gt;1 = brighter picture</translation>
+    </message>
+    <message>
+        <source>Gamma Faktor, &lt; 1 Mitteltöne dunkler
+&gt; 1 Mitteltöne heller</source>
+        <translation>Gamma factor, &lt; 1 darker midtones
+&gt; 1 brighter midtones</translation>
+    </message>
+    <message>
+        <source>autom. weiß Balance</source>
+        <translation>Auto white balance</translation>
+    </message>
+    <message>
+        <source>autom. Weissabgleich
+Helligkeit wird optimiert</source>
+        <translation>Automatic white balance,
+the brightness is adjusted</translation>
+    </message>
+    <message>
+        <source>Text zweizeilig</source>
+        <translation>Text in two lines</translation>
+    </message>
+    <message>
+        <source>Datum wird unter den Text
+in eine zweite Zeile geschrieben</source>
+        <translation>The date is written below the text
+in a second line</translation>
+    </message>
+    <message>
+        <source>Faktor   </source>
+        <translation>Factor   </translation>
+    </message>
+    <message>
+        <source>Randbreite </source>
+        <translation>Frame width </translation>
+    </message>
+    <message>
+        <source>Versatz  X=</source>
+        <translation>Offset  X=</translation>
+    </message>
+    <message>
+        <source>Y=</source>
+        <translation>Y=</translation>
+    </message>
+    <message>
+        <source>Stärke der Unschärfe</source>
+        <translation>Blur strength</translation>
+    </message>
+    <message>
+        <source>Stärke weiche Kante</source>
+        <translation>Soft edge strength</translation>
+    </message>
+    <message>
+        <source>Videoeinstellung</source>
+        <translation>Video settings</translation>
+    </message>
+    <message>
+        <source>Für .mp4 und .mkv wird H.264 geschrieben; die Kompressor-Wahl gilt nur für AVI.</source>
+        <translation>For .mp4 and .mkv H.264 is written; the compressor choice applies to AVI only.</translation>
+    </message>
+    <message>
+        <source>Config</source>
+        <translation>Config</translation>
+    </message>
+    <message>
+        <source>bei ausgewähltem Codec
+Einstellungen ändern </source>
+        <translation>Changes the settings
+of the chosen codec</translation>
+    </message>
+    <message>
+        <source>Video Dialog</source>
+        <translation>Video Dialog</translation>
+    </message>
+    <message>
+        <source>Video Format</source>
+        <translation>Video Format</translation>
+    </message>
+    <message>
+        <source>Video In/Out</source>
+        <translation>Video In/Out</translation>
+    </message>
+    <message>
+        <source>Videoname</source>
+        <translation>Video name</translation>
+    </message>
+    <message>
+        <source>festlegen des Speicherortes und Namen für
+das AVI-Video</source>
+        <translation>Sets where the AVI video is saved
+and its name</translation>
+    </message>
+    <message>
+        <source>zus. als AVI-Video aufzeichnen</source>
+        <translation>Also record as AVI video</translation>
+    </message>
+    <message>
+        <source>Nach Capturestart zus. auch als AVI-Video aufzeichnen,
+nur über Videokarte.</source>
+        <translation>After capture starts, also record an AVI video,
+video devices only.</translation>
+    </message>
+    <message>
+        <source>Max. länge der einzelnen Videoclips in min.
+0 = Dauervideo !</source>
+        <translation>Longest length of each video clip in min.
+0 = one continuous video</translation>
+    </message>
+    <message>
+        <source>Anzahl der Frames je Bild, Video testen !
+da manchmal der Film zu schnell abläuft, 3..5 ist meist OK </source>
+        <translation>Frames per picture; test the video,
+as it sometimes plays too fast. 3..5 is mostly fine.</translation>
+    </message>
+    <message>
+        <source>mit Datum und Zeit</source>
+        <translation>With date and time</translation>
+    </message>
+    <message>
+        <source>Datum/Zeit als Text ins Video einblenden</source>
+        <translation>Shows date and time as text in the video</translation>
+    </message>
+    <message>
+        <source>mit Bewegungssteuerung</source>
+        <translation>With motion control</translation>
+    </message>
+    <message>
+        <source>Capture nur bei Bewegung ausführen</source>
+        <translation>Captures only when something moves</translation>
+    </message>
+    <message>
+        <source>Ansprechschwelle für AVI Aufzeichnung einstellen, 0 = immer aufzeichnen, 
+1 = 1% Aufzeichnung bei geringer ... 90% bei großen Änderungen</source>
+        <translation>Sets the threshold for AVI recording, 0 = always record,
+1 = 1% records on small ... 90% on large changes</translation>
+    </message>
+    <message>
+        <source>mindest Speicherlänge nach Bewegung in sec.</source>
+        <translation>Shortest recording after motion in sec.</translation>
+    </message>
+    <message>
+        <source>Video Gerät</source>
+        <translation>Video device</translation>
+    </message>
+    <message>
+        <source>Formats</source>
+        <translation>Formats</translation>
+    </message>
+    <message>
+        <source>Video Eingang</source>
+        <translation>Video input</translation>
+    </message>
+    <message>
+        <source>Codec</source>
+        <translation>Codec</translation>
+    </message>
+    <message>
+        <source>Videolänge (Min.)</source>
+        <translation>Video length (min.)</translation>
+    </message>
+    <message>
+        <source>Frames</source>
+        <translation>Frames</translation>
+    </message>
+    <message>
+        <source>Empfindlichkeit</source>
+        <translation>Sensitivity</translation>
+    </message>
+    <message>
+        <source>Länge (Sec.)</source>
+        <translation>Length (sec.)</translation>
+    </message>
+    <message>
+        <source>capture Intervall<byte value="xd"/>in Sekunden</source>
+        <translation>Capture interval<byte value="xd"/>in seconds</translation>
+    </message>
+    <message>
+        <source>capture Intervall<byte value="xd"/>in Minuten</source>
+        <translation>Capture interval<byte value="xd"/>in minutes</translation>
     </message>
 </context>
 </TS>

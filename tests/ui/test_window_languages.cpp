@@ -8,15 +8,17 @@
 #include "gui/ftp_window.h"
 #include "gui/http_server_window.h"
 #include "gui/interface_translations.h"
+#include "gui/settings_dialog.h"
 #include "http/http_server_control.h"
-#include "support/recording_power_actions.h"
 #include "support/qt_printing.h"
 #include "support/recording_ports.h"
+#include "support/recording_power_actions.h"
 #include "support/temp_station.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -26,10 +28,14 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -37,6 +43,21 @@
 using namespace vorlinex;
 
 namespace {
+
+// An element's text, with the control characters the catalogue writes as <byte value="xd"/>.
+QString textOf(QXmlStreamReader &xml)
+{
+    QString text;
+    for (int depth = 1; depth > 0 && !xml.atEnd();) {
+        xml.readNext();
+        if (xml.isCharacters())
+            text += xml.text();
+        else if (xml.isStartElement() && xml.name() == u"byte")
+            text += QChar(xml.attributes().value(QStringLiteral("value")).mid(1).toUShort(nullptr, 16));
+        depth += xml.isStartElement() ? 1 : xml.isEndElement() ? -1 : 0;
+    }
+    return text;
+}
 
 // The catalogue's German texts that have an English text of their own.
 std::set<QString> germanOnlyTexts()
@@ -50,9 +71,9 @@ std::set<QString> germanOnlyTexts()
         if (xml.readNext() != QXmlStreamReader::StartElement)
             continue;
         if (xml.name() == u"source")
-            source = xml.readElementText();
+            source = textOf(xml);
         else if (xml.name() == u"translation")
-            if (const QString english = xml.readElementText(); english != source)
+            if (const QString english = textOf(xml); english != source)
                 german.insert(source);
     }
     EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
@@ -104,6 +125,9 @@ std::vector<ShownText> shownTexts(const QWidget &window)
         else if (const auto *list = qobject_cast<const QComboBox *>(widget))
             for (int i = 0; i < list->count(); ++i)
                 add(list->itemText(i));
+        else if (const auto *tabs = qobject_cast<const QTabBar *>(widget))
+            for (int i = 0; i < tabs->count(); ++i)
+                add(tabs->tabText(i));
     }
     return shown;
 }
@@ -138,6 +162,22 @@ QStringList cutTexts(const QWidget &window)
     return cut;
 }
 
+// Runs `look` on each page of the window's tabs in turn, or once where it has none.
+void onEveryPage(QWidget &window, const std::function<void()> &look)
+{
+    const QList<QTabWidget *> tabs = window.findChildren<QTabWidget *>();
+    if (tabs.isEmpty()) {
+        look();
+        return;
+    }
+    for (QTabWidget *pages : tabs)
+        for (int i = 0; i < pages->count(); ++i) {
+            pages->setCurrentIndex(i);
+            QApplication::processEvents();
+            look();
+        }
+}
+
 // One window as the program makes it, in the language installed when it is built.
 struct WindowCase {
     const char *name;
@@ -165,6 +205,9 @@ protected:
         const auto httpUi = [](QWidget &w) -> const HttpServerWindow::Controls & {
             return static_cast<HttpServerWindow &>(w).controls();
         };
+        const auto settingsUi = [](QWidget &w) -> const SettingsDialog::Controls & {
+            return static_cast<SettingsDialog &>(w).controls();
+        };
         return {
             {"FTP window",
              [this] {
@@ -187,6 +230,19 @@ protected:
                "Activates the HTTP server now"},
               {[=](QWidget &w) { return httpUi(w).okButton->toolTip(); },
                "Einstellungen übernehmen und\nFenster schließen.", "Applies the settings and\ncloses the window."}}},
+            {"Settings dialog",
+             [this] {
+                 return std::make_unique<SettingsDialog>(
+                     running->settings(), [] {}, [](const QString &) {});
+             },
+             {{[](QWidget &w) { return w.windowTitle(); }, "Einstellungen", "Settings"},
+              {[=](QWidget &w) { return settingsUi(w).motionCheck->text(); }, "mit Bewegungssteuerung",
+               "With motion control"},
+              {[=](QWidget &w) { return settingsUi(w).rebootMinutesSpin->toolTip(); },
+               "Der autom. Reboot erfolgt\nnach ??? Minuten ", "The automatic reboot\ncomes after ??? minutes"},
+              {[=](QWidget &w) { return settingsUi(w).languageCombo->itemText(0); }, "Deutsch", "Deutsch"},
+              {[=](QWidget &w) { return settingsUi(w).languageCombo->itemText(2); }, "Systemsprache",
+               "System language"}}},
         };
     }
 
@@ -218,9 +274,11 @@ TEST_F(WindowLanguagesTest, EnglishLeavesNoGermanAndCutsNothing)
         const std::unique_ptr<QWidget> made = shown(window);
         for (const auto &[text, germanText, englishText] : window.texts)
             EXPECT_EQ(text(*made), englishText);
-        for (const ShownText &item : shownTexts(*made))
-            EXPECT_FALSE(german.contains(item.text)) << item.where.toStdString() << ": " << item.text.toStdString();
-        EXPECT_EQ(cutTexts(*made), QStringList{});
+        onEveryPage(*made, [&] {
+            for (const ShownText &item : shownTexts(*made))
+                EXPECT_FALSE(german.contains(item.text)) << item.where.toStdString() << ": " << item.text.toStdString();
+            EXPECT_EQ(cutTexts(*made), QStringList{});
+        });
     }
 }
 
@@ -231,14 +289,18 @@ TEST_F(WindowLanguagesTest, GermanIsTheCodesOwnTextAndCutsNothing)
         std::vector<ShownText> untranslated;
         {
             const std::unique_ptr<QWidget> made = shown(window);
-            untranslated = shownTexts(*made);
+            onEveryPage(*made, [&] { std::ranges::copy(shownTexts(*made), std::back_inserter(untranslated)); });
         }
         const InterfaceTranslations translations(InterfaceLanguage::German);
         const std::unique_ptr<QWidget> made = shown(window);
         for (const auto &[text, germanText, englishText] : window.texts)
             EXPECT_EQ(text(*made), germanText);
-        EXPECT_EQ(shownTexts(*made), untranslated);
-        EXPECT_EQ(cutTexts(*made), QStringList{});
+        std::vector<ShownText> german;
+        onEveryPage(*made, [&] {
+            std::ranges::copy(shownTexts(*made), std::back_inserter(german));
+            EXPECT_EQ(cutTexts(*made), QStringList{});
+        });
+        EXPECT_EQ(german, untranslated);
     }
 }
 
