@@ -2,6 +2,173 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="de">
 <context>
+    <name>vorlinex::CaptureToolbar</name>
+    <message>
+        <source>Capture</source>
+        <translation>Capture</translation>
+    </message>
+    <message>
+        <source>Capture starten / beenden</source>
+        <translation>Starts / ends capturing</translation>
+    </message>
+    <message>
+        <source>rot = Bild wird gespeichert,
+grün = Pause,
+gelb = warten auf Zeitlimit,
+grau = kein Capture.</source>
+        <translation>red = picture is being saved,
+green = pause,
+yellow = waiting for the time limit,
+grey = no capture.</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Capture beenden</source>
+        <translation>Ends capturing</translation>
+    </message>
+    <message>
+        <source>Speichern</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Bild jetzt mit Zeitstempel speichern</source>
+        <translation>Saves the picture with a time stamp now</translation>
+    </message>
+    <message>
+        <source>Einpassen</source>
+        <translation>Fit</translation>
+    </message>
+    <message>
+        <source>Bild an das Fenster anpassen</source>
+        <translation>Fits the picture to the window</translation>
+    </message>
+    <message>
+        <source>Vorschau</source>
+        <translation>Preview</translation>
+    </message>
+    <message>
+        <source>Bearbeitetes Bild anzeigen Ein/Aus</source>
+        <translation>Shows the processed picture on/off</translation>
+    </message>
+    <message>
+        <source>Bereich</source>
+        <translation>Region</translation>
+    </message>
+    <message>
+        <source>Bereich für das Bild selektieren</source>
+        <translation>Selects the region for the picture</translation>
+    </message>
+    <message>
+        <source>Maske</source>
+        <translation>Mask</translation>
+    </message>
+    <message>
+        <source>Bereiche maskieren, die verdeckt werden sollen</source>
+        <translation>Masks areas that are to be hidden</translation>
+    </message>
+    <message>
+        <source>Bewegung</source>
+        <translation>Motion</translation>
+    </message>
+    <message>
+        <source>Bereich für die Bewegungssteuerung selektieren</source>
+        <translation>Selects the region for motion control</translation>
+    </message>
+    <message>
+        <source>Motion on</source>
+        <translation>Motion on</translation>
+    </message>
+    <message>
+        <source>Bewegungssteuerung ein/aus</source>
+        <translation>Motion control on/off</translation>
+    </message>
+    <message>
+        <source>Schwelle der Bildänderung in Prozent</source>
+        <translation>Threshold of the picture change in percent</translation>
+    </message>
+    <message>
+        <source>akt. Bildänderungen in %
+im Motionsections Bereich</source>
+        <translation>Current picture change in %
+in the motion region</translation>
+    </message>
+    <message>
+        <source>rot = Video wird aufgenommen,
+gelb= Motion check,
+grün= Pause,
+grau= keine Video Aufnahme</source>
+        <translation>red = video is being recorded,
+yellow = motion check,
+green = pause,
+grey = no video recording</translation>
+    </message>
+    <message>
+        <source>Video on</source>
+        <translation>Video on</translation>
+    </message>
+    <message>
+        <source>AVI-Video zusätzlich aufnehmen</source>
+        <translation>Also records an AVI video</translation>
+    </message>
+    <message>
+        <source>akt. Videolänge in sec.</source>
+        <translation>Current video length in sec.</translation>
+    </message>
+    <message>
+        <source>noch Videoaufnahmezeit nach
+positiven Motioncheck in sec.</source>
+        <translation>Recording time left after
+a positive motion check in sec.</translation>
+    </message>
+    <message>
+        <source>Einstellungen</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Einstellungen öffnen
+Achtung Capture wird beendet !!!</source>
+        <translation>Opens the settings.
+Capturing stops!</translation>
+    </message>
+    <message>
+        <source>FTP</source>
+        <translation>FTP</translation>
+    </message>
+    <message>
+        <source>FTP-Einstellungen</source>
+        <translation>FTP settings</translation>
+    </message>
+    <message>
+        <source>rot    = FTP-Transfer läuft,
+grün = FTP-Transfer möglich,
+gelb = Internet Verbindung nicht geprüft
+grau = kein FTP-Transfer möglich.</source>
+        <translation>red = FTP transfer running,
+green = FTP transfer possible,
+yellow = Internet connection not checked
+grey = no FTP transfer possible.</translation>
+    </message>
+    <message>
+        <source>HTTP</source>
+        <translation>HTTP</translation>
+    </message>
+    <message>
+        <source>HTTP-Server</source>
+        <translation>HTTP server</translation>
+    </message>
+    <message>
+        <source>rot = HTTP-Server Zugriff
+grün = HTTP-Server an
+grau = kein HTTP-Server aus</source>
+        <translation>red = HTTP server request
+green = HTTP server on
+grey = HTTP server off</translation>
+    </message>
+</context>
+<context>
     <name>vorlinex::FileNameEdit</name>
     <message>
         <source>Datei wählen</source>
@@ -744,6 +911,128 @@ as it sometimes plays too fast. 3..5 is mostly fine.</translation>
     <message>
         <source>capture Intervall<byte value="xd"/>in Minuten</source>
         <translation>Capture interval<byte value="xd"/>in minutes</translation>
+    </message>
+</context>
+<context>
+    <name>vorlinex::TextToolbar</name>
+    <message>
+        <source>Text</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>Bildtext: </source>
+        <translation>Picture text: </translation>
+    </message>
+    <message>
+        <source>Text vor Datum und Uhrzeit im Bild</source>
+        <translation>Text before date and time in the picture</translation>
+    </message>
+    <message>
+        <source>Schriftart</source>
+        <translation>Font</translation>
+    </message>
+    <message>
+        <source>Schriftgröße</source>
+        <translation>Font size</translation>
+    </message>
+    <message>
+        <source>F</source>
+        <translation>B</translation>
+    </message>
+    <message>
+        <source>fett</source>
+        <translation>bold</translation>
+    </message>
+    <message>
+        <source>K</source>
+        <translation>I</translation>
+    </message>
+    <message>
+        <source>kursiv</source>
+        <translation>italic</translation>
+    </message>
+    <message>
+        <source>U</source>
+        <translation>U</translation>
+    </message>
+    <message>
+        <source>unterstrichen</source>
+        <translation>underlined</translation>
+    </message>
+    <message>
+        <source>Textfarbe im Bild</source>
+        <translation>Text colour in the picture</translation>
+    </message>
+    <message>
+        <source>top/down</source>
+        <translation>top/down</translation>
+    </message>
+    <message>
+        <source>Text oben oder unten im Bild</source>
+        <translation>Text at the top or bottom of the picture</translation>
+    </message>
+    <message>
+        <source>Text on</source>
+        <translation>Text on</translation>
+    </message>
+    <message>
+        <source>Text mit Datum und Uhrzeit ins Bild schreiben</source>
+        <translation>Writes the text with date and time into the picture</translation>
+    </message>
+    <message>
+        <source>Automatic</source>
+        <translation>Automatic</translation>
+    </message>
+    <message>
+        <source>More Colors...</source>
+        <translation>More Colors...</translation>
+    </message>
+    <message>
+        <source>More Color</source>
+        <translation>More Color</translation>
+    </message>
+    <message>
+        <source>Textfarbe</source>
+        <translation>Text colour</translation>
+    </message>
+</context>
+<context>
+    <name>vorlinex::WebToolbar</name>
+    <message>
+        <source>Web</source>
+        <translation>Web</translation>
+    </message>
+    <message>
+        <source>WebCam IP: </source>
+        <translation>WebCam IP: </translation>
+    </message>
+    <message>
+        <source>Adresse der Webseite oder der Netzwerkkamera</source>
+        <translation>Address of the web page or network camera</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>Refresh IP-  oder Web-Adresse</source>
+        <translation>Reloads the IP or web address</translation>
+    </message>
+    <message>
+        <source>Wartezeit vor dem Capture in Sekunden</source>
+        <translation>Waiting time before the capture in seconds</translation>
+    </message>
+    <message>
+        <source>Aussehen der Werkzeugleisten</source>
+        <translation>Look of the tool bars</translation>
+    </message>
+    <message>
+        <source>Bilder</source>
+        <translation>Pictures</translation>
+    </message>
+    <message>
+        <source>Gespeicherte Bilder ansehen</source>
+        <translation>Shows the saved pictures</translation>
     </message>
 </context>
 </TS>

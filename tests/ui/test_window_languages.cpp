@@ -4,16 +4,20 @@
 // holds, and in neither is a text cut. Qt's own buttons follow the language.
 
 #include "app/station.h"
+#include "app/station_window.h"
+#include "gui/capture_toolbar.h"
 #include "gui/eliding_label.h"
 #include "gui/ftp_window.h"
 #include "gui/http_server_window.h"
 #include "gui/interface_translations.h"
 #include "gui/settings_dialog.h"
+#include "gui/text_toolbar.h"
 #include "http/http_server_control.h"
 #include "support/qt_printing.h"
 #include "support/recording_ports.h"
 #include "support/recording_power_actions.h"
 #include "support/temp_station.h"
+#include "support/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +25,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -30,6 +35,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QTest>
 #include <QXmlStreamReader>
 
@@ -178,10 +184,22 @@ void onEveryPage(QWidget &window, const std::function<void()> &look)
         }
 }
 
+// A window and what keeps it alive.
+struct MadeWindow {
+    std::shared_ptr<void> owner;
+    QWidget *window = nullptr;
+};
+
+template <typename Window>
+MadeWindow own(std::shared_ptr<Window> window)
+{
+    return {window, window.get()};
+}
+
 // One window as the program makes it, in the language installed when it is built.
 struct WindowCase {
     const char *name;
-    std::function<std::unique_ptr<QWidget>()> make;
+    std::function<MadeWindow()> make;
     // Spot checks that tell a missing translation from a wrong one.
     std::vector<std::tuple<std::function<QString(QWidget &)>, QString, QString>> texts; // text, German, English
 };
@@ -192,6 +210,9 @@ protected:
     {
         // No secret store: the FTP window works without one.
         qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vorlinex-bus");
+        // The main window opens a blank page and stays in view.
+        QDir::setCurrent(station.path());
+        station.write(QStringLiteral("vorlinex.ini"), "[Kamera]\r\nAddr=about:blank\r\n[Program]\r\nHide=0\r\n");
         running = std::make_unique<Station>(station.programPath(), QStringList{}, power, clock);
         http.port = QStringLiteral("0");
         http.root = station.programPath();
@@ -208,10 +229,14 @@ protected:
         const auto settingsUi = [](QWidget &w) -> const SettingsDialog::Controls & {
             return static_cast<SettingsDialog &>(w).controls();
         };
+        const auto mainUi = [](QWidget &w) -> const MainWindow::Controls & {
+            return static_cast<MainWindow &>(w).controls();
+        };
         return {
             {"FTP window",
              [this] {
-                 return std::make_unique<FtpWindow>(running->ftpSettings(), running->ftpStore(), running->ftpJob());
+                 return own(
+                     std::make_shared<FtpWindow>(running->ftpSettings(), running->ftpStore(), running->ftpJob()));
              },
              {{[](QWidget &w) { return w.windowTitle(); }, "FTP-Transfer", "FTP Transfer"},
               {[=](QWidget &w) { return ftpUi(w).passiveModeCheck->text(); }, "passiv Mode", "Passive mode"},
@@ -221,8 +246,8 @@ protected:
                "Password speichern,\nwichtig bei Autostart.", "Stores the password,\nneeded for an automatic start."}}},
             {"HTTP server window",
              [this] {
-                 return std::make_unique<HttpServerWindow>(http, httpControl, station.programPath(),
-                                                           ports.stationStatus);
+                 return own(
+                     std::make_shared<HttpServerWindow>(http, httpControl, station.programPath(), ports.stationStatus));
              },
              {{[=](QWidget &w) { return httpUi(w).liveStreamCheck->text(); }, "Live-Stream erlauben",
                "Allow live stream"},
@@ -232,8 +257,8 @@ protected:
                "Einstellungen übernehmen und\nFenster schließen.", "Applies the settings and\ncloses the window."}}},
             {"Settings dialog",
              [this] {
-                 return std::make_unique<SettingsDialog>(
-                     running->settings(), [] {}, [](const QString &) {});
+                 return own(std::make_shared<SettingsDialog>(
+                     running->settings(), [] {}, [](const QString &) {}));
              },
              {{[](QWidget &w) { return w.windowTitle(); }, "Einstellungen", "Settings"},
               {[=](QWidget &w) { return settingsUi(w).motionCheck->text(); }, "mit Bewegungssteuerung",
@@ -243,15 +268,28 @@ protected:
               {[=](QWidget &w) { return settingsUi(w).languageCombo->itemText(0); }, "Deutsch", "Deutsch"},
               {[=](QWidget &w) { return settingsUi(w).languageCombo->itemText(2); }, "Systemsprache",
                "System language"}}},
+            // The main window as the program starts it, its other windows made; its tool bars are translated.
+            {"main window",
+             [this] {
+                 auto made = std::make_shared<StationWindow>(station.programPath(), QStringList{}, power, clock);
+                 made->window.setMessagePresenter([](const QString &) {});
+                 made->createOtherWindows();
+                 return MadeWindow{made, &made->window};
+             },
+             {{[=](QWidget &w) { return mainUi(w).captureToolbar->controls().settingsButton->text(); }, "Einstellungen",
+               "Settings"},
+              {[=](QWidget &w) { return mainUi(w).captureToolbar->controls().captureButton->toolTip(); },
+               "Capture starten / beenden", "Starts / ends capturing"},
+              {[=](QWidget &w) { return mainUi(w).textToolbar->controls().boldButton->text(); }, "F", "B"}}},
         };
     }
 
     // The window built and shown at its default size under the given language.
-    static std::unique_ptr<QWidget> shown(const WindowCase &window)
+    static MadeWindow shown(const WindowCase &window)
     {
-        std::unique_ptr<QWidget> made = window.make();
-        made->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(made.get()));
+        MadeWindow made = window.make();
+        made.window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(made.window));
         return made;
     }
 
@@ -271,13 +309,14 @@ TEST_F(WindowLanguagesTest, EnglishLeavesNoGermanAndCutsNothing)
     const InterfaceTranslations english(InterfaceLanguage::English);
     for (const WindowCase &window : windows()) {
         SCOPED_TRACE(window.name);
-        const std::unique_ptr<QWidget> made = shown(window);
+        const MadeWindow made = shown(window);
+        QWidget &w = *made.window;
         for (const auto &[text, germanText, englishText] : window.texts)
-            EXPECT_EQ(text(*made), englishText);
-        onEveryPage(*made, [&] {
-            for (const ShownText &item : shownTexts(*made))
+            EXPECT_EQ(text(w), englishText);
+        onEveryPage(w, [&] {
+            for (const ShownText &item : shownTexts(w))
                 EXPECT_FALSE(german.contains(item.text)) << item.where.toStdString() << ": " << item.text.toStdString();
-            EXPECT_EQ(cutTexts(*made), QStringList{});
+            EXPECT_EQ(cutTexts(w), QStringList{});
         });
     }
 }
@@ -288,17 +327,19 @@ TEST_F(WindowLanguagesTest, GermanIsTheCodesOwnTextAndCutsNothing)
         SCOPED_TRACE(window.name);
         std::vector<ShownText> untranslated;
         {
-            const std::unique_ptr<QWidget> made = shown(window);
-            onEveryPage(*made, [&] { std::ranges::copy(shownTexts(*made), std::back_inserter(untranslated)); });
+            const MadeWindow made = shown(window);
+            onEveryPage(*made.window,
+                        [&] { std::ranges::copy(shownTexts(*made.window), std::back_inserter(untranslated)); });
         }
         const InterfaceTranslations translations(InterfaceLanguage::German);
-        const std::unique_ptr<QWidget> made = shown(window);
+        const MadeWindow made = shown(window);
+        QWidget &w = *made.window;
         for (const auto &[text, germanText, englishText] : window.texts)
-            EXPECT_EQ(text(*made), germanText);
+            EXPECT_EQ(text(w), germanText);
         std::vector<ShownText> german;
-        onEveryPage(*made, [&] {
-            std::ranges::copy(shownTexts(*made), std::back_inserter(german));
-            EXPECT_EQ(cutTexts(*made), QStringList{});
+        onEveryPage(w, [&] {
+            std::ranges::copy(shownTexts(w), std::back_inserter(german));
+            EXPECT_EQ(cutTexts(w), QStringList{});
         });
         EXPECT_EQ(german, untranslated);
     }
