@@ -418,6 +418,46 @@ closes the window.</translation>
     </message>
 </context>
 <context>
+    <name>vorlinex::MainWindow</name>
+    <message>
+        <source>Capture beenden</source>
+        <translation>End capture</translation>
+    </message>
+    <message>
+        <source>Durchschnitt Framerate
+Frames/sec</source>
+        <translation>Average frame rate
+frames/sec</translation>
+    </message>
+</context>
+<context>
+    <name>vorlinex::PictureBrowser</name>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;File</translation>
+    </message>
+    <message>
+        <source>&amp;Verzeichnis</source>
+        <translation>&amp;Folder</translation>
+    </message>
+    <message>
+        <source>&amp;Print...</source>
+        <translation>&amp;Print...</translation>
+    </message>
+    <message>
+        <source>&amp;Löschen</source>
+        <translation>&amp;Delete</translation>
+    </message>
+    <message>
+        <source>&amp;Exit</source>
+        <translation>&amp;Exit</translation>
+    </message>
+    <message>
+        <source>Alle selektierten Bilder löschen ?</source>
+        <translation>Delete all selected pictures?</translation>
+    </message>
+</context>
+<context>
     <name>vorlinex::SettingsDialog</name>
     <message>
         <source>Programm</source>

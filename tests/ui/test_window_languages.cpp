@@ -10,6 +10,7 @@
 #include "gui/ftp_window.h"
 #include "gui/http_server_window.h"
 #include "gui/interface_translations.h"
+#include "gui/picture_browser.h"
 #include "gui/settings_dialog.h"
 #include "gui/text_toolbar.h"
 #include "http/http_server_control.h"
@@ -30,6 +31,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -131,6 +134,13 @@ std::vector<ShownText> shownTexts(const QWidget &window)
         else if (const auto *list = qobject_cast<const QComboBox *>(widget))
             for (int i = 0; i < list->count(); ++i)
                 add(list->itemText(i));
+        else if (const auto *bar = qobject_cast<const QMenuBar *>(widget))
+            for (const QAction *menu : bar->actions()) {
+                add(menu->text());
+                if (menu->menu())
+                    for (const QAction *item : menu->menu()->actions())
+                        add(item->text());
+            }
         else if (const auto *tabs = qobject_cast<const QTabBar *>(widget))
             for (int i = 0; i < tabs->count(); ++i)
                 add(tabs->tabText(i));
@@ -229,6 +239,9 @@ protected:
         const auto settingsUi = [](QWidget &w) -> const SettingsDialog::Controls & {
             return static_cast<SettingsDialog &>(w).controls();
         };
+        const auto browserUi = [](QWidget &w) -> const PictureBrowser::Controls & {
+            return static_cast<PictureBrowser &>(w).controls();
+        };
         const auto mainUi = [](QWidget &w) -> const MainWindow::Controls & {
             return static_cast<MainWindow &>(w).controls();
         };
@@ -268,6 +281,10 @@ protected:
               {[=](QWidget &w) { return settingsUi(w).languageCombo->itemText(0); }, "Deutsch", "Deutsch"},
               {[=](QWidget &w) { return settingsUi(w).languageCombo->itemText(2); }, "Systemsprache",
                "System language"}}},
+            {"picture browser",
+             [this] { return own(std::make_shared<PictureBrowser>(pictureFolder)); },
+             {{[=](QWidget &w) { return browserUi(w).deleteAction->text(); }, "&Löschen", "&Delete"},
+              {[=](QWidget &w) { return browserUi(w).fileMenu->title(); }, "&File", "&File"}}},
             // The main window as the program starts it, its other windows made; its tool bars are translated.
             {"main window",
              [this] {
@@ -297,6 +314,7 @@ protected:
     test::RecordingPowerActions power;
     SystemClock clock;
     std::unique_ptr<Station> running;
+    QString pictureFolder = station.path();
     HttpSettings http;
     test::RecordingPorts ports;
     HttpServerControl httpControl{http, station.programPath(), clock};
