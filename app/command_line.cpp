@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include "settings/interface_language.h"
+
 #include <QRegularExpression>
 
 namespace vorlinex {
@@ -37,6 +39,16 @@ CommandLine parseCommandLine(const QStringList &arguments)
             line.action = CommandLine::Action::Version;
             return line;
         }
+        if (argument == QLatin1String("--language") || argument.startsWith(QLatin1String("--language="))) {
+            const bool joined = argument.contains(QLatin1Char('='));
+            if (!joined && i + 1 >= arguments.size())
+                return refuse(QStringLiteral("--language braucht de, en oder system"));
+            const QString word = joined ? argument.section(QLatin1Char('='), 1) : arguments.at(++i);
+            line.language = parseLanguageChoice(word);
+            if (!line.language)
+                return refuse(QStringLiteral("--language braucht de, en oder system, nicht '%1'").arg(word));
+            continue;
+        }
         if (argument == QLatin1String("--station")) {
             if (i + 1 >= arguments.size())
                 return refuse(QStringLiteral("--station braucht einen Ordner"));
@@ -54,11 +66,14 @@ CommandLine parseCommandLine(const QStringList &arguments)
 
 QString usageText()
 {
-    return QStringLiteral("Aufruf: vorlinex [--station ORDNER] [START [Minuten]]\n"
+    return QStringLiteral("Aufruf: vorlinex [--station ORDNER] [--language de|en|system] [START [Minuten]]\n"
                           "\n"
                           "  --station ORDNER  der Stationsordner mit vorlinex.ini, den Auswahldateien und den\n"
                           "                    Logs; ohne ihn der Ordner des Programms, wenn er beschreibbar ist,\n"
                           "                    sonst $XDG_DATA_HOME/vorlinex\n"
+                          "  --language de|en|system\n"
+                          "                    die Sprache der Oberfläche für diesen Lauf, vor der Einstellung;\n"
+                          "                    system folgt LANGUAGE, LC_ALL, LC_MESSAGES und LANG\n"
                           "  START [Minuten]   Capture nach dem Start beginnen, auf Wunsch nach so vielen Minuten\n"
                           "  --help, -h        diese Hilfe\n"
                           "  --version         die Version\n"

@@ -4,6 +4,8 @@
 // Read before anything of the user interface exists, so that help, version
 // and mistakes are answered without a display.
 
+#include "settings/station_settings.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -15,8 +17,9 @@ struct CommandLine {
     enum class Action { Run, Help, Version, Refuse };
     Action action = Action::Run;
     QString stationFolder;
-    QStringList arguments; // "START" and the delay in minutes, as given
-    QString error;         // with Refuse: one line saying what is wrong
+    std::optional<LanguageChoice> language; // --language, for this run over the stored choice
+    QStringList arguments;                  // "START" and the delay in minutes, as given
+    QString error;                          // with Refuse: one line saying what is wrong
 };
 
 // The arguments without the program's own name.

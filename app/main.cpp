@@ -7,9 +7,11 @@
 #include "base/station_folder.h"
 #include "base/station_log.h"
 #include "base/termination_signals.h"
+#include "gui/interface_translations.h"
 #include "gui/station_icon.h"
 #include "gui/web_page_source.h"
 #include "schedule/logind_power_actions.h"
+#include "settings/settings_file.h"
 
 #include <QApplication>
 #include <QDir>
@@ -96,6 +98,10 @@ int main(int argc, char **argv)
     }
     // Picture names as the user types them are relative to the station folder.
     QDir::setCurrent(*programPath);
+    // Before the first window: every text is translated as its window is built.
+    const vorlinex::InterfaceTranslations translations(
+        vorlinex::resolveInterfaceLanguage(vorlinex::readLanguageSetting(vorlinex::settingsFilePath(*programPath)),
+                                           line.language, vorlinex::LocaleEnvironment::fromProcess()));
 
     vorlinex::LogindPowerActions power;
     vorlinex::SystemClock clock;

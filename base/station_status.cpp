@@ -6,7 +6,12 @@ namespace vorlinex {
 
 void StationStatus::showMessage(const QString &text)
 {
-    stationLog().warning(text);
+    showTranslatedMessage(text, text);
+}
+
+void StationStatus::showTranslatedMessage(const QString &text, const QString &germanText)
+{
+    stationLog().warning(germanText);
     emit messageShown(text);
 }
 

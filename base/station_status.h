@@ -30,6 +30,9 @@ public:
     // A message that waits for a person's OK before the caller goes on; where
     // nobody shows it, it is only logged.
     void showMessage(const QString &text);
+    // The same for a text in the interface's language: the person reads
+    // text, the log keeps its German form, as scripts that read it expect.
+    void showTranslatedMessage(const QString &text, const QString &germanText);
     // A failed request: shown without holding the caller, and logged. The
     // caption says which window it came from.
     void reportError(const QString &text, const QString &caption = {});

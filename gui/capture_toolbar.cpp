@@ -15,14 +15,14 @@
 
 namespace vorlinex {
 
-CaptureToolbar::CaptureToolbar(QWidget *parent) : QToolBar(QStringLiteral("Capture"), parent)
+CaptureToolbar::CaptureToolbar(QWidget *parent) : QToolBar(tr("Capture"), parent)
 {
     // The name is the bar's key in the tool bar layout file.
     setObjectName(QStringLiteral("Capture_AdvToolBar"));
     setEnabled(false);
     setIconSize(QSize(20, 20));
 
-    ui_.captureButton = addToolButton(this, QStringLiteral("Capture"), QStringLiteral("Capture starten / beenden"),
+    ui_.captureButton = addToolButton(this, tr("Capture"), tr("Capture starten / beenden"),
                                       {QStringLiteral("media-record"), QStringLiteral("capture")}, true);
     connect(ui_.captureButton, &QToolButton::clicked, this, &CaptureToolbar::captureClicked);
 
@@ -32,73 +32,67 @@ CaptureToolbar::CaptureToolbar(QWidget *parent) : QToolBar(QStringLiteral("Captu
     addWidget(ui_.intervalSpin);
     connect(ui_.intervalSpin, &QSpinBox::valueChanged, this, &CaptureToolbar::intervalChanged);
 
-    ui_.captureLamp = addLamp(QStringLiteral(
-        "rot = Bild wird gespeichert,\ngrün = Pause,\ngelb = warten auf Zeitlimit,\ngrau = kein Capture."));
+    ui_.captureLamp =
+        addLamp(tr("rot = Bild wird gespeichert,\ngrün = Pause,\ngelb = warten auf Zeitlimit,\ngrau = kein Capture."));
 
-    ui_.stopButton = addToolButton(this, QStringLiteral("Stop"), QStringLiteral("Capture beenden"),
+    ui_.stopButton = addToolButton(this, tr("Stop"), tr("Capture beenden"),
                                    {QStringLiteral("media-playback-stop"), QStringLiteral("stop")});
     connect(ui_.stopButton, &QToolButton::clicked, this, &CaptureToolbar::stopClicked);
-    ui_.saveButton =
-        addToolButton(this, QStringLiteral("Speichern"), QStringLiteral("Bild jetzt mit Zeitstempel speichern"),
-                      {QStringLiteral("document-save"), QStringLiteral("save")});
+    ui_.saveButton = addToolButton(this, tr("Speichern"), tr("Bild jetzt mit Zeitstempel speichern"),
+                                   {QStringLiteral("document-save"), QStringLiteral("save")});
     connect(ui_.saveButton, &QToolButton::clicked, this, &CaptureToolbar::saveClicked);
-    ui_.autofitButton = addToolButton(this, QStringLiteral("Einpassen"), QStringLiteral("Bild an das Fenster anpassen"),
+    ui_.autofitButton = addToolButton(this, tr("Einpassen"), tr("Bild an das Fenster anpassen"),
                                       {QStringLiteral("zoom-fit-best"), QStringLiteral("autofit")}, true);
-    ui_.previewButton =
-        addToolButton(this, QStringLiteral("Vorschau"), QStringLiteral("Bearbeitetes Bild anzeigen Ein/Aus"),
-                      {QStringLiteral("view-preview"), QStringLiteral("preview")}, true);
+    ui_.previewButton = addToolButton(this, tr("Vorschau"), tr("Bearbeitetes Bild anzeigen Ein/Aus"),
+                                      {QStringLiteral("view-preview"), QStringLiteral("preview")}, true);
     connect(ui_.previewButton, &QToolButton::clicked, this, &CaptureToolbar::previewClicked);
-    ui_.selectionButton =
-        addToolButton(this, QStringLiteral("Bereich"), QStringLiteral("Bereich für das Bild selektieren"),
-                      {QStringLiteral("edit-select"), QStringLiteral("selection")}, true);
-    ui_.maskButton =
-        addToolButton(this, QStringLiteral("Maske"), QStringLiteral("Bereiche maskieren, die verdeckt werden sollen"),
-                      {QStringLiteral("image-x-generic"), QStringLiteral("mask")}, true);
-    ui_.motionSelectionButton = addToolButton(this, QStringLiteral("Bewegung"),
-                                              QStringLiteral("Bereich für die Bewegungssteuerung selektieren"),
-                                              {QStringLiteral("camera-web"), QStringLiteral("motion")}, true);
+    ui_.selectionButton = addToolButton(this, tr("Bereich"), tr("Bereich für das Bild selektieren"),
+                                        {QStringLiteral("edit-select"), QStringLiteral("selection")}, true);
+    ui_.maskButton = addToolButton(this, tr("Maske"), tr("Bereiche maskieren, die verdeckt werden sollen"),
+                                   {QStringLiteral("image-x-generic"), QStringLiteral("mask")}, true);
+    ui_.motionSelectionButton =
+        addToolButton(this, tr("Bewegung"), tr("Bereich für die Bewegungssteuerung selektieren"),
+                      {QStringLiteral("camera-web"), QStringLiteral("motion")}, true);
 
-    ui_.motionCheck = new QCheckBox(QStringLiteral("Motion on"), this);
-    ui_.motionCheck->setToolTip(QStringLiteral("Bewegungssteuerung ein/aus"));
+    ui_.motionCheck = new QCheckBox(tr("Motion on"), this);
+    ui_.motionCheck->setToolTip(tr("Bewegungssteuerung ein/aus"));
     addWidget(ui_.motionCheck);
     connect(ui_.motionCheck, &QCheckBox::toggled, this, &CaptureToolbar::motionSwitched);
     ui_.motionThresholdSpin = new QDoubleSpinBox(this);
     setRangeFrom(ui_.motionThresholdSpin, stationKeys::motionTolerance);
     ui_.motionThresholdSpin->setSingleStep(0.5);
     ui_.motionThresholdSpin->setFixedWidth(58);
-    ui_.motionThresholdSpin->setToolTip(QStringLiteral("Schwelle der Bildänderung in Prozent"));
+    ui_.motionThresholdSpin->setToolTip(tr("Schwelle der Bildänderung in Prozent"));
     addWidget(ui_.motionThresholdSpin);
     connect(ui_.motionThresholdSpin, &QDoubleSpinBox::valueChanged, this, &CaptureToolbar::motionThresholdChanged);
     ui_.changePercentField =
-        addReadOut(QStringLiteral("akt. Bildänderungen in %\nim Motionsections Bereich"), changePercentText(100.0));
+        addReadOut(tr("akt. Bildänderungen in %\nim Motionsections Bereich"), changePercentText(100.0));
 
-    ui_.videoLamp = addLamp(
-        QStringLiteral("rot = Video wird aufgenommen,\ngelb= Motion check,\ngrün= Pause,\ngrau= keine Video Aufnahme"));
-    ui_.videoCheck = new QCheckBox(QStringLiteral("Video on"), this);
-    ui_.videoCheck->setToolTip(QStringLiteral("AVI-Video zusätzlich aufnehmen"));
+    ui_.videoLamp =
+        addLamp(tr("rot = Video wird aufgenommen,\ngelb= Motion check,\ngrün= Pause,\ngrau= keine Video Aufnahme"));
+    ui_.videoCheck = new QCheckBox(tr("Video on"), this);
+    ui_.videoCheck->setToolTip(tr("AVI-Video zusätzlich aufnehmen"));
     addWidget(ui_.videoCheck);
     connect(ui_.videoCheck, &QCheckBox::toggled, this, &CaptureToolbar::videoSwitched);
     // A clip of the longest length counts up to its seconds; the time left after motion counts down from its longest.
-    ui_.clipSecondsField = addReadOut(QStringLiteral("akt. Videolänge in sec."),
+    ui_.clipSecondsField = addReadOut(tr("akt. Videolänge in sec."),
                                       QString::number(stationKeys::clipMinutes.kind.maximum * 60) + QLatin1Char('s'));
-    ui_.recordSecondsLeftField =
-        addReadOut(QStringLiteral("noch Videoaufnahmezeit nach\npositiven Motioncheck in sec."),
-                   QString::number(stationKeys::minSecondsAfterMotion.kind.maximum));
+    ui_.recordSecondsLeftField = addReadOut(tr("noch Videoaufnahmezeit nach\npositiven Motioncheck in sec."),
+                                            QString::number(stationKeys::minSecondsAfterMotion.kind.maximum));
 
-    ui_.settingsButton = addToolButton(this, QStringLiteral("Einstellungen"),
-                                       QStringLiteral("Einstellungen öffnen\nAchtung Capture wird beendet !!!"),
-                                       {QStringLiteral("preferences-system"), QStringLiteral("settings")});
+    ui_.settingsButton =
+        addToolButton(this, tr("Einstellungen"), tr("Einstellungen öffnen\nAchtung Capture wird beendet !!!"),
+                      {QStringLiteral("preferences-system"), QStringLiteral("settings")});
     connect(ui_.settingsButton, &QToolButton::clicked, this, &CaptureToolbar::settingsClicked);
-    ui_.ftpButton = addToolButton(this, QStringLiteral("FTP"), QStringLiteral("FTP-Einstellungen"),
+    ui_.ftpButton = addToolButton(this, tr("FTP"), tr("FTP-Einstellungen"),
                                   {QStringLiteral("folder-remote"), QStringLiteral("ftp")});
     connect(ui_.ftpButton, &QToolButton::clicked, this, &CaptureToolbar::ftpClicked);
-    ui_.ftpLamp = addLamp(QStringLiteral("rot    = FTP-Transfer läuft,\ngrün = FTP-Transfer möglich,\ngelb = Internet "
-                                         "Verbindung nicht geprüft\ngrau = kein FTP-Transfer möglich."));
-    ui_.httpButton = addToolButton(this, QStringLiteral("HTTP"), QStringLiteral("HTTP-Server"),
-                                   {QStringLiteral("network-server"), QStringLiteral("http")});
+    ui_.ftpLamp = addLamp(tr("rot    = FTP-Transfer läuft,\ngrün = FTP-Transfer möglich,\ngelb = Internet "
+                             "Verbindung nicht geprüft\ngrau = kein FTP-Transfer möglich."));
+    ui_.httpButton =
+        addToolButton(this, tr("HTTP"), tr("HTTP-Server"), {QStringLiteral("network-server"), QStringLiteral("http")});
     connect(ui_.httpButton, &QToolButton::clicked, this, &CaptureToolbar::httpClicked);
-    ui_.httpLamp =
-        addLamp(QStringLiteral("rot = HTTP-Server Zugriff\ngrün = HTTP-Server an\ngrau = kein HTTP-Server aus"));
+    ui_.httpLamp = addLamp(tr("rot = HTTP-Server Zugriff\ngrün = HTTP-Server an\ngrau = kein HTTP-Server aus"));
 }
 
 StatusLamp *CaptureToolbar::addLamp(const QString &hint)

@@ -60,7 +60,6 @@ FtpWindow::FtpWindow(FtpSettings &settings, FtpSettingsStore &store, FtpUploadJo
           [this](const QString &text, const QString &caption) { QMessageBox::information(this, caption, text); })
 {
     setObjectName(QStringLiteral("ftpWindow"));
-    setWindowTitle(QStringLiteral("FTP-Transfer"));
     setWindowIcon(stationIcon());
     setWindowFlag(Qt::WindowStaysOnTopHint);
     setModal(true);
@@ -90,26 +89,25 @@ FtpWindow::~FtpWindow()
 
 void FtpWindow::buildControls()
 {
+    setWindowTitle(tr("FTP-Transfer"));
     auto *form = new QFormLayout;
     ui_.protocolCombo = new QComboBox(this);
-    ui_.protocolCombo->addItems(
-        {QStringLiteral("FTP"), QStringLiteral("FTP mit TLS (explizit)"), QStringLiteral("SFTP")});
-    ui_.protocolCombo->setToolTip(QStringLiteral("Übertragung unverschlüsselt oder verschlüsselt"));
-    form->addRow(QStringLiteral("Protokoll"), ui_.protocolCombo);
-    ui_.serverEdit =
-        makeEdit(this, QStringLiteral("Host, IP-Adresse oder URL; ein anderer Port als 21 mit \"Host:Port\""));
+    ui_.protocolCombo->addItems({QStringLiteral("FTP"), tr("FTP mit TLS (explizit)"), QStringLiteral("SFTP")});
+    ui_.protocolCombo->setToolTip(tr("Übertragung unverschlüsselt oder verschlüsselt"));
+    form->addRow(tr("Protokoll"), ui_.protocolCombo);
+    ui_.serverEdit = makeEdit(this, tr("Host, IP-Adresse oder URL; ein anderer Port als 21 mit \"Host:Port\""));
     ui_.userEdit = makeEdit(this);
     ui_.passwordEdit = makeEdit(this);
     ui_.passwordEdit->setEchoMode(QLineEdit::Password);
     ui_.remoteFolderEdit = makeEdit(this);
-    ui_.firstUploadNameEdit = makeEdit(this, QStringLiteral("festlegen des Dateinamens für den Upload"));
-    ui_.secondUploadNameEdit = makeEdit(this, QStringLiteral("festlegen eines 2ten Dateinamens für den Upload"));
-    form->addRow(QStringLiteral("Host,IP oder URL"), ui_.serverEdit);
-    form->addRow(QStringLiteral("Username"), ui_.userEdit);
-    form->addRow(QStringLiteral("Password"), ui_.passwordEdit);
-    form->addRow(QStringLiteral("remote Directory"), ui_.remoteFolderEdit);
-    for (auto [edit, label] : {std::pair{ui_.firstUploadNameEdit, QStringLiteral("Dateiname1")},
-                               std::pair{ui_.secondUploadNameEdit, QStringLiteral("Dateiname2")}}) {
+    ui_.firstUploadNameEdit = makeEdit(this, tr("festlegen des Dateinamens für den Upload"));
+    ui_.secondUploadNameEdit = makeEdit(this, tr("festlegen eines 2ten Dateinamens für den Upload"));
+    form->addRow(tr("Host,IP oder URL"), ui_.serverEdit);
+    form->addRow(tr("Username"), ui_.userEdit);
+    form->addRow(tr("Password"), ui_.passwordEdit);
+    form->addRow(tr("remote Directory"), ui_.remoteFolderEdit);
+    for (auto [edit, label] : {std::pair{ui_.firstUploadNameEdit, tr("Dateiname1")},
+                               std::pair{ui_.secondUploadNameEdit, tr("Dateiname2")}}) {
         auto *row = new QHBoxLayout;
         row->addWidget(edit);
         auto *browse = new QToolButton(this);
@@ -148,26 +146,22 @@ void FtpWindow::buildControls()
         connect(edit, &QLineEdit::editingFinished, this, &FtpWindow::closeConnectionForNewValues);
     connect(ui_.passwordEdit, &QLineEdit::editingFinished, this, &FtpWindow::onPasswordEditFinished);
 
-    ui_.runAsThreadCheck = makeCheckBox(this, QStringLiteral("als Thread"), {}, settings_.thread);
-    ui_.checkInternetCheck = makeCheckBox(
-        this, QStringLiteral("Check Internet"),
-        QStringLiteral("Prüfung ob Internetverbindung \nvorhanden ist, Anzeige mit LED !"), settings_.internetCheck);
-    ui_.keepPasswordCheck =
-        makeCheckBox(this, QStringLiteral("Password On"), QStringLiteral("Password speichern,\nwichtig bei Autostart."),
-                     settings_.keepPassword);
-    ui_.autoQuitCheck = makeCheckBox(this, QStringLiteral("auto Quit"),
-                                     QStringLiteral("Nach jedem FTP-Transfer wieder abmelden."), settings_.autoQuit);
-    ui_.passiveModeCheck = makeCheckBox(this, QStringLiteral("passiv Mode"),
-                                        QStringLiteral("FTP im passiv Mode ausführen"), settings_.passive);
-    ui_.loadErrorListCheck =
-        makeCheckBox(this, QStringLiteral("Last Error load"),
-                     QStringLiteral("Letzte Error Liste bei Programmstart laden."), settings_.errorLoad);
-    ui_.uploadLastPictureCheck =
-        makeCheckBox(this, QStringLiteral("Upload last Pic."),
-                     QStringLiteral("Upload bei letztes Bild Upload ausführen."), settings_.lastPicUpload);
-    ui_.autoUploadCheck = makeCheckBox(this, QStringLiteral("autom. Upload"),
-                                       QStringLiteral("Nach jedem aufgenommenen Bild automatisch per FTP hochladen."),
-                                       settings_.autoUpload);
+    ui_.runAsThreadCheck = makeCheckBox(this, tr("als Thread"), {}, settings_.thread);
+    ui_.checkInternetCheck =
+        makeCheckBox(this, tr("Check Internet"), tr("Prüfung ob Internetverbindung \nvorhanden ist, Anzeige mit LED !"),
+                     settings_.internetCheck);
+    ui_.keepPasswordCheck = makeCheckBox(this, tr("Password On"), tr("Password speichern,\nwichtig bei Autostart."),
+                                         settings_.keepPassword);
+    ui_.autoQuitCheck =
+        makeCheckBox(this, tr("auto Quit"), tr("Nach jedem FTP-Transfer wieder abmelden."), settings_.autoQuit);
+    ui_.passiveModeCheck = makeCheckBox(this, tr("passiv Mode"), tr("FTP im passiv Mode ausführen"), settings_.passive);
+    ui_.loadErrorListCheck = makeCheckBox(this, tr("Last Error load"),
+                                          tr("Letzte Error Liste bei Programmstart laden."), settings_.errorLoad);
+    ui_.uploadLastPictureCheck = makeCheckBox(this, tr("Upload last Pic."),
+                                              tr("Upload bei letztes Bild Upload ausführen."), settings_.lastPicUpload);
+    ui_.autoUploadCheck =
+        makeCheckBox(this, tr("autom. Upload"), tr("Nach jedem aufgenommenen Bild automatisch per FTP hochladen."),
+                     settings_.autoUpload);
     for (QCheckBox *box : {ui_.checkInternetCheck, ui_.runAsThreadCheck})
         connect(box, &QCheckBox::clicked, &job_, &FtpUploadJob::restartReadinessCheck);
 
@@ -179,15 +173,15 @@ void FtpWindow::buildControls()
         checks->addWidget(boxes[i], i / 2, i % 2);
 
     ui_.errorListView = new QPlainTextEdit(this);
-    ui_.errorListView->setToolTip(QStringLiteral("FTP-Error Liste"));
+    ui_.errorListView->setToolTip(tr("FTP-Error Liste"));
     ui_.errorListView->setReadOnly(true);
     ui_.errorListView->setLineWrapMode(QPlainTextEdit::NoWrap);
     ui_.errorListView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     ui_.errorListView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
-    ui_.uploadButton = makeButton(this, QStringLiteral("Upload"), QStringLiteral("Upload jetzt einmal durchführen"));
-    ui_.clearButton = makeButton(this, QStringLiteral("Clear"), QStringLiteral("Error Logs löschen"));
-    ui_.okButton = makeButton(this, QStringLiteral("OK"), QStringLiteral("Einstellungen übernehmen"));
+    ui_.uploadButton = makeButton(this, tr("Upload"), tr("Upload jetzt einmal durchführen"));
+    ui_.clearButton = makeButton(this, tr("Clear"), tr("Error Logs löschen"));
+    ui_.okButton = makeButton(this, tr("OK"), tr("Einstellungen übernehmen"));
     connect(ui_.uploadButton, &QPushButton::clicked, this, &FtpWindow::onUploadButtonClicked);
     connect(ui_.clearButton, &QPushButton::clicked, this, &FtpWindow::onClearButtonClicked);
     connect(ui_.okButton, &QPushButton::clicked, this, &QDialog::accept);
@@ -244,10 +238,12 @@ void FtpWindow::report(const QString &text, const QString &caption)
 
 void FtpWindow::done(int result)
 {
-    if (settings_.autoUpload && closeEmptiesPassword())
-        report(QStringLiteral(
-                   "Das Passwort wird nicht gespeichert: ohne Passwort finden keine automatischen Uploads statt."),
-               windowTitle());
+    if (settings_.autoUpload && closeEmptiesPassword()) {
+        static const char *const notKept =
+            QT_TR_NOOP("Das Passwort wird nicht gespeichert: ohne Passwort finden keine automatischen Uploads statt.");
+        // A box speaks the interface's language; unattended, the text goes to the log, which stays German.
+        report(isVisible() ? tr(notKept) : QString::fromUtf8(notKept), windowTitle());
+    }
     QDialog::done(result);
 }
 
@@ -296,7 +292,7 @@ void FtpWindow::onPasswordEditFinished()
 
 void FtpWindow::onClearButtonClicked()
 {
-    if (question_(QStringLiteral("FTP-Error Liste jetzt löschen ?")))
+    if (question_(tr("FTP-Error Liste jetzt löschen ?")))
         job_.clearErrorList();
 }
 
@@ -304,10 +300,9 @@ bool FtpWindow::askToTrust(const ServerCertificate &certificate, const QString &
 {
     const QLocale locale = QLocale::system();
     QString text = pinned.isEmpty()
-        ? QStringLiteral("Das Zertifikat des Servers ist nicht von einer bekannten Stelle bestätigt.")
-        : QStringLiteral("Das Zertifikat des Servers hat sich geändert.\nBisher vertraut: SHA-256 %1").arg(pinned);
-    text += QStringLiteral("\n\nSHA-256: %1\nAusgestellt für: %2\nGültig von %3 bis %4\n\nDiesem Zertifikat "
-                           "künftig vertrauen?")
+        ? tr("Das Zertifikat des Servers ist nicht von einer bekannten Stelle bestätigt.")
+        : tr("Das Zertifikat des Servers hat sich geändert.\nBisher vertraut: SHA-256 %1").arg(pinned);
+    text += tr("\n\nSHA-256: %1\nAusgestellt für: %2\nGültig von %3 bis %4\n\nDiesem Zertifikat künftig vertrauen?")
                 .arg(certificate.fingerprint, certificate.subject,
                      locale.toString(certificate.validFrom.toLocalTime(), QLocale::ShortFormat),
                      locale.toString(certificate.validUntil.toLocalTime(), QLocale::ShortFormat));

@@ -83,19 +83,15 @@ void HttpServerWindow::buildControls()
 {
     auto *layout = new QVBoxLayout(this);
 
-    ui_.activeCheck = checkBox(QStringLiteral("&Activate"), QStringLiteral("Http-Server sofort aktivieren"), this);
-    ui_.activateAtStartCheck = checkBox(QStringLiteral("Activate &by Start"),
-                                        QStringLiteral("Http-Server beim CaptureStart aktivieren"), this);
-    ui_.authenticationCheck = checkBox(QStringLiteral("Require authentication"),
-                                       QStringLiteral("Zugriff nur mit Benutzername und Passwort"), this);
+    ui_.activeCheck = checkBox(tr("&Activate"), tr("Http-Server sofort aktivieren"), this);
+    ui_.activateAtStartCheck = checkBox(tr("Activate &by Start"), tr("Http-Server beim CaptureStart aktivieren"), this);
+    ui_.authenticationCheck =
+        checkBox(tr("Require authentication"), tr("Zugriff nur mit Benutzername und Passwort"), this);
     ui_.manageSessionsCheck =
-        checkBox(QStringLiteral("Manage user sessions"),
-                 QStringLiteral("Anzeige der Zugriffe mit Zeit und Dauer im unteren Fenster"), this);
-    ui_.enableLogCheck =
-        checkBox(QStringLiteral("Visible logs"), QStringLiteral("Anzeige der Zugriffe im unteren Fenster"), this);
-    ui_.liveStreamCheck =
-        checkBox(QStringLiteral("Live-Stream erlauben"),
-                 QStringLiteral("Live-Bilder unter /live.mjpg (laufend) und /live.jpg (einzeln)"), this);
+        checkBox(tr("Manage user sessions"), tr("Anzeige der Zugriffe mit Zeit und Dauer im unteren Fenster"), this);
+    ui_.enableLogCheck = checkBox(tr("Visible logs"), tr("Anzeige der Zugriffe im unteren Fenster"), this);
+    ui_.liveStreamCheck = checkBox(tr("Live-Stream erlauben"),
+                                   tr("Live-Bilder unter /live.mjpg (laufend) und /live.jpg (einzeln)"), this);
     ui_.liveStreamCheck->setChecked(settings_.liveStream);
     auto *switches = new QGridLayout;
     switches->addWidget(ui_.activeCheck, 0, 0);
@@ -107,7 +103,7 @@ void HttpServerWindow::buildControls()
     layout->addLayout(switches);
 
     auto *form = new QFormLayout;
-    ui_.portEdit = labelledEdit(form, QStringLiteral("Port"), this);
+    ui_.portEdit = labelledEdit(form, tr("Port"), this);
     // Digits only.
     ui_.portEdit->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), ui_.portEdit));
@@ -118,7 +114,7 @@ void HttpServerWindow::buildControls()
     ui_.rootBrowseButton->setText(QStringLiteral("…"));
     rootRow->addWidget(ui_.rootFolderEdit);
     rootRow->addWidget(ui_.rootBrowseButton);
-    form->addRow(QStringLiteral("Root"), rootRow);
+    form->addRow(tr("Root"), rootRow);
 
     auto *indexRow = new QHBoxLayout;
     ui_.indexEdit = new QLineEdit(this);
@@ -126,18 +122,18 @@ void HttpServerWindow::buildControls()
     indexBrowseButton->setText(QStringLiteral("…"));
     indexRow->addWidget(ui_.indexEdit);
     indexRow->addWidget(indexBrowseButton);
-    form->addRow(QStringLiteral("Index"), indexRow);
+    form->addRow(tr("Index"), indexRow);
 
-    ui_.userEdit = labelledEdit(form, QStringLiteral("Username"), this);
-    ui_.passwordEdit = labelledEdit(form, QStringLiteral("Password"), this);
+    ui_.userEdit = labelledEdit(form, tr("Username"), this);
+    ui_.passwordEdit = labelledEdit(form, tr("Password"), this);
     ui_.passwordEdit->setEchoMode(QLineEdit::Password);
-    ui_.hostEdit = labelledEdit(form, QStringLiteral("Host"), this);
+    ui_.hostEdit = labelledEdit(form, tr("Host"), this);
     ui_.hostEdit->setReadOnly(true);
     ui_.hostEdit->setText(localComputerName());
     layout->addLayout(form);
 
     ui_.logList = new QListWidget(this);
-    ui_.logList->setToolTip(QStringLiteral("Doppelklick auf Eintrag,\nspeichert Daten in Log-File."));
+    ui_.logList->setToolTip(tr("Doppelklick auf Eintrag,\nspeichert Daten in Log-File."));
     ui_.sessionList = new QListWidget(this);
     // Thousands of sessions are laid out without measuring each one.
     ui_.logList->setUniformItemSizes(true);
@@ -147,8 +143,8 @@ void HttpServerWindow::buildControls()
     lists->addWidget(ui_.sessionList, 1);
     layout->addLayout(lists, 1);
 
-    ui_.okButton = new QPushButton(QStringLiteral("OK"), this);
-    ui_.okButton->setToolTip(QStringLiteral("Einstellungen übernehmen und\nFenster schließen."));
+    ui_.okButton = new QPushButton(tr("OK"), this);
+    ui_.okButton->setToolTip(tr("Einstellungen übernehmen und\nFenster schließen."));
     ui_.okButton->setAutoDefault(false);
     layout->addWidget(ui_.okButton, 0, Qt::AlignRight);
 
@@ -228,8 +224,8 @@ void HttpServerWindow::onOkButtonClicked()
 
 void HttpServerWindow::onLogDoubleClicked()
 {
-    status_.showMessage(QStringLiteral("Logfile wird in ") + programPath_
-                        + QStringLiteral("HttpLogs.txt gespeichert !"));
+    static const char *const savedText = QT_TR_NOOP("Logfile wird in %1HttpLogs.txt gespeichert !");
+    status_.showTranslatedMessage(tr(savedText).arg(programPath_), QString::fromUtf8(savedText).arg(programPath_));
     if (const std::optional<QString> error = control_.writeLogFile())
         status_.reportError(*error);
 }
@@ -270,7 +266,7 @@ void HttpServerWindow::onRootFolderChanged()
 
 void HttpServerWindow::pickIndexFile()
 {
-    QFileDialog dialog(this, QStringLiteral("Index"), indexDialogFolder_, QStringLiteral("HTML-Files (*.htm *html)"));
+    QFileDialog dialog(this, tr("Index"), indexDialogFolder_, tr("HTML-Files (*.htm *html)"));
     dialog.setDefaultSuffix(QStringLiteral("htm"));
     dialog.setFileMode(QFileDialog::ExistingFile);
     // The server and a running session go on; the index is taken only after the dialog.
@@ -281,7 +277,7 @@ void HttpServerWindow::pickIndexFile()
 void HttpServerWindow::pickRootFolder()
 {
     // The root can change only while the server is off (its field is locked otherwise); ticks go on.
-    const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Root"), ui_.rootFolderEdit->text());
+    const QString folder = QFileDialog::getExistingDirectory(this, tr("Root"), ui_.rootFolderEdit->text());
     if (!folder.isEmpty())
         ui_.rootFolderEdit->setText(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
 }

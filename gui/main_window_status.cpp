@@ -29,8 +29,7 @@ void MainWindow::buildStatusBar()
 void MainWindow::buildTray()
 {
     trayMenu_ = new QMenu(this);
-    connect(trayMenu_->addAction(QStringLiteral("Capture beenden")), &QAction::triggered, this,
-            &MainWindow::onTrayStopCapture);
+    connect(trayMenu_->addAction(tr("Capture beenden")), &QAction::triggered, this, &MainWindow::onTrayStopCapture);
     trayIcon_ = new QSystemTrayIcon(stationIcon(), this);
     trayIcon_->setContextMenu(trayMenu_);
     trayMenuDelay_ = new QTimer(this);

@@ -40,7 +40,7 @@ void MainWindow::buildVideoSource()
     ui_.frameRateField->setObjectName(QStringLiteral("frameRateField"));
     ui_.frameRateField->setReadOnly(true);
     ui_.frameRateField->setGeometry(0, 0, 30, 17);
-    ui_.frameRateField->setToolTip(QStringLiteral("Durchschnitt Framerate\nFrames/sec"));
+    ui_.frameRateField->setToolTip(tr("Durchschnitt Framerate\nFrames/sec"));
     ui_.frameRateField->setFocusPolicy(Qt::NoFocus);
 
     liveFeed_ = new LiveSourceFeed(parts_.liveFrames, settings_, this);

@@ -113,13 +113,12 @@ PictureBrowser::~PictureBrowser() = default;
 void PictureBrowser::buildControls()
 {
     auto *menuBar = new QMenuBar(this);
-    ui_.fileMenu = menuBar->addMenu(QStringLiteral("&File"));
-    ui_.chooseFolderAction =
-        ui_.fileMenu->addAction(QStringLiteral("&Verzeichnis"), this, &PictureBrowser::chooseFolder);
-    ui_.printAction = ui_.fileMenu->addAction(QStringLiteral("&Print..."), this, &PictureBrowser::printAll);
-    ui_.deleteAction = ui_.fileMenu->addAction(QStringLiteral("&Löschen"), this, &PictureBrowser::deleteSelected);
+    ui_.fileMenu = menuBar->addMenu(tr("&File"));
+    ui_.chooseFolderAction = ui_.fileMenu->addAction(tr("&Verzeichnis"), this, &PictureBrowser::chooseFolder);
+    ui_.printAction = ui_.fileMenu->addAction(tr("&Print..."), this, &PictureBrowser::printAll);
+    ui_.deleteAction = ui_.fileMenu->addAction(tr("&Löschen"), this, &PictureBrowser::deleteSelected);
     ui_.fileMenu->addSeparator();
-    ui_.exitAction = ui_.fileMenu->addAction(QStringLiteral("&Exit"), this, &QWidget::close);
+    ui_.exitAction = ui_.fileMenu->addAction(tr("&Exit"), this, &QWidget::close);
 
     ui_.thumbnailList = new QListView(this);
     ui_.thumbnailList->setModel(model_);
@@ -267,7 +266,7 @@ void PictureBrowser::printPictures(QPrinter *printer)
 
 void PictureBrowser::deleteSelected()
 {
-    if (!question_(QStringLiteral("Alle selektierten Bilder löschen ?")))
+    if (!question_(tr("Alle selektierten Bilder löschen ?")))
         return;
     QList<int> rows;
     for (const QModelIndex &index : ui_.thumbnailList->selectionModel()->selectedRows()) {

@@ -78,6 +78,8 @@ struct ControlTraits<QComboBox> {
     using Signal = int;
     static constexpr auto changed = &QComboBox::currentIndexChanged;
     static void show(QComboBox *list, int index) { list->setCurrentIndex(index < list->count() ? index : -1); }
+    // A choice among an enumeration's values, listed in the enumeration's order.
+    static void show(QComboBox *list, LanguageChoice choice) { show(list, static_cast<int>(choice)); }
     static bool counts(int index) { return index >= 0; }
 };
 

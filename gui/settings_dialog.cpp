@@ -112,7 +112,7 @@ FileNameEdit::FileNameEdit(const QString &label, const QString &filter, const QS
     caption->setBuddy(edit_);
     browse_ = new QToolButton(this);
     browse_->setText(QStringLiteral("..."));
-    browse_->setToolTip(QStringLiteral("Datei wählen"));
+    browse_->setToolTip(tr("Datei wählen"));
     layout->addWidget(caption);
     layout->addWidget(edit_, 1);
     layout->addWidget(browse_);
@@ -150,7 +150,7 @@ SettingsDialog::SettingsDialog(StationSettings &settings, std::function<void()> 
 {
     // The main window and its tests know the dialog by this name.
     setObjectName(QStringLiteral("settingsDialog"));
-    setWindowTitle(QStringLiteral("Einstellungen"));
+    setWindowTitle(tr("Einstellungen"));
     setWindowIcon(stationIcon());
     setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFont(QFont(QStringLiteral("Arial"), 9));
@@ -162,15 +162,16 @@ SettingsDialog::SettingsDialog(StationSettings &settings, std::function<void()> 
     auto *tabs = new QTabWidget(this);
     auto *sheet = new QWidget(tabs);
     sheet->setObjectName(QStringLiteral("Capture_Sheet"));
-    tabs->addTab(sheet, QStringLiteral("Capture"));
+    tabs->addTab(sheet, tr("Capture"));
     auto *grid = new QGridLayout(sheet);
     grid->addWidget(buildDeviceGroup(), 0, 0);
     grid->addWidget(buildCaptureGroup(), 1, 0);
     grid->addWidget(buildPictureGroup(), 2, 0);
     grid->addWidget(buildVideoGroup(), 0, 1, 3, 1);
-    ui_.okButton = new QPushButton(QStringLiteral("OK"), sheet);
+    ui_.okButton = new QPushButton(tr("OK"), sheet);
     ui_.okButton->setDefault(true);
     grid->addWidget(ui_.okButton, 3, 1, Qt::AlignRight);
+    tabs->addTab(buildProgramSheet(), tr("Programm"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(tabs);
@@ -208,103 +209,107 @@ void SettingsDialog::setTabOrderOfPage()
         setTabOrder(order.at(i - 1), order.at(i));
 }
 
+QWidget *SettingsDialog::buildProgramSheet()
+{
+    auto *sheet = new QWidget(this);
+    auto *group = new QGroupBox(tr("Sprache"), sheet);
+    ui_.languageCombo = new QComboBox(group);
+    // In the order of LanguageChoice; each language is named in its own words.
+    ui_.languageCombo->addItems({QStringLiteral("Deutsch"), QStringLiteral("English"), tr("Systemsprache")});
+    auto *note = new QLabel(tr("Die Änderung gilt ab dem nächsten Start."), group);
+    auto *rows = new QVBoxLayout(group);
+    rows->addWidget(ui_.languageCombo);
+    rows->addWidget(note);
+    auto *layout = new QVBoxLayout(sheet);
+    layout->addWidget(group);
+    layout->addStretch(1);
+    return sheet;
+}
+
 QGroupBox *SettingsDialog::buildDeviceGroup()
 {
-    auto *group = new QGroupBox(QStringLiteral("Capturegerät"), this);
+    auto *group = new QGroupBox(tr("Capturegerät"), this);
     auto *grid = new QGridLayout(group);
 
     ui_.sourceGroup = new QButtonGroup(group);
-    const QStringList sources{QStringLiteral("IP-WebCam/Webaddr"), QStringLiteral("Videograbber/TV-Karte"),
-                              QStringLiteral("Desktop")};
+    const QStringList sources{tr("IP-WebCam/Webaddr"), tr("Videograbber/TV-Karte"), tr("Desktop")};
     for (int index = 0; index < sources.size(); ++index) {
         auto *radio = new QRadioButton(sources.at(index), group);
         ui_.sourceGroup->addButton(radio, index);
         grid->addWidget(radio, index, 0, 1, 2);
     }
-    ui_.hideWhileCapturingCheck =
-        makeCheckBox(group, QStringLiteral("Programm  im Hintergrund"),
-                     QStringLiteral("Programm geht sofort nach dem Start\nin den Hintergrund. "
-                                    "Wird nur beim Capture kurz sichtbar."));
+    ui_.hideWhileCapturingCheck = makeCheckBox(group, tr("Programm  im Hintergrund"),
+                                               tr("Programm geht sofort nach dem Start\nin den Hintergrund. "
+                                                  "Wird nur beim Capture kurz sichtbar."));
     grid->addWidget(ui_.hideWhileCapturingCheck, 0, 2, 1, 2);
 
-    ui_.timeWindowCheck =
-        makeCheckBox(group, QStringLiteral("Capture mit Zeitlimit"), QStringLiteral("Zeitlimit für Capture benutzen"));
+    ui_.timeWindowCheck = makeCheckBox(group, tr("Capture mit Zeitlimit"), tr("Zeitlimit für Capture benutzen"));
     grid->addWidget(ui_.timeWindowCheck, 1, 2, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("Zeitlimit    von                 bis"), group), 2, 2, 1, 2);
+    grid->addWidget(new QLabel(tr("Zeitlimit    von                 bis"), group), 2, 2, 1, 2);
     ui_.windowStartEdit = makeTimeEdit(group);
     ui_.windowEndEdit = makeTimeEdit(group);
     grid->addWidget(ui_.windowStartEdit, 3, 2);
     grid->addWidget(ui_.windowEndEdit, 3, 3);
 
-    ui_.autoShutdownCheck =
-        makeCheckBox(group, QStringLiteral("auto Shutdown"),
-                     QStringLiteral("Rechner wird bei erreichen des Zeitlimits\nautomatisch runtergefahren !"));
-    ui_.autoStandbyCheck =
-        makeCheckBox(group, QStringLiteral("autom. Standby"),
-                     QStringLiteral("Rechner wird bei erreichen des Zeitlimits\nauomatisch in Standby versetzt !"));
-    ui_.periodicRebootCheck = makeCheckBox(
-        group, QStringLiteral("auto Reboot in -->"),
-        QStringLiteral("Rechner wird nach den eingestellten Minuten \nnach Capturestart automatisch neu gebootet !\n"
-                       "Sinnvoll wenn Programm lange läuft und sich\nauf Grund von Problemen manchmal aufhängt."));
-    ui_.rebootMinutesSpin = makeSpinBox(group, QStringLiteral("Der autom. Reboot erfolgt\nnach ??? Minuten "));
-    ui_.rebootAfterStartCheck = makeCheckBox(group, QStringLiteral("auto Reboot nach Start"),
-                                             QStringLiteral("Rechner wird nach dem starten automatisch\n1x rebootet.\n"
-                                                            "Geht nur wenn der Rechner mit Standby beendet wurde."));
+    ui_.autoShutdownCheck = makeCheckBox(group, tr("auto Shutdown"),
+                                         tr("Rechner wird bei erreichen des Zeitlimits\nautomatisch runtergefahren !"));
+    ui_.autoStandbyCheck = makeCheckBox(
+        group, tr("autom. Standby"), tr("Rechner wird bei erreichen des Zeitlimits\nauomatisch in Standby versetzt !"));
+    ui_.periodicRebootCheck =
+        makeCheckBox(group, tr("auto Reboot in -->"),
+                     tr("Rechner wird nach den eingestellten Minuten \nnach Capturestart automatisch neu gebootet !\n"
+                        "Sinnvoll wenn Programm lange läuft und sich\nauf Grund von Problemen manchmal aufhängt."));
+    ui_.rebootMinutesSpin = makeSpinBox(group, tr("Der autom. Reboot erfolgt\nnach ??? Minuten "));
+    ui_.rebootAfterStartCheck = makeCheckBox(group, tr("auto Reboot nach Start"),
+                                             tr("Rechner wird nach dem starten automatisch\n1x rebootet.\n"
+                                                "Geht nur wenn der Rechner mit Standby beendet wurde."));
     ui_.rebootAfterStartCheck->setEnabled(false);
     grid->addWidget(ui_.autoShutdownCheck, 4, 0);
     grid->addWidget(ui_.autoStandbyCheck, 4, 1);
     grid->addWidget(ui_.periodicRebootCheck, 4, 2);
-    grid->addWidget(labelled(QStringLiteral("Min."), ui_.rebootMinutesSpin), 4, 3);
+    grid->addWidget(labelled(tr("Min."), ui_.rebootMinutesSpin), 4, 3);
     grid->addWidget(ui_.rebootAfterStartCheck, 5, 0, 1, 2);
     return group;
 }
 
 QGroupBox *SettingsDialog::buildCaptureGroup()
 {
-    auto *group = new QGroupBox(QStringLiteral("Captureeinstellungen"), this);
+    auto *group = new QGroupBox(tr("Captureeinstellungen"), this);
     auto *grid = new QGridLayout(group);
 
-    ui_.pictureNameEdit =
-        new FileNameEdit(QStringLiteral("Bildname"), kPictureFileFilter, QStringLiteral("jpg"), group);
-    ui_.pictureNameEdit->setToolTip(
-        QStringLiteral("festlegen des Speicherortes für das Bild,\nund des Formates z.B.: jpg, "
-                       "bmp, png....\nDiese Datei wird bei jedem Capture überschrieben !"));
-    ui_.stampedCopyNameEdit =
-        new FileNameEdit(QStringLiteral("Bildname2"), kPictureFileFilter, QStringLiteral("jpg"), group);
-    ui_.stampedCopyNameEdit->setToolTip(
-        QStringLiteral("festlegen eines 2ten Speicherortes für das Bild\nund des Formates z.B.: "
-                       "jpg, bmp, png....\nDiese Datei erhält einen zus. Datum und \nZeitstempel, "
-                       "Bsp.: \"Name130311_123208.jpg\""));
-    ui_.stampedCopyCheck =
-        makeCheckBox(group, QStringLiteral("zus. Datei mit Zeitanhang"),
-                     QStringLiteral("erzeugt zus. JPG-Datei mit Zeitstempel z.B.: Test2305228134811.jpg\n"
-                                    "diese Dateien werden nicht überschrieben !"));
+    ui_.pictureNameEdit = new FileNameEdit(tr("Bildname"), kPictureFileFilter, QStringLiteral("jpg"), group);
+    ui_.pictureNameEdit->setToolTip(tr("festlegen des Speicherortes für das Bild,\nund des Formates z.B.: jpg, "
+                                       "bmp, png....\nDiese Datei wird bei jedem Capture überschrieben !"));
+    ui_.stampedCopyNameEdit = new FileNameEdit(tr("Bildname2"), kPictureFileFilter, QStringLiteral("jpg"), group);
+    ui_.stampedCopyNameEdit->setToolTip(tr("festlegen eines 2ten Speicherortes für das Bild\nund des Formates z.B.: "
+                                           "jpg, bmp, png....\nDiese Datei erhält einen zus. Datum und \nZeitstempel, "
+                                           "Bsp.: \"Name130311_123208.jpg\""));
+    ui_.stampedCopyCheck = makeCheckBox(group, tr("zus. Datei mit Zeitanhang"),
+                                        tr("erzeugt zus. JPG-Datei mit Zeitstempel z.B.: Test2305228134811.jpg\n"
+                                           "diese Dateien werden nicht überschrieben !"));
     ui_.fileCounterCheck =
-        makeCheckBox(group, QStringLiteral("Dateizähler"),
-                     QStringLiteral("hängt an jede Datei eine Zeitstempel z.B.: Test2305228134811.jpg"));
+        makeCheckBox(group, tr("Dateizähler"), tr("hängt an jede Datei eine Zeitstempel z.B.: Test2305228134811.jpg"));
     ui_.fileCounterCheck->setVisible(false);
-    ui_.intervalSpin = makeSpinBox(group, QStringLiteral("Capture Intervall\nin Sekunden/Minuten"));
+    ui_.intervalSpin = makeSpinBox(group, tr("Capture Intervall\nin Sekunden/Minuten"));
     ui_.intervalInSecondsCheck =
-        makeCheckBox(group, QStringLiteral("Sec/Min"),
-                     QStringLiteral("Capture Intervall in,\nselektiert = Sec. / unselektiert = Min. "));
-    ui_.jpegQualitySpin = makeSpinBox(group, QStringLiteral("JPG-Bild Qualität, \n1=min ..100=best"));
+        makeCheckBox(group, tr("Sec/Min"), tr("Capture Intervall in,\nselektiert = Sec. / unselektiert = Min. "));
+    ui_.jpegQualitySpin = makeSpinBox(group, tr("JPG-Bild Qualität, \n1=min ..100=best"));
     ui_.recordCaptureVideoCheck =
-        makeCheckBox(group, QStringLiteral("zus. als CaptureVideo aufzeichnen."),
-                     QStringLiteral("erzeugt zus. VideoDatei mit Zeitstempel z.B.: Test2305228134811.avi\n"
-                                    "diese Dateien werden nicht überschrieben, und bei jeden\n"
-                                    "Capture Start neu angelegt."));
-    ui_.captureVideoNameEdit =
-        new FileNameEdit(QStringLiteral("CapVideo "), kCaptureVideoFileFilter, QStringLiteral("avi"), group);
-    ui_.captureVideoNameEdit->setToolTip(QStringLiteral("festlegen eines 2ten Speicherortes für das Bild\nund des "
-                                                        "Formates z.B.: jpg, bmp, png....\nDiese Datei wird bei jedem "
-                                                        "Capture überschrieben !"));
+        makeCheckBox(group, tr("zus. als CaptureVideo aufzeichnen."),
+                     tr("erzeugt zus. VideoDatei mit Zeitstempel z.B.: Test2305228134811.avi\n"
+                        "diese Dateien werden nicht überschrieben, und bei jeden\n"
+                        "Capture Start neu angelegt."));
+    ui_.captureVideoNameEdit = new FileNameEdit(tr("CapVideo "), kCaptureVideoFileFilter, QStringLiteral("avi"), group);
+    ui_.captureVideoNameEdit->setToolTip(tr("festlegen eines 2ten Speicherortes für das Bild\nund des "
+                                            "Formates z.B.: jpg, bmp, png....\nDiese Datei wird bei jedem "
+                                            "Capture überschrieben !"));
 
     grid->addWidget(ui_.pictureNameEdit, 0, 0, 1, 3);
     grid->addWidget(ui_.stampedCopyNameEdit, 1, 0, 1, 3);
     grid->addWidget(ui_.stampedCopyCheck, 2, 0);
-    grid->addWidget(labelled(QStringLiteral("Cap. Intervall  "), ui_.intervalSpin), 2, 1);
+    grid->addWidget(labelled(tr("Cap. Intervall  "), ui_.intervalSpin), 2, 1);
     grid->addWidget(ui_.intervalInSecondsCheck, 2, 2);
-    grid->addWidget(labelled(QStringLiteral("Qualität"), ui_.jpegQualitySpin), 3, 0);
+    grid->addWidget(labelled(tr("Qualität"), ui_.jpegQualitySpin), 3, 0);
     grid->addWidget(ui_.recordCaptureVideoCheck, 3, 1, 1, 2);
     grid->addWidget(ui_.captureVideoNameEdit, 4, 0, 1, 3);
     return group;
@@ -312,23 +317,21 @@ QGroupBox *SettingsDialog::buildCaptureGroup()
 
 QGroupBox *SettingsDialog::buildPictureGroup()
 {
-    auto *group = new QGroupBox(QStringLiteral("Bildeinstellungen"), this);
+    auto *group = new QGroupBox(tr("Bildeinstellungen"), this);
     auto *grid = new QGridLayout(group);
 
-    ui_.sharpenCheck =
-        makeCheckBox(group, QStringLiteral("Picture schärfen"), QStringLiteral("schärft das Bild etwas"));
-    ui_.sharpenStrengthSpin = makeSpinBox(group, QStringLiteral("stärke der Schärfung"));
-    ui_.softFrameCheck =
-        makeCheckBox(group, QStringLiteral("weicher Rand Farbe"), QStringLiteral("erzeugt einen weichen Rand"));
+    ui_.sharpenCheck = makeCheckBox(group, tr("Picture schärfen"), tr("schärft das Bild etwas"));
+    ui_.sharpenStrengthSpin = makeSpinBox(group, tr("stärke der Schärfung"));
+    ui_.softFrameCheck = makeCheckBox(group, tr("weicher Rand Farbe"), tr("erzeugt einen weichen Rand"));
     ui_.softFrameColorButton = new QToolButton(group);
-    ui_.softFrameColorButton->setToolTip(QStringLiteral("Farbe für weichen Rand"));
+    ui_.softFrameColorButton->setToolTip(tr("Farbe für weichen Rand"));
     ui_.softFrameColorButton->setPopupMode(QToolButton::InstantPopup);
     auto *colors = new QMenu(ui_.softFrameColorButton);
     const auto pick = [this](const QColor &color) {
         settings_.picture.softColor = rgbToStoredColor(color.rgb());
         paintSwatch(ui_.softFrameColorButton, settings_.picture.softColor);
     };
-    colors->addAction(QStringLiteral("Automatic"), this, [pick] { pick(Qt::black); });
+    colors->addAction(tr("Automatic"), this, [pick] { pick(Qt::black); });
     // Forty colours: five shades of eight hues.
     for (int hue = 0; hue < 8; ++hue) {
         for (int shade = 0; shade < 5; ++shade) {
@@ -339,7 +342,7 @@ QGroupBox *SettingsDialog::buildPictureGroup()
             colors->addAction(QIcon(swatch), color.name(), this, [pick, color] { pick(color); });
         }
     }
-    colors->addAction(QStringLiteral("More Colors..."), this, [this, pick] {
+    colors->addAction(tr("More Colors..."), this, [this, pick] {
         // The station is stopped while the Settings dialog is open; the colour is taken after the dialog.
         const QColor chosen =
             QColorDialog::getColor(QColor::fromRgb(storedColorToRgb(settings_.picture.softColor)), this);
@@ -347,52 +350,50 @@ QGroupBox *SettingsDialog::buildPictureGroup()
             pick(chosen);
     });
     ui_.softFrameColorButton->setMenu(colors);
-    ui_.softFrameWidthSpin = makeSpinBox(group, QStringLiteral("Breite des weichen Randes"));
+    ui_.softFrameWidthSpin = makeSpinBox(group, tr("Breite des weichen Randes"));
     ui_.softFrameInwardCheck =
-        makeCheckBox(group, QStringLiteral("In/Out"),
-                     QStringLiteral("weicher Rand,\nselektiert = nach innen, unselektiert = nach aussen"));
+        makeCheckBox(group, tr("In/Out"), tr("weicher Rand,\nselektiert = nach innen, unselektiert = nach aussen"));
     ui_.softFrameOffsetXSpin =
-        makeSpinBox(group, QStringLiteral("Horizontaler Versatz nach links...rechts \ndes weichen Randes -100...100"));
+        makeSpinBox(group, tr("Horizontaler Versatz nach links...rechts \ndes weichen Randes -100...100"));
     ui_.softFrameOffsetYSpin =
-        makeSpinBox(group, QStringLiteral("Vertikaler Versatz nach oben...unten\ndes weichen Randes -100...100"));
-    ui_.maskCheck = makeCheckBox(group, QStringLiteral("Bild unscharf maskieren "),
-                                 QStringLiteral("Bild maskieren dadurch können Bereiche\nunsichtbar gemacht werden "
-                                                "z.B. in sensiblen Bereichen"));
-    ui_.maskBlurSpin = makeSpinBox(group, QStringLiteral("Stärke der Unschärfe bei der Maske"));
-    ui_.maskFeatherSpin = makeSpinBox(group, QStringLiteral("Stärke der weichen Kante \nbei der Maske"));
+        makeSpinBox(group, tr("Vertikaler Versatz nach oben...unten\ndes weichen Randes -100...100"));
+    ui_.maskCheck = makeCheckBox(group, tr("Bild unscharf maskieren "),
+                                 tr("Bild maskieren dadurch können Bereiche\nunsichtbar gemacht werden "
+                                    "z.B. in sensiblen Bereichen"));
+    ui_.maskBlurSpin = makeSpinBox(group, tr("Stärke der Unschärfe bei der Maske"));
+    ui_.maskFeatherSpin = makeSpinBox(group, tr("Stärke der weichen Kante \nbei der Maske"));
     ui_.maskFeatherSpin->setRange(0, 20);
     ui_.maskFeatherSpin->setValue(3);
-    ui_.gammaCheck =
-        makeCheckBox(group, QStringLiteral("Picture Gamma korr."),
-                     QStringLiteral("Helligkeit optimieren 1 = keine Änderung\n<1 = Bild dunkler,  >1 = Bild heller"));
-    ui_.gammaFactorSpin = makeDecimalSpinBox(
-        group, 0.05, 2, QStringLiteral("Gamma Faktor, < 1 Mitteltöne dunkler\n> 1 Mitteltöne heller"));
-    ui_.autoWhiteBalanceCheck = makeCheckBox(group, QStringLiteral("autom. weiß Balance"),
-                                             QStringLiteral("autom. Weissabgleich\nHelligkeit wird optimiert"));
-    ui_.twoLineStampCheck = makeCheckBox(group, QStringLiteral("Text zweizeilig"),
-                                         QStringLiteral("Datum wird unter den Text\nin eine zweite Zeile geschrieben"));
+    ui_.gammaCheck = makeCheckBox(group, tr("Picture Gamma korr."),
+                                  tr("Helligkeit optimieren 1 = keine Änderung\n<1 = Bild dunkler,  >1 = Bild heller"));
+    ui_.gammaFactorSpin =
+        makeDecimalSpinBox(group, 0.05, 2, tr("Gamma Faktor, < 1 Mitteltöne dunkler\n> 1 Mitteltöne heller"));
+    ui_.autoWhiteBalanceCheck =
+        makeCheckBox(group, tr("autom. weiß Balance"), tr("autom. Weissabgleich\nHelligkeit wird optimiert"));
+    ui_.twoLineStampCheck =
+        makeCheckBox(group, tr("Text zweizeilig"), tr("Datum wird unter den Text\nin eine zweite Zeile geschrieben"));
 
     grid->addWidget(ui_.sharpenCheck, 0, 0);
-    grid->addWidget(labelled(QStringLiteral("Faktor   "), ui_.sharpenStrengthSpin), 0, 1);
+    grid->addWidget(labelled(tr("Faktor   "), ui_.sharpenStrengthSpin), 0, 1);
     grid->addWidget(ui_.gammaCheck, 0, 2);
-    grid->addWidget(labelled(QStringLiteral("Faktor   "), ui_.gammaFactorSpin), 0, 3);
+    grid->addWidget(labelled(tr("Faktor   "), ui_.gammaFactorSpin), 0, 3);
     grid->addWidget(ui_.softFrameCheck, 1, 0);
     grid->addWidget(ui_.softFrameColorButton, 1, 1);
-    grid->addWidget(labelled(QStringLiteral("Randbreite "), ui_.softFrameWidthSpin), 1, 2);
+    grid->addWidget(labelled(tr("Randbreite "), ui_.softFrameWidthSpin), 1, 2);
     grid->addWidget(ui_.softFrameInwardCheck, 1, 3);
-    grid->addWidget(labelled(QStringLiteral("Versatz  X="), ui_.softFrameOffsetXSpin), 2, 0);
-    grid->addWidget(labelled(QStringLiteral("Y="), ui_.softFrameOffsetYSpin), 2, 1);
+    grid->addWidget(labelled(tr("Versatz  X="), ui_.softFrameOffsetXSpin), 2, 0);
+    grid->addWidget(labelled(tr("Y="), ui_.softFrameOffsetYSpin), 2, 1);
     grid->addWidget(ui_.autoWhiteBalanceCheck, 2, 2);
     grid->addWidget(ui_.twoLineStampCheck, 2, 3);
     grid->addWidget(ui_.maskCheck, 3, 0);
-    grid->addWidget(labelled(QStringLiteral("Stärke der Unschärfe"), ui_.maskBlurSpin), 3, 1);
-    grid->addWidget(labelled(QStringLiteral("Stärke weiche Kante"), ui_.maskFeatherSpin), 3, 2);
+    grid->addWidget(labelled(tr("Stärke der Unschärfe"), ui_.maskBlurSpin), 3, 1);
+    grid->addWidget(labelled(tr("Stärke weiche Kante"), ui_.maskFeatherSpin), 3, 2);
     return group;
 }
 
 QGroupBox *SettingsDialog::buildVideoGroup()
 {
-    auto *group = new QGroupBox(QStringLiteral("Videoeinstellung"), this);
+    auto *group = new QGroupBox(tr("Videoeinstellung"), this);
     auto *form = new QFormLayout(group);
 
     // The system's devices, formats, inputs and compressors fill these lists; none are known yet.
@@ -408,46 +409,42 @@ QGroupBox *SettingsDialog::buildVideoGroup()
     ui_.compressorCombo->setMinimumContentsLength(12);
     fillCompressorList();
     ui_.compressorCombo->setCurrentIndex(0);
-    ui_.h264NoteLabel = new QLabel(
-        QStringLiteral("Für .mp4 und .mkv wird H.264 geschrieben; die Kompressor-Wahl gilt nur für AVI."), group);
+    ui_.h264NoteLabel =
+        new QLabel(tr("Für .mp4 und .mkv wird H.264 geschrieben; die Kompressor-Wahl gilt nur für AVI."), group);
     ui_.h264NoteLabel->setWordWrap(true);
-    ui_.compressorConfigButton = new QPushButton(QStringLiteral("Config"), group);
-    ui_.compressorConfigButton->setToolTip(QStringLiteral("bei ausgewähltem Codec\nEinstellungen ändern "));
-    ui_.deviceControlsButton = new QPushButton(QStringLiteral("Video Dialog"), group);
-    ui_.deviceFormatButton = new QPushButton(QStringLiteral("Video Format"), group);
-    ui_.deviceInputButton = new QPushButton(QStringLiteral("Video In/Out"), group);
+    ui_.compressorConfigButton = new QPushButton(tr("Config"), group);
+    ui_.compressorConfigButton->setToolTip(tr("bei ausgewähltem Codec\nEinstellungen ändern "));
+    ui_.deviceControlsButton = new QPushButton(tr("Video Dialog"), group);
+    ui_.deviceFormatButton = new QPushButton(tr("Video Format"), group);
+    ui_.deviceInputButton = new QPushButton(tr("Video In/Out"), group);
 
-    ui_.videoNameEdit = new FileNameEdit(QStringLiteral("Videoname"), kVideoFileFilter, QStringLiteral("avi"), group);
-    ui_.videoNameEdit->setToolTip(QStringLiteral("festlegen des Speicherortes und Namen für\ndas AVI-Video"));
+    ui_.videoNameEdit = new FileNameEdit(tr("Videoname"), kVideoFileFilter, QStringLiteral("avi"), group);
+    ui_.videoNameEdit->setToolTip(tr("festlegen des Speicherortes und Namen für\ndas AVI-Video"));
     ui_.recordSourceVideoCheck =
-        makeCheckBox(group, QStringLiteral("zus. als AVI-Video aufzeichnen"),
-                     QStringLiteral("Nach Capturestart zus. auch als AVI-Video aufzeichnen,\nnur über Videokarte."));
-    ui_.clipMinutesSpin =
-        makeSpinBox(group, QStringLiteral("Max. länge der einzelnen Videoclips in min.\n0 = Dauervideo !"));
-    ui_.framesPerSecondSpin =
-        makeSpinBox(group,
-                    QStringLiteral("Anzahl der Frames je Bild, Video testen !\nda manchmal der Film zu "
-                                   "schnell abläuft, 3..5 ist meist OK "));
-    ui_.dateTimeInVideoCheck = makeCheckBox(group, QStringLiteral("mit Datum und Zeit"),
-                                            QStringLiteral("Datum/Zeit als Text ins Video einblenden"));
-    ui_.motionCheck = makeCheckBox(group, QStringLiteral("mit Bewegungssteuerung"),
-                                   QStringLiteral("Capture nur bei Bewegung ausführen"));
-    ui_.motionThresholdSpin =
-        makeDecimalSpinBox(group, 0.5, 1,
-                           QStringLiteral("Ansprechschwelle für AVI Aufzeichnung einstellen, 0 = immer "
-                                          "aufzeichnen, \n1 = 1% Aufzeichnung bei geringer ... 90% "
-                                          "bei großen Änderungen"));
-    ui_.minSecondsAfterMotionSpin = makeSpinBox(group, QStringLiteral("mindest Speicherlänge nach Bewegung in sec."));
+        makeCheckBox(group, tr("zus. als AVI-Video aufzeichnen"),
+                     tr("Nach Capturestart zus. auch als AVI-Video aufzeichnen,\nnur über Videokarte."));
+    ui_.clipMinutesSpin = makeSpinBox(group, tr("Max. länge der einzelnen Videoclips in min.\n0 = Dauervideo !"));
+    ui_.framesPerSecondSpin = makeSpinBox(group,
+                                          tr("Anzahl der Frames je Bild, Video testen !\nda manchmal der Film zu "
+                                             "schnell abläuft, 3..5 ist meist OK "));
+    ui_.dateTimeInVideoCheck =
+        makeCheckBox(group, tr("mit Datum und Zeit"), tr("Datum/Zeit als Text ins Video einblenden"));
+    ui_.motionCheck = makeCheckBox(group, tr("mit Bewegungssteuerung"), tr("Capture nur bei Bewegung ausführen"));
+    ui_.motionThresholdSpin = makeDecimalSpinBox(group, 0.5, 1,
+                                                 tr("Ansprechschwelle für AVI Aufzeichnung einstellen, 0 = immer "
+                                                    "aufzeichnen, \n1 = 1% Aufzeichnung bei geringer ... 90% "
+                                                    "bei großen Änderungen"));
+    ui_.minSecondsAfterMotionSpin = makeSpinBox(group, tr("mindest Speicherlänge nach Bewegung in sec."));
 
     auto *deviceRow = new QWidget(group);
     auto *deviceLayout = new QHBoxLayout(deviceRow);
     deviceLayout->setContentsMargins(0, 0, 0, 0);
     deviceLayout->addWidget(ui_.videoDeviceCombo, 1);
     deviceLayout->addWidget(ui_.deviceInstanceEdit);
-    form->addRow(QStringLiteral("Video Gerät"), deviceRow);
-    form->addRow(QStringLiteral("Formats"), ui_.formatList);
-    form->addRow(QStringLiteral("Video Eingang"), ui_.inputCombo);
-    form->addRow(QStringLiteral("Codec"), ui_.compressorCombo);
+    form->addRow(tr("Video Gerät"), deviceRow);
+    form->addRow(tr("Formats"), ui_.formatList);
+    form->addRow(tr("Video Eingang"), ui_.inputCombo);
+    form->addRow(tr("Codec"), ui_.compressorCombo);
     form->addRow(ui_.h264NoteLabel);
     auto *buttons = new QWidget(group);
     auto *buttonLayout = new QGridLayout(buttons);
@@ -459,12 +456,12 @@ QGroupBox *SettingsDialog::buildVideoGroup()
     form->addRow(buttons);
     form->addRow(ui_.videoNameEdit);
     form->addRow(ui_.recordSourceVideoCheck);
-    form->addRow(QStringLiteral("Videolänge (Min.)"), ui_.clipMinutesSpin);
-    form->addRow(QStringLiteral("Frames"), ui_.framesPerSecondSpin);
+    form->addRow(tr("Videolänge (Min.)"), ui_.clipMinutesSpin);
+    form->addRow(tr("Frames"), ui_.framesPerSecondSpin);
     form->addRow(ui_.dateTimeInVideoCheck);
     form->addRow(ui_.motionCheck);
-    form->addRow(QStringLiteral("Empfindlichkeit"), ui_.motionThresholdSpin);
-    form->addRow(QStringLiteral("Länge (Sec.)"), ui_.minSecondsAfterMotionSpin);
+    form->addRow(tr("Empfindlichkeit"), ui_.motionThresholdSpin);
+    form->addRow(tr("Länge (Sec.)"), ui_.minSecondsAfterMotionSpin);
     return group;
 }
 
@@ -475,6 +472,7 @@ void SettingsDialog::bindControls()
     namespace keys = stationKeys;
     binder_.bind(ui_.sourceGroup, keys::source, [this](int) { sourceTouched_ = true; });
     binder_.bind(ui_.hideWhileCapturingCheck, keys::hideWhileCapturing);
+    binder_.bind(ui_.languageCombo, keys::language);
     binder_.bind(ui_.timeWindowCheck, keys::useTimeWindow, [this](bool on) { onTimeWindowToggled(on); });
     binder_.bind(ui_.windowStartEdit, keys::windowStart);
     binder_.bind(ui_.windowEndEdit, keys::windowEnd);
@@ -626,8 +624,7 @@ void SettingsDialog::applyIntervalUnit()
 void SettingsDialog::onIntervalUnitToggled(bool checked)
 {
     ui_.intervalSpin->setMinimum(1);
-    ui_.intervalSpin->setToolTip(checked ? QStringLiteral("capture Intervall\rin Sekunden")
-                                         : QStringLiteral("capture Intervall\rin Minuten"));
+    ui_.intervalSpin->setToolTip(checked ? tr("capture Intervall\rin Sekunden") : tr("capture Intervall\rin Minuten"));
     if (ui_.intervalSpin->value() < 1)
         ui_.intervalSpin->setValue(1);
     announceInterval();

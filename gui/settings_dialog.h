@@ -95,6 +95,8 @@ public:
         QDoubleSpinBox *motionThresholdSpin = nullptr;
         QSpinBox *minSecondsAfterMotionSpin = nullptr;
         QPushButton *okButton = nullptr;
+        // "Deutsch", "English", "Systemsprache": the interface language from the next start on.
+        QComboBox *languageCombo = nullptr;
     };
 
     // `rebootMinutesChanged` runs whenever the restart minutes change (the
@@ -141,6 +143,7 @@ protected:
 
 private:
     QGroupBox *buildDeviceGroup();
+    QWidget *buildProgramSheet();
     QGroupBox *buildCaptureGroup();
     QGroupBox *buildPictureGroup();
     QGroupBox *buildVideoGroup();

@@ -31,27 +31,27 @@ QCheckBox *addCheck(QToolBar *bar, const QString &text, const QString &hint)
 
 } // namespace
 
-TextToolbar::TextToolbar(QWidget *parent) : QToolBar(QStringLiteral("Text"), parent)
+TextToolbar::TextToolbar(QWidget *parent) : QToolBar(tr("Text"), parent)
 {
     // The name is the bar's key in the tool bar layout file.
     setObjectName(QStringLiteral("Text_AdvToolBar"));
 
-    addWidget(new QLabel(QStringLiteral("Bildtext: "), this));
+    addWidget(new QLabel(tr("Bildtext: "), this));
     ui_.stampTextEdit = new QLineEdit(this);
-    ui_.stampTextEdit->setToolTip(QStringLiteral("Text vor Datum und Uhrzeit im Bild"));
+    ui_.stampTextEdit->setToolTip(tr("Text vor Datum und Uhrzeit im Bild"));
     ui_.stampTextEdit->setFixedWidth(160);
     addWidget(ui_.stampTextEdit);
     connect(ui_.stampTextEdit, &QLineEdit::textChanged, this, &TextToolbar::stampTextChanged);
 
     ui_.fontCombo = new QFontComboBox(this);
-    ui_.fontCombo->setToolTip(QStringLiteral("Schriftart"));
+    ui_.fontCombo->setToolTip(tr("Schriftart"));
     addWidget(ui_.fontCombo);
     connect(ui_.fontCombo, &QFontComboBox::currentFontChanged, this,
             [this](const QFont &font) { emit fontChosen(font.family()); });
 
     ui_.fontSizeCombo = new QComboBox(this);
     ui_.fontSizeCombo->setEditable(true);
-    ui_.fontSizeCombo->setToolTip(QStringLiteral("Schriftgröße"));
+    ui_.fontSizeCombo->setToolTip(tr("Schriftgröße"));
     for (int size : {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72})
         ui_.fontSizeCombo->addItem(QString::number(size));
     addWidget(ui_.fontSizeCombo);
@@ -63,28 +63,27 @@ TextToolbar::TextToolbar(QWidget *parent) : QToolBar(QStringLiteral("Text"), par
             emit fontSizeEntered(size);
     });
 
-    ui_.boldButton = addToolButton(this, QStringLiteral("F"), QStringLiteral("fett"), {}, true);
+    ui_.boldButton = addToolButton(this, tr("F"), tr("fett"), {}, true);
     connect(ui_.boldButton, &QToolButton::toggled, this, &TextToolbar::boldSwitched);
-    ui_.italicButton = addToolButton(this, QStringLiteral("K"), QStringLiteral("kursiv"), {}, true);
+    ui_.italicButton = addToolButton(this, tr("K"), tr("kursiv"), {}, true);
     connect(ui_.italicButton, &QToolButton::toggled, this, &TextToolbar::italicSwitched);
-    ui_.underlineButton = addToolButton(this, QStringLiteral("U"), QStringLiteral("unterstrichen"), {}, true);
+    ui_.underlineButton = addToolButton(this, tr("U"), tr("unterstrichen"), {}, true);
     connect(ui_.underlineButton, &QToolButton::toggled, this, &TextToolbar::underlineSwitched);
 
-    ui_.textColorButton = addToolButton(this, QString(), QStringLiteral("Textfarbe im Bild"));
+    ui_.textColorButton = addToolButton(this, QString(), tr("Textfarbe im Bild"));
     ui_.textColorButton->setPopupMode(QToolButton::InstantPopup);
     ui_.textColorButton->setMenu(makeColorMenu());
 
-    ui_.textAtBottomCheck = addCheck(this, QStringLiteral("top/down"), QStringLiteral("Text oben oder unten im Bild"));
+    ui_.textAtBottomCheck = addCheck(this, tr("top/down"), tr("Text oben oder unten im Bild"));
     connect(ui_.textAtBottomCheck, &QCheckBox::toggled, this, &TextToolbar::atBottomSwitched);
-    ui_.textOnCheck =
-        addCheck(this, QStringLiteral("Text on"), QStringLiteral("Text mit Datum und Uhrzeit ins Bild schreiben"));
+    ui_.textOnCheck = addCheck(this, tr("Text on"), tr("Text mit Datum und Uhrzeit ins Bild schreiben"));
     connect(ui_.textOnCheck, &QCheckBox::toggled, this, &TextToolbar::stampSwitched);
 }
 
 QMenu *TextToolbar::makeColorMenu()
 {
     auto *colors = new QMenu(ui_.textColorButton);
-    colors->addAction(QStringLiteral("Automatic"), this, [this] { chooseColor(QColor(Qt::black)); });
+    colors->addAction(tr("Automatic"), this, [this] { chooseColor(QColor(Qt::black)); });
     for (const QColor &color : {QColor(Qt::black), QColor(Qt::white), QColor(Qt::red), QColor(Qt::green),
                                 QColor(Qt::blue), QColor(Qt::yellow), QColor(Qt::cyan), QColor(Qt::magenta),
                                 QColor(Qt::gray), QColor(128, 0, 0), QColor(0, 128, 0), QColor(0, 0, 128)}) {
@@ -92,11 +91,11 @@ QMenu *TextToolbar::makeColorMenu()
         swatch.fill(color);
         colors->addAction(QIcon(swatch), color.name(), this, [this, color] { chooseColor(color); });
     }
-    QAction *more = colors->addAction(QStringLiteral("More Colors..."));
-    more->setToolTip(QStringLiteral("More Color"));
+    QAction *more = colors->addAction(tr("More Colors..."));
+    more->setToolTip(tr("More Color"));
     connect(more, &QAction::triggered, this, [this] {
         // Ticks go on; the colour is taken only after the dialog.
-        const QColor chosen = QColorDialog::getColor(color_, window(), QStringLiteral("Textfarbe"));
+        const QColor chosen = QColorDialog::getColor(color_, window(), tr("Textfarbe"));
         // A cancelled dialog keeps the colour.
         if (chosen.isValid())
             chooseColor(chosen);

@@ -15,21 +15,21 @@
 
 namespace vorlinex {
 
-WebToolbar::WebToolbar(QWidget *parent) : QToolBar(QStringLiteral("Web"), parent)
+WebToolbar::WebToolbar(QWidget *parent) : QToolBar(tr("Web"), parent)
 {
     // The name is the bar's key in the tool bar layout file.
     setObjectName(QStringLiteral("Web_AdvToolBar"));
 
-    addWidget(new QLabel(QStringLiteral("WebCam IP: "), this));
+    addWidget(new QLabel(tr("WebCam IP: "), this));
     ui_.cameraAddressEdit = new QLineEdit(this);
     ui_.cameraAddressEdit->setFixedWidth(309);
-    ui_.cameraAddressEdit->setToolTip(QStringLiteral("Adresse der Webseite oder der Netzwerkkamera"));
+    ui_.cameraAddressEdit->setToolTip(tr("Adresse der Webseite oder der Netzwerkkamera"));
     addWidget(ui_.cameraAddressEdit);
     connect(ui_.cameraAddressEdit, &QLineEdit::textChanged, this, &WebToolbar::addressChanged);
     connect(ui_.cameraAddressEdit, &QLineEdit::returnPressed, this, &WebToolbar::reloadRequested);
     ui_.cameraAddressEdit->installEventFilter(this);
 
-    ui_.refreshButton = addToolButton(this, QStringLiteral("Refresh"), QStringLiteral("Refresh IP-  oder Web-Adresse"),
+    ui_.refreshButton = addToolButton(this, tr("Refresh"), tr("Refresh IP-  oder Web-Adresse"),
                                       {QStringLiteral("view-refresh"), QStringLiteral("refresh")});
     connect(ui_.refreshButton, &QToolButton::clicked, this, &WebToolbar::reloadRequested);
 
@@ -38,11 +38,11 @@ WebToolbar::WebToolbar(QWidget *parent) : QToolBar(QStringLiteral("Web"), parent
     ui_.grabDelaySpin->setSingleStep(0.1);
     ui_.grabDelaySpin->setDecimals(2);
     ui_.grabDelaySpin->setValue(1.0);
-    ui_.grabDelaySpin->setToolTip(QStringLiteral("Wartezeit vor dem Capture in Sekunden"));
+    ui_.grabDelaySpin->setToolTip(tr("Wartezeit vor dem Capture in Sekunden"));
     addWidget(ui_.grabDelaySpin);
     connect(ui_.grabDelaySpin, &QDoubleSpinBox::valueChanged, this, &WebToolbar::grabDelayChanged);
 
-    ui_.styleButton = addToolButton(this, QString(), QStringLiteral("Aussehen der Werkzeugleisten"));
+    ui_.styleButton = addToolButton(this, QString(), tr("Aussehen der Werkzeugleisten"));
     ui_.styleButton->setPopupMode(QToolButton::InstantPopup);
     styleMenu_ = new QMenu(ui_.styleButton);
     auto *choice = new QActionGroup(styleMenu_);
@@ -54,7 +54,7 @@ WebToolbar::WebToolbar(QWidget *parent) : QToolBar(QStringLiteral("Web"), parent
     }
     ui_.styleButton->setMenu(styleMenu_);
 
-    ui_.picturesButton = addToolButton(this, QStringLiteral("Bilder"), QStringLiteral("Gespeicherte Bilder ansehen"),
+    ui_.picturesButton = addToolButton(this, tr("Bilder"), tr("Gespeicherte Bilder ansehen"),
                                        {QStringLiteral("folder-pictures"), QStringLiteral("pictures")});
     connect(ui_.picturesButton, &QToolButton::clicked, this, &WebToolbar::picturesClicked);
 }

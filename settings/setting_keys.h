@@ -44,6 +44,10 @@ template <typename Enum, Enum last>
 struct Choice {
     using Value = Enum;
 };
+// One of the LanguageChoice values as "de", "en" or "system"; any other text gives the default.
+struct Language {
+    using Value = LanguageChoice;
+};
 // An integer kept as text and converted strictly, then clamped; a malformed one gives the default and a warning.
 struct StrictInteger {
     using Value = int;
@@ -139,6 +143,7 @@ inline constexpr auto useTimeWindow         = key(u"Zeit",          u"Limit",   
 inline constexpr auto motion                = key(u"Zeit",          u"Motion",         23, Flag{},               [](auto &s) -> auto & { return s.interval.motion; });
 inline constexpr auto motionTolerance       = key(u"Zeit",          u"Motiontoleranz", 24, Decimal{0.0, 90.0},   [](auto &s) -> auto & { return s.interval.motionTolerance; });
 inline constexpr auto hideWhileCapturing    = key(u"Program",       u"Hide",           25, Flag{},               [](auto &s) -> auto & { return s.interval.hideWhileCapturing; });
+inline constexpr auto language              = key(u"Program",       u"Language",       65, Language{},           [](auto &s) -> auto & { return s.language; });
 
 inline constexpr auto recordSourceVideo     = key(u"Video",         u"AVI",            26, Flag{},               [](auto &s) -> auto & { return s.video.recordSourceVideo; });
 inline constexpr auto videoDevice           = key(u"Video",         u"Gerät",          27, ListPosition{},       [](auto &s) -> auto & { return s.savedVideoDevice; });
@@ -190,7 +195,7 @@ inline constexpr auto all = std::tie(
     pictureName, stampedCopyName, videoName, captureVideoName, browserDirectory, fileCounter, stampedCopy, sharpen,
     sharpenStrength, softFrame, softInner, softWidth, softOffsetX, softOffsetY, softColor, autoWhite, correctGamma,
     gammaFactor, jpegQuality, maskBlur, maskInUse,
-    intervalInSeconds, intervalValue, useTimeWindow, motion, motionTolerance, hideWhileCapturing,
+    intervalInSeconds, intervalValue, useTimeWindow, motion, motionTolerance, hideWhileCapturing, language,
     recordSourceVideo, videoDevice, videoFormat, clipMinutes, compressor, minSecondsAfterMotion, framesPerSecond,
     cameraAddress,
     stampText, stampFont, stampSize, stampBold, stampItalic, stampUnderline, stampAtBottom, stampOn, stampTwoLines,

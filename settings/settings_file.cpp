@@ -3,6 +3,7 @@
 #include "base/ini_file.h"
 #include "base/locale_formats.h"
 #include "base/station_files.h"
+#include "settings/interface_language.h"
 #include "settings/setting_keys.h"
 
 #include <QLocale>
@@ -108,6 +109,18 @@ template <typename Enum, Enum last>
 void writeValue(stored::Choice<Enum, last>, IniFile &ini, const KeyName &at, Enum value)
 {
     ini.writeInteger(at.section, at.key, int(value));
+}
+
+std::optional<QString> readValue(stored::Language, const IniFile &ini, const KeyName &at, LanguageChoice defaultValue,
+                                 LanguageChoice &out)
+{
+    out = parseLanguageChoice(ini.readString(at.section, at.key, QString())).value_or(defaultValue);
+    return std::nullopt;
+}
+
+void writeValue(stored::Language, IniFile &ini, const KeyName &at, LanguageChoice value)
+{
+    ini.writeString(at.section, at.key, languageChoiceText(value));
 }
 
 std::optional<QString> readValue(const stored::Decimal &kind, const IniFile &ini, const KeyName &at,
@@ -264,6 +277,16 @@ std::optional<QString> readSettingsFile(StationSettings &s, const QString &iniPa
     // A file without "HTTP" "Root" serves the station's own folder.
     defaults.http.root = programPath;
     return readBlock(stationRows(), s, defaults, iniPath);
+}
+
+LanguageChoice readLanguageSetting(const QString &iniPath)
+{
+    IniFile ini;
+    ini.load(iniPath);
+    const auto &key = stationKeys::language;
+    LanguageChoice choice = StationSettings{}.language;
+    readValue(key.kind, ini, {key.section.toString(), key.key.toString()}, choice, choice);
+    return choice;
 }
 
 std::optional<QString> writeSettingsFile(const StationSettings &s, const QString &iniPath)

@@ -30,6 +30,10 @@ std::optional<QString> readSettingsFile(StationSettings &s, const QString &iniPa
 // success.
 std::optional<QString> writeSettingsFile(const StationSettings &s, const QString &iniPath);
 
+// The interface language alone, wanted before any window exists; a missing
+// file or key or an unknown value gives German.
+LanguageChoice readLanguageSetting(const QString &iniPath);
+
 // The FTP window's block, section "FTP". The password is unscrambled right
 // after reading and scrambled right before writing; with "PW_On" off it is
 // written empty.

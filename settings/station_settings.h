@@ -31,6 +31,9 @@ inline StoredColor rgbToStoredColor(QRgb rgb)
 
 enum class SourceKind : int { WebPage = 0, VideoDevice = 1, Desktop = 2 };
 
+// The interface language as chosen; System follows the desktop's locale.
+enum class LanguageChoice { German, English, System };
+
 // The example address of a network camera on the local network.
 inline constexpr const char *kDefaultCameraAddress = "http://192.168.0.100:80/";
 
@@ -149,6 +152,8 @@ struct StationSettings {
     bool recordCaptureVideo = false;
     bool rebootOncePending = false;
     bool windowNormal = true; // else maximized
+    // Read at start-up only: a change applies at the next start.
+    LanguageChoice language = LanguageChoice::German;
 
     // The index read from the file until the first activation applies it to
     // the device list; from then on the list's selection (-1 for none).

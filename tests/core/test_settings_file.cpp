@@ -61,6 +61,7 @@ StationSettings everyKeyChanged()
     s.rebootOncePending = true;
     s.http = {u"/srv/bilder/"_s, u"8080"_s, true, true, true, u"gast"_s, false};
     s.windowNormal = false;
+    s.language = LanguageChoice::English;
     return s;
 }
 
@@ -74,7 +75,7 @@ const QByteArray kEveryKeyChangedFile =
     "[Picture]\r\nDirectory=/srv/bilder\r\n"
     "[Mask]\r\nValue=17\r\nInuse=1\r\n"
     "[Zeit]\r\nSecMin=1\r\nWert=30\r\nLimit=1\r\nMotion=1\r\nMotiontoleranz=2,5\r\n"
-    "[Program]\r\nHide=0\r\n"
+    "[Program]\r\nHide=0\r\nLanguage=en\r\n"
     "[Video]\r\nAVI=1\r\nGer\xE4t=1\r\nFormat=3\r\nSize=0\r\nCodec=2\r\nminSize=9\r\nFrames=25\r\n"
     "[Kamera]\r\nAddr=http://10.0.0.7:8080/video\r\n"
     "[Text]\r\nText=\"Wetterstation S\xFC"
@@ -122,6 +123,7 @@ TEST(SettingsFile, MissingFileGivesEveryDefault)
     EXPECT_EQ(s.interval.value, 5);
     EXPECT_TRUE(s.interval.hideWhileCapturing);
     EXPECT_TRUE(s.windowNormal);
+    EXPECT_EQ(s.language, LanguageChoice::German);
     EXPECT_EQ(s.schedule.from, QTime(7, 0, 0));
     EXPECT_EQ(s.schedule.to, QTime(19, 0, 0));
     EXPECT_EQ(s.toolbarStyle, 4);

@@ -88,9 +88,10 @@ TEST_F(PackageTest, ControlFieldsNameTheVersionAndTheLibrariesFound)
     EXPECT_EQ(field(QStringLiteral("Version")), QStringLiteral(VORLINEX_VERSION));
     EXPECT_EQ(field(QStringLiteral("Architecture")), QString::fromUtf8(architecture.out.trimmed()));
     EXPECT_EQ(field(QStringLiteral("Section")), QStringLiteral("video"));
-    // Found by dpkg-shlibdeps in the program itself: the browser engine it links and the C library.
+    // Found by dpkg-shlibdeps in the program itself: the browser engine it links and the C library;
+    // beside them Qt's own translations, which no library links.
     const QString depends = field(QStringLiteral("Depends"));
-    for (const char *library : {"libqt6webenginewidgets6 (>= ", "libc6 (>= ", "libsystemd0"})
+    for (const char *library : {"libqt6webenginewidgets6 (>= ", "libc6 (>= ", "libsystemd0", "qt6-translations-l10n"})
         EXPECT_TRUE(depends.contains(QLatin1String(library))) << library << " in " << depends.toStdString();
     const QStringList description = field(QStringLiteral("Description")).split(QLatin1Char('\n'));
     ASSERT_GE(description.size(), 3) << "a synopsis and an extended description";

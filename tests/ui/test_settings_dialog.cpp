@@ -317,6 +317,8 @@ TEST_F(SettingsDialogKeysTest, EachControlWritesItsOwnKeyAndNoOther)
     const std::vector<Case> cases = {
         {[](const Controls &c) { c.sourceGroup->button(2)->click(); }, {QStringLiteral("Capture/Gerät=2")}},
         {[](const Controls &c) { c.hideWhileCapturingCheck->toggle(); }, {QStringLiteral("Program/Hide=0")}},
+        {[](const Controls &c) { c.languageCombo->setCurrentIndex(1); }, {QStringLiteral("Program/Language=en")}},
+        {[](const Controls &c) { c.languageCombo->setCurrentIndex(2); }, {QStringLiteral("Program/Language=system")}},
         {[](const Controls &c) { c.timeWindowCheck->toggle(); }, {QStringLiteral("Zeit/Limit=1")}},
         {[](const Controls &c) { c.windowStartEdit->setTime(QTime(6, 30, 0)); }, {QStringLiteral("Time/von=06:30:00")}},
         {[](const Controls &c) { c.windowEndEdit->setTime(QTime(20, 15, 5)); }, {QStringLiteral("Time/bis=20:15:05")}},
@@ -371,6 +373,21 @@ TEST_F(SettingsDialogKeysTest, EachControlWritesItsOwnKeyAndNoOther)
         const QByteArray before = written(QStringLiteral("before.ini"));
         c.change(ui);
         EXPECT_EQ(changedKeys(before, written(QStringLiteral("after.ini"))), c.keys);
+    }
+}
+
+// The stored language as the dialog shows it, under the names a person reads.
+TEST_F(SettingsDialogKeysTest, LanguageListShowsTheStoredChoice)
+{
+    const std::pair<LanguageChoice, const char *> cases[] = {{LanguageChoice::German, "Deutsch"},
+                                                             {LanguageChoice::English, "English"},
+                                                             {LanguageChoice::System, "Systemsprache"}};
+    for (const auto &[choice, shown] : cases) {
+        SCOPED_TRACE(shown);
+        settings.language = choice;
+        dialog.loadFromSettings();
+        EXPECT_EQ(ui.languageCombo->currentText(), QString::fromUtf8(shown));
+        EXPECT_EQ(settings.language, choice);
     }
 }
 

@@ -1,0 +1,391 @@
+// The translated windows in both languages, built as the program builds them
+// after its start-up has installed the translations: in English no text of
+// the catalogue's German is left, in German every text is the one the code
+// holds, and in neither is a text cut. Qt's own buttons follow the language.
+
+#include "app/station.h"
+#include "app/station_window.h"
+#include "gui/capture_toolbar.h"
+#include "gui/eliding_label.h"
+#include "gui/ftp_window.h"
+#include "gui/http_server_window.h"
+#include "gui/interface_translations.h"
+#include "gui/picture_browser.h"
+#include "gui/settings_dialog.h"
+#include "gui/text_toolbar.h"
+#include "http/http_server_control.h"
+#include "support/qt_printing.h"
+#include "support/recording_ports.h"
+#include "support/recording_power_actions.h"
+#include "support/temp_station.h"
+#include "support/wait_until.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <QXmlStreamReader>
+
+#include <algorithm>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <set>
+
+using namespace vorlinex;
+
+namespace {
+
+// An element's text, with the control characters the catalogue writes as <byte value="xd"/>.
+QString textOf(QXmlStreamReader &xml)
+{
+    QString text;
+    for (int depth = 1; depth > 0 && !xml.atEnd();) {
+        xml.readNext();
+        if (xml.isCharacters())
+            text += xml.text();
+        else if (xml.isStartElement() && xml.name() == u"byte")
+            text += QChar(xml.attributes().value(QStringLiteral("value")).mid(1).toUShort(nullptr, 16));
+        depth += xml.isStartElement() ? 1 : xml.isEndElement() ? -1 : 0;
+    }
+    return text;
+}
+
+// The catalogue's German texts that have an English text of their own.
+std::set<QString> germanOnlyTexts()
+{
+    QFile file(QStringLiteral(VORLINEX_CATALOGUE));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << VORLINEX_CATALOGUE;
+    QXmlStreamReader xml(&file);
+    std::set<QString> german;
+    QString source;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == u"source")
+            source = textOf(xml);
+        else if (xml.name() == u"translation")
+            if (const QString english = textOf(xml); english != source)
+                german.insert(source);
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    return german;
+}
+
+// One text a person can see or point at, and where it stands.
+struct ShownText {
+    QString where;
+    QString text;
+    bool operator<(const ShownText &other) const { return std::tie(where, text) < std::tie(other.where, other.text); }
+    bool operator==(const ShownText &other) const = default;
+};
+
+void PrintTo(const ShownText &shown, std::ostream *out)
+{
+    *out << shown.where.toStdString() << ": \"" << shown.text.toStdString() << '"';
+}
+
+QString nameOf(const QWidget *widget)
+{
+    return QString::fromLatin1(widget->metaObject()->className()) + u'#' + widget->objectName();
+}
+
+// The window and every widget in it that shows: titles, labels, button and
+// item texts, tooltips and placeholders, in the order of the widget tree.
+std::vector<ShownText> shownTexts(const QWidget &window)
+{
+    std::vector<ShownText> shown{{QStringLiteral("window title"), window.windowTitle()}};
+    QList<QWidget *> widgets = window.findChildren<QWidget *>();
+    widgets.prepend(const_cast<QWidget *>(&window));
+    for (const QWidget *widget : widgets) {
+        if (!widget->isVisibleTo(&window) && widget != &window)
+            continue;
+        const QString where = nameOf(widget);
+        const auto add = [&](const QString &text) {
+            if (!text.isEmpty())
+                shown.push_back({where, text});
+        };
+        add(widget->toolTip());
+        if (const auto *label = qobject_cast<const QLabel *>(widget))
+            add(label->text());
+        else if (const auto *button = qobject_cast<const QAbstractButton *>(widget))
+            add(button->text());
+        else if (const auto *group = qobject_cast<const QGroupBox *>(widget))
+            add(group->title());
+        else if (const auto *edit = qobject_cast<const QLineEdit *>(widget))
+            add(edit->placeholderText());
+        else if (const auto *list = qobject_cast<const QComboBox *>(widget))
+            for (int i = 0; i < list->count(); ++i)
+                add(list->itemText(i));
+        else if (const auto *bar = qobject_cast<const QMenuBar *>(widget))
+            for (const QAction *menu : bar->actions()) {
+                add(menu->text());
+                if (menu->menu())
+                    for (const QAction *item : menu->menu()->actions())
+                        add(item->text());
+            }
+        else if (const auto *tabs = qobject_cast<const QTabBar *>(widget))
+            for (int i = 0; i < tabs->count(); ++i)
+                add(tabs->tabText(i));
+    }
+    return shown;
+}
+
+// Labels and buttons whose text does not fit the room the layout gave them,
+// unless they end in "…" and carry the whole text as their tooltip.
+QStringList cutTexts(const QWidget &window)
+{
+    QStringList cut;
+    for (const QWidget *widget : window.findChildren<QWidget *>()) {
+        if (!widget->isVisibleTo(&window))
+            continue;
+        const auto *label = qobject_cast<const QLabel *>(widget);
+        const auto *button = qobject_cast<const QAbstractButton *>(widget);
+        if (!label && !button)
+            continue;
+        const QString text = label ? label->text() : button->text();
+        if (text.isEmpty())
+            continue;
+        if (const auto *eliding = qobject_cast<const ElidingLabel *>(widget);
+            eliding && (eliding->text() == eliding->fullText() || eliding->toolTip() == eliding->fullText()))
+            continue;
+        const QSize needed = widget->sizeHint();
+        if (widget->width() < needed.width() || widget->height() < needed.height())
+            cut << QStringLiteral("%1 \"%2\": %3x%4 of %5x%6")
+                       .arg(nameOf(widget), text)
+                       .arg(widget->width())
+                       .arg(widget->height())
+                       .arg(needed.width())
+                       .arg(needed.height());
+    }
+    return cut;
+}
+
+// Runs `look` on each page of the window's tabs in turn, or once where it has none.
+void onEveryPage(QWidget &window, const std::function<void()> &look)
+{
+    const QList<QTabWidget *> tabs = window.findChildren<QTabWidget *>();
+    if (tabs.isEmpty()) {
+        look();
+        return;
+    }
+    for (QTabWidget *pages : tabs)
+        for (int i = 0; i < pages->count(); ++i) {
+            pages->setCurrentIndex(i);
+            QApplication::processEvents();
+            look();
+        }
+}
+
+// A window and what keeps it alive.
+struct MadeWindow {
+    std::shared_ptr<void> owner;
+    QWidget *window = nullptr;
+};
+
+template <typename Window>
+MadeWindow own(std::shared_ptr<Window> window)
+{
+    return {window, window.get()};
+}
+
+// One window as the program makes it, in the language installed when it is built.
+struct WindowCase {
+    const char *name;
+    std::function<MadeWindow()> make;
+    // Spot checks that tell a missing translation from a wrong one.
+    std::vector<std::tuple<std::function<QString(QWidget &)>, QString, QString>> texts; // text, German, English
+};
+
+class WindowLanguagesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // No secret store: the FTP window works without one.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vorlinex-bus");
+        // The main window opens a blank page and stays in view.
+        QDir::setCurrent(station.path());
+        station.write(QStringLiteral("vorlinex.ini"), "[Kamera]\r\nAddr=about:blank\r\n[Program]\r\nHide=0\r\n");
+        running = std::make_unique<Station>(station.programPath(), QStringList{}, power, clock);
+        http.port = QStringLiteral("0");
+        http.root = station.programPath();
+    }
+
+    std::vector<WindowCase> windows()
+    {
+        const auto ftpUi = [](QWidget &w) -> const FtpWindow::Controls & {
+            return static_cast<FtpWindow &>(w).controls();
+        };
+        const auto httpUi = [](QWidget &w) -> const HttpServerWindow::Controls & {
+            return static_cast<HttpServerWindow &>(w).controls();
+        };
+        const auto settingsUi = [](QWidget &w) -> const SettingsDialog::Controls & {
+            return static_cast<SettingsDialog &>(w).controls();
+        };
+        const auto browserUi = [](QWidget &w) -> const PictureBrowser::Controls & {
+            return static_cast<PictureBrowser &>(w).controls();
+        };
+        const auto mainUi = [](QWidget &w) -> const MainWindow::Controls & {
+            return static_cast<MainWindow &>(w).controls();
+        };
+        return {
+            {"FTP window",
+             [this] {
+                 return own(
+                     std::make_shared<FtpWindow>(running->ftpSettings(), running->ftpStore(), running->ftpJob()));
+             },
+             {{[](QWidget &w) { return w.windowTitle(); }, "FTP-Transfer", "FTP Transfer"},
+              {[=](QWidget &w) { return ftpUi(w).passiveModeCheck->text(); }, "passiv Mode", "Passive mode"},
+              {[=](QWidget &w) { return ftpUi(w).clearButton->toolTip(); }, "Error Logs löschen",
+               "Clears the error logs"},
+              {[=](QWidget &w) { return ftpUi(w).keepPasswordCheck->toolTip(); },
+               "Password speichern,\nwichtig bei Autostart.", "Stores the password,\nneeded for an automatic start."}}},
+            {"HTTP server window",
+             [this] {
+                 return own(
+                     std::make_shared<HttpServerWindow>(http, httpControl, station.programPath(), ports.stationStatus));
+             },
+             {{[=](QWidget &w) { return httpUi(w).liveStreamCheck->text(); }, "Live-Stream erlauben",
+               "Allow live stream"},
+              {[=](QWidget &w) { return httpUi(w).activeCheck->toolTip(); }, "Http-Server sofort aktivieren",
+               "Activates the HTTP server now"},
+              {[=](QWidget &w) { return httpUi(w).okButton->toolTip(); },
+               "Einstellungen übernehmen und\nFenster schließen.", "Applies the settings and\ncloses the window."}}},
+            {"Settings dialog",
+             [this] {
+                 return own(std::make_shared<SettingsDialog>(
+                     running->settings(), [] {}, [](const QString &) {}));
+             },
+             {{[](QWidget &w) { return w.windowTitle(); }, "Einstellungen", "Settings"},
+              {[=](QWidget &w) { return settingsUi(w).motionCheck->text(); }, "mit Bewegungssteuerung",
+               "With motion control"},
+              {[=](QWidget &w) { return settingsUi(w).rebootMinutesSpin->toolTip(); },
+               "Der autom. Reboot erfolgt\nnach ??? Minuten ", "The automatic reboot\ncomes after ??? minutes"},
+              {[=](QWidget &w) { return settingsUi(w).languageCombo->itemText(0); }, "Deutsch", "Deutsch"},
+              {[=](QWidget &w) { return settingsUi(w).languageCombo->itemText(2); }, "Systemsprache",
+               "System language"}}},
+            {"picture browser",
+             [this] { return own(std::make_shared<PictureBrowser>(pictureFolder)); },
+             {{[=](QWidget &w) { return browserUi(w).deleteAction->text(); }, "&Löschen", "&Delete"},
+              {[=](QWidget &w) { return browserUi(w).fileMenu->title(); }, "&File", "&File"}}},
+            // The main window as the program starts it, its other windows made; its tool bars are translated.
+            {"main window",
+             [this] {
+                 auto made = std::make_shared<StationWindow>(station.programPath(), QStringList{}, power, clock);
+                 made->window.setMessagePresenter([](const QString &) {});
+                 made->createOtherWindows();
+                 return MadeWindow{made, &made->window};
+             },
+             {{[=](QWidget &w) { return mainUi(w).captureToolbar->controls().settingsButton->text(); }, "Einstellungen",
+               "Settings"},
+              {[=](QWidget &w) { return mainUi(w).captureToolbar->controls().captureButton->toolTip(); },
+               "Capture starten / beenden", "Starts / ends capturing"},
+              {[=](QWidget &w) { return mainUi(w).textToolbar->controls().boldButton->text(); }, "F", "B"}}},
+        };
+    }
+
+    // The window built and shown at its default size under the given language.
+    static MadeWindow shown(const WindowCase &window)
+    {
+        MadeWindow made = window.make();
+        made.window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(made.window));
+        return made;
+    }
+
+    test::TempStation station;
+    test::RecordingPowerActions power;
+    SystemClock clock;
+    std::unique_ptr<Station> running;
+    QString pictureFolder = station.path();
+    HttpSettings http;
+    test::RecordingPorts ports;
+    HttpServerControl httpControl{http, station.programPath(), clock};
+};
+
+TEST_F(WindowLanguagesTest, EnglishLeavesNoGermanAndCutsNothing)
+{
+    const std::set<QString> german = germanOnlyTexts();
+    ASSERT_GT(german.size(), 40u) << "the catalogue was not read";
+    const InterfaceTranslations english(InterfaceLanguage::English);
+    for (const WindowCase &window : windows()) {
+        SCOPED_TRACE(window.name);
+        const MadeWindow made = shown(window);
+        QWidget &w = *made.window;
+        for (const auto &[text, germanText, englishText] : window.texts)
+            EXPECT_EQ(text(w), englishText);
+        onEveryPage(w, [&] {
+            for (const ShownText &item : shownTexts(w))
+                EXPECT_FALSE(german.contains(item.text)) << item.where.toStdString() << ": " << item.text.toStdString();
+            EXPECT_EQ(cutTexts(w), QStringList{});
+        });
+    }
+}
+
+TEST_F(WindowLanguagesTest, GermanIsTheCodesOwnTextAndCutsNothing)
+{
+    for (const WindowCase &window : windows()) {
+        SCOPED_TRACE(window.name);
+        std::vector<ShownText> untranslated;
+        {
+            const MadeWindow made = shown(window);
+            onEveryPage(*made.window,
+                        [&] { std::ranges::copy(shownTexts(*made.window), std::back_inserter(untranslated)); });
+        }
+        const InterfaceTranslations translations(InterfaceLanguage::German);
+        const MadeWindow made = shown(window);
+        QWidget &w = *made.window;
+        for (const auto &[text, germanText, englishText] : window.texts)
+            EXPECT_EQ(text(w), germanText);
+        std::vector<ShownText> german;
+        onEveryPage(w, [&] {
+            std::ranges::copy(shownTexts(w), std::back_inserter(german));
+            EXPECT_EQ(cutTexts(w), QStringList{});
+        });
+        EXPECT_EQ(german, untranslated);
+    }
+}
+
+// Qt's own buttons, as under the delete question: in the interface's language.
+TEST(QtTexts, StandardButtonsFollowTheLanguage)
+{
+    struct Case {
+        InterfaceLanguage language;
+        const char *yes;
+        const char *no;
+        const char *cancel;
+    };
+    const Case cases[] = {
+        {InterfaceLanguage::German, "&Ja", "&Nein", "Abbrechen"},
+        {InterfaceLanguage::English, "&Yes", "&No", "Cancel"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.yes);
+        const InterfaceTranslations translations(c.language);
+        EXPECT_TRUE(translations.qtTextsInLanguage());
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Vorlinex"), QStringLiteral("?"),
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        EXPECT_EQ(box.button(QMessageBox::Yes)->text(), QString::fromUtf8(c.yes));
+        EXPECT_EQ(box.button(QMessageBox::No)->text(), QString::fromUtf8(c.no));
+        EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), QString::fromUtf8(c.cancel));
+    }
+}
+
+} // namespace

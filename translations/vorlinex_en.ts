@@ -1,0 +1,1116 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="de">
+<context>
+    <name>vorlinex::CaptureToolbar</name>
+    <message>
+        <source>Capture</source>
+        <translation>Capture</translation>
+    </message>
+    <message>
+        <source>Capture starten / beenden</source>
+        <translation>Starts / ends capturing</translation>
+    </message>
+    <message>
+        <source>rot = Bild wird gespeichert,
+grün = Pause,
+gelb = warten auf Zeitlimit,
+grau = kein Capture.</source>
+        <translation>red = picture is being saved,
+green = pause,
+yellow = waiting for the time limit,
+grey = no capture.</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Capture beenden</source>
+        <translation>Ends capturing</translation>
+    </message>
+    <message>
+        <source>Speichern</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Bild jetzt mit Zeitstempel speichern</source>
+        <translation>Saves the picture with a time stamp now</translation>
+    </message>
+    <message>
+        <source>Einpassen</source>
+        <translation>Fit</translation>
+    </message>
+    <message>
+        <source>Bild an das Fenster anpassen</source>
+        <translation>Fits the picture to the window</translation>
+    </message>
+    <message>
+        <source>Vorschau</source>
+        <translation>Preview</translation>
+    </message>
+    <message>
+        <source>Bearbeitetes Bild anzeigen Ein/Aus</source>
+        <translation>Shows the processed picture on/off</translation>
+    </message>
+    <message>
+        <source>Bereich</source>
+        <translation>Region</translation>
+    </message>
+    <message>
+        <source>Bereich für das Bild selektieren</source>
+        <translation>Selects the region for the picture</translation>
+    </message>
+    <message>
+        <source>Maske</source>
+        <translation>Mask</translation>
+    </message>
+    <message>
+        <source>Bereiche maskieren, die verdeckt werden sollen</source>
+        <translation>Masks areas that are to be hidden</translation>
+    </message>
+    <message>
+        <source>Bewegung</source>
+        <translation>Motion</translation>
+    </message>
+    <message>
+        <source>Bereich für die Bewegungssteuerung selektieren</source>
+        <translation>Selects the region for motion control</translation>
+    </message>
+    <message>
+        <source>Motion on</source>
+        <translation>Motion on</translation>
+    </message>
+    <message>
+        <source>Bewegungssteuerung ein/aus</source>
+        <translation>Motion control on/off</translation>
+    </message>
+    <message>
+        <source>Schwelle der Bildänderung in Prozent</source>
+        <translation>Threshold of the picture change in percent</translation>
+    </message>
+    <message>
+        <source>akt. Bildänderungen in %
+im Motionsections Bereich</source>
+        <translation>Current picture change in %
+in the motion region</translation>
+    </message>
+    <message>
+        <source>rot = Video wird aufgenommen,
+gelb= Motion check,
+grün= Pause,
+grau= keine Video Aufnahme</source>
+        <translation>red = video is being recorded,
+yellow = motion check,
+green = pause,
+grey = no video recording</translation>
+    </message>
+    <message>
+        <source>Video on</source>
+        <translation>Video on</translation>
+    </message>
+    <message>
+        <source>AVI-Video zusätzlich aufnehmen</source>
+        <translation>Also records an AVI video</translation>
+    </message>
+    <message>
+        <source>akt. Videolänge in sec.</source>
+        <translation>Current video length in sec.</translation>
+    </message>
+    <message>
+        <source>noch Videoaufnahmezeit nach
+positiven Motioncheck in sec.</source>
+        <translation>Recording time left after
+a positive motion check in sec.</translation>
+    </message>
+    <message>
+        <source>Einstellungen</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Einstellungen öffnen
+Achtung Capture wird beendet !!!</source>
+        <translation>Opens the settings.
+Capturing stops!</translation>
+    </message>
+    <message>
+        <source>FTP</source>
+        <translation>FTP</translation>
+    </message>
+    <message>
+        <source>FTP-Einstellungen</source>
+        <translation>FTP settings</translation>
+    </message>
+    <message>
+        <source>rot    = FTP-Transfer läuft,
+grün = FTP-Transfer möglich,
+gelb = Internet Verbindung nicht geprüft
+grau = kein FTP-Transfer möglich.</source>
+        <translation>red = FTP transfer running,
+green = FTP transfer possible,
+yellow = Internet connection not checked
+grey = no FTP transfer possible.</translation>
+    </message>
+    <message>
+        <source>HTTP</source>
+        <translation>HTTP</translation>
+    </message>
+    <message>
+        <source>HTTP-Server</source>
+        <translation>HTTP server</translation>
+    </message>
+    <message>
+        <source>rot = HTTP-Server Zugriff
+grün = HTTP-Server an
+grau = kein HTTP-Server aus</source>
+        <translation>red = HTTP server request
+green = HTTP server on
+grey = HTTP server off</translation>
+    </message>
+</context>
+<context>
+    <name>vorlinex::FileNameEdit</name>
+    <message>
+        <source>Datei wählen</source>
+        <translation>Choose file</translation>
+    </message>
+</context>
+<context>
+    <name>vorlinex::FtpWindow</name>
+    <message>
+        <source>Host, IP-Adresse oder URL; ein anderer Port als 21 mit &quot;Host:Port&quot;</source>
+        <translation>Host, IP address or URL; a port other than 21 as &quot;host:port&quot;</translation>
+    </message>
+    <message>
+        <source>festlegen des Dateinamens für den Upload</source>
+        <translation>Sets the file name for the upload</translation>
+    </message>
+    <message>
+        <source>festlegen eines 2ten Dateinamens für den Upload</source>
+        <translation>Sets a second file name for the upload</translation>
+    </message>
+    <message>
+        <source>Host,IP oder URL</source>
+        <translation>Host, IP or URL</translation>
+    </message>
+    <message>
+        <source>Username</source>
+        <translation>User name</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>remote Directory</source>
+        <translation>Remote folder</translation>
+    </message>
+    <message>
+        <source>Dateiname1</source>
+        <translation>File name 1</translation>
+    </message>
+    <message>
+        <source>Dateiname2</source>
+        <translation>File name 2</translation>
+    </message>
+    <message>
+        <source>als Thread</source>
+        <translation>As thread</translation>
+    </message>
+    <message>
+        <source>Check Internet</source>
+        <translation>Check Internet</translation>
+    </message>
+    <message>
+        <source>Prüfung ob Internetverbindung 
+vorhanden ist, Anzeige mit LED !</source>
+        <translation>Checks whether there is an Internet
+connection, shown by the lamp.</translation>
+    </message>
+    <message>
+        <source>Password On</source>
+        <translation>Keep password</translation>
+    </message>
+    <message>
+        <source>Password speichern,
+wichtig bei Autostart.</source>
+        <translation>Stores the password,
+needed for an automatic start.</translation>
+    </message>
+    <message>
+        <source>auto Quit</source>
+        <translation>Auto quit</translation>
+    </message>
+    <message>
+        <source>Nach jedem FTP-Transfer wieder abmelden.</source>
+        <translation>Logs out after every FTP transfer.</translation>
+    </message>
+    <message>
+        <source>passiv Mode</source>
+        <translation>Passive mode</translation>
+    </message>
+    <message>
+        <source>FTP im passiv Mode ausführen</source>
+        <translation>Uses FTP in passive mode</translation>
+    </message>
+    <message>
+        <source>Last Error load</source>
+        <translation>Load last errors</translation>
+    </message>
+    <message>
+        <source>Letzte Error Liste bei Programmstart laden.</source>
+        <translation>Loads the last error list at start.</translation>
+    </message>
+    <message>
+        <source>Upload last Pic.</source>
+        <translation>Upload last pic.</translation>
+    </message>
+    <message>
+        <source>Upload bei letztes Bild Upload ausführen.</source>
+        <translation>Uploads when the last picture is uploaded.</translation>
+    </message>
+    <message>
+        <source>autom. Upload</source>
+        <translation>Auto upload</translation>
+    </message>
+    <message>
+        <source>Nach jedem aufgenommenen Bild automatisch per FTP hochladen.</source>
+        <translation>Uploads every captured picture by FTP.</translation>
+    </message>
+    <message>
+        <source>FTP-Error Liste</source>
+        <translation>FTP error list</translation>
+    </message>
+    <message>
+        <source>Upload</source>
+        <translation>Upload</translation>
+    </message>
+    <message>
+        <source>Upload jetzt einmal durchführen</source>
+        <translation>Uploads once now</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>Error Logs löschen</source>
+        <translation>Clears the error logs</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Einstellungen übernehmen</source>
+        <translation>Applies the settings</translation>
+    </message>
+    <message>
+        <source>Das Passwort wird nicht gespeichert: ohne Passwort finden keine automatischen Uploads statt.</source>
+        <translation>The password is not stored: without a password there are no automatic uploads.</translation>
+    </message>
+    <message>
+        <source>FTP-Error Liste jetzt löschen ?</source>
+        <translation>Clear the FTP error list now?</translation>
+    </message>
+    <message>
+        <source>FTP-Transfer</source>
+        <translation>FTP Transfer</translation>
+    </message>
+    <message>
+        <source>FTP mit TLS (explizit)</source>
+        <translation>FTP with TLS (explicit)</translation>
+    </message>
+    <message>
+        <source>Übertragung unverschlüsselt oder verschlüsselt</source>
+        <translation>Transfer unencrypted or encrypted</translation>
+    </message>
+    <message>
+        <source>Protokoll</source>
+        <translation>Protocol</translation>
+    </message>
+    <message>
+        <source>Das Zertifikat des Servers ist nicht von einer bekannten Stelle bestätigt.</source>
+        <translation>The server&apos;s certificate is not confirmed by a known authority.</translation>
+    </message>
+    <message>
+        <source>Das Zertifikat des Servers hat sich geändert.
+Bisher vertraut: SHA-256 %1</source>
+        <translation>The server&apos;s certificate has changed.
+Trusted so far: SHA-256 %1</translation>
+    </message>
+    <message>
+        <source>
+
+SHA-256: %1
+Ausgestellt für: %2
+Gültig von %3 bis %4
+
+Diesem Zertifikat künftig vertrauen?</source>
+        <translation>
+
+SHA-256: %1
+Issued to: %2
+Valid from %3 to %4
+
+Trust this certificate from now on?</translation>
+    </message>
+</context>
+<context>
+    <name>vorlinex::HttpServerWindow</name>
+    <message>
+        <source>&amp;Activate</source>
+        <translation>&amp;Activate</translation>
+    </message>
+    <message>
+        <source>Http-Server sofort aktivieren</source>
+        <translation>Activates the HTTP server now</translation>
+    </message>
+    <message>
+        <source>Activate &amp;by Start</source>
+        <translation>Activate &amp;by Start</translation>
+    </message>
+    <message>
+        <source>Http-Server beim CaptureStart aktivieren</source>
+        <translation>Activates the HTTP server when capture starts</translation>
+    </message>
+    <message>
+        <source>Require authentication</source>
+        <translation>Require authentication</translation>
+    </message>
+    <message>
+        <source>Zugriff nur mit Benutzername und Passwort</source>
+        <translation>Access only with user name and password</translation>
+    </message>
+    <message>
+        <source>Manage user sessions</source>
+        <translation>Manage user sessions</translation>
+    </message>
+    <message>
+        <source>Anzeige der Zugriffe mit Zeit und Dauer im unteren Fenster</source>
+        <translation>Shows the requests with time and duration in the lists below</translation>
+    </message>
+    <message>
+        <source>Visible logs</source>
+        <translation>Visible logs</translation>
+    </message>
+    <message>
+        <source>Anzeige der Zugriffe im unteren Fenster</source>
+        <translation>Shows the requests in the list below</translation>
+    </message>
+    <message>
+        <source>Live-Stream erlauben</source>
+        <translation>Allow live stream</translation>
+    </message>
+    <message>
+        <source>Live-Bilder unter /live.mjpg (laufend) und /live.jpg (einzeln)</source>
+        <translation>Live pictures at /live.mjpg (running) and /live.jpg (single)</translation>
+    </message>
+    <message>
+        <source>Port</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>Root</source>
+        <translation>Root</translation>
+    </message>
+    <message>
+        <source>Index</source>
+        <translation>Index</translation>
+    </message>
+    <message>
+        <source>Username</source>
+        <translation>User name</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>Host</source>
+        <translation>Host</translation>
+    </message>
+    <message>
+        <source>Doppelklick auf Eintrag,
+speichert Daten in Log-File.</source>
+        <translation>Double-click an entry
+to save the log to a file.</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Einstellungen übernehmen und
+Fenster schließen.</source>
+        <translation>Applies the settings and
+closes the window.</translation>
+    </message>
+    <message>
+        <source>Logfile wird in %1HttpLogs.txt gespeichert !</source>
+        <translation>The log is saved in %1HttpLogs.txt.</translation>
+    </message>
+    <message>
+        <source>HTML-Files (*.htm *html)</source>
+        <translation>HTML files (*.htm *html)</translation>
+    </message>
+</context>
+<context>
+    <name>vorlinex::MainWindow</name>
+    <message>
+        <source>Capture beenden</source>
+        <translation>End capture</translation>
+    </message>
+    <message>
+        <source>Durchschnitt Framerate
+Frames/sec</source>
+        <translation>Average frame rate
+frames/sec</translation>
+    </message>
+</context>
+<context>
+    <name>vorlinex::PictureBrowser</name>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;File</translation>
+    </message>
+    <message>
+        <source>&amp;Verzeichnis</source>
+        <translation>&amp;Folder</translation>
+    </message>
+    <message>
+        <source>&amp;Print...</source>
+        <translation>&amp;Print...</translation>
+    </message>
+    <message>
+        <source>&amp;Löschen</source>
+        <translation>&amp;Delete</translation>
+    </message>
+    <message>
+        <source>&amp;Exit</source>
+        <translation>&amp;Exit</translation>
+    </message>
+    <message>
+        <source>Alle selektierten Bilder löschen ?</source>
+        <translation>Delete all selected pictures?</translation>
+    </message>
+</context>
+<context>
+    <name>vorlinex::SettingsDialog</name>
+    <message>
+        <source>Programm</source>
+        <translation>Program</translation>
+    </message>
+    <message>
+        <source>Sprache</source>
+        <translation>Language</translation>
+    </message>
+    <message>
+        <source>Systemsprache</source>
+        <translation>System language</translation>
+    </message>
+    <message>
+        <source>Die Änderung gilt ab dem nächsten Start.</source>
+        <translation>The change takes effect at the next start.</translation>
+    </message>
+    <message>
+        <source>Einstellungen</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Capture</source>
+        <translation>Capture</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Capturegerät</source>
+        <translation>Capture device</translation>
+    </message>
+    <message>
+        <source>IP-WebCam/Webaddr</source>
+        <translation>IP webcam/web address</translation>
+    </message>
+    <message>
+        <source>Videograbber/TV-Karte</source>
+        <translation>Video grabber/TV card</translation>
+    </message>
+    <message>
+        <source>Desktop</source>
+        <translation>Desktop</translation>
+    </message>
+    <message>
+        <source>Programm  im Hintergrund</source>
+        <translation>Program in background</translation>
+    </message>
+    <message>
+        <source>Programm geht sofort nach dem Start
+in den Hintergrund. Wird nur beim Capture kurz sichtbar.</source>
+        <translation>The program goes into the background
+right after the start. It shows briefly only while capturing.</translation>
+    </message>
+    <message>
+        <source>Capture mit Zeitlimit</source>
+        <translation>Capture with time limit</translation>
+    </message>
+    <message>
+        <source>Zeitlimit für Capture benutzen</source>
+        <translation>Use a time limit for capturing</translation>
+    </message>
+    <message>
+        <source>Zeitlimit    von                 bis</source>
+        <translation>Time limit    from                to</translation>
+    </message>
+    <message>
+        <source>auto Shutdown</source>
+        <translation>Auto shutdown</translation>
+    </message>
+    <message>
+        <source>Rechner wird bei erreichen des Zeitlimits
+automatisch runtergefahren !</source>
+        <translation>The computer shuts down automatically
+when the time limit is reached.</translation>
+    </message>
+    <message>
+        <source>autom. Standby</source>
+        <translation>Auto standby</translation>
+    </message>
+    <message>
+        <source>Rechner wird bei erreichen des Zeitlimits
+auomatisch in Standby versetzt !</source>
+        <translation>The computer goes to standby automatically
+when the time limit is reached.</translation>
+    </message>
+    <message>
+        <source>auto Reboot in --&gt;</source>
+        <translation>Auto reboot in --&gt;</translation>
+    </message>
+    <message>
+        <source>Rechner wird nach den eingestellten Minuten 
+nach Capturestart automatisch neu gebootet !
+Sinnvoll wenn Programm lange läuft und sich
+auf Grund von Problemen manchmal aufhängt.</source>
+        <translation>The computer reboots automatically the set number
+of minutes after capture starts.
+Useful when the program runs for a long time and
+sometimes hangs because of problems.</translation>
+    </message>
+    <message>
+        <source>Der autom. Reboot erfolgt
+nach ??? Minuten </source>
+        <translation>The automatic reboot
+comes after ??? minutes</translation>
+    </message>
+    <message>
+        <source>auto Reboot nach Start</source>
+        <translation>Auto reboot after start</translation>
+    </message>
+    <message>
+        <source>Rechner wird nach dem starten automatisch
+1x rebootet.
+Geht nur wenn der Rechner mit Standby beendet wurde.</source>
+        <translation>The computer reboots once automatically
+after the start.
+Only works when the computer was left in standby.</translation>
+    </message>
+    <message>
+        <source>Min.</source>
+        <translation>Min.</translation>
+    </message>
+    <message>
+        <source>Captureeinstellungen</source>
+        <translation>Capture settings</translation>
+    </message>
+    <message>
+        <source>Bildname</source>
+        <translation>Picture name</translation>
+    </message>
+    <message>
+        <source>festlegen des Speicherortes für das Bild,
+und des Formates z.B.: jpg, bmp, png....
+Diese Datei wird bei jedem Capture überschrieben !</source>
+        <translation>Sets where the picture is saved
+and its format, e.g. jpg, bmp, png...
+This file is replaced on every capture.</translation>
+    </message>
+    <message>
+        <source>Bildname2</source>
+        <translation>Picture name 2</translation>
+    </message>
+    <message>
+        <source>festlegen eines 2ten Speicherortes für das Bild
+und des Formates z.B.: jpg, bmp, png....
+Diese Datei erhält einen zus. Datum und 
+Zeitstempel, Bsp.: &quot;Name130311_123208.jpg&quot;</source>
+        <translation>Sets a second place for the picture
+and its format, e.g. jpg, bmp, png...
+This file gets a date and time stamp
+added, e.g. &quot;Name130311_123208.jpg&quot;</translation>
+    </message>
+    <message>
+        <source>zus. Datei mit Zeitanhang</source>
+        <translation>Extra file with time stamp</translation>
+    </message>
+    <message>
+        <source>erzeugt zus. JPG-Datei mit Zeitstempel z.B.: Test2305228134811.jpg
+diese Dateien werden nicht überschrieben !</source>
+        <translation>Writes an extra JPG file with a time stamp, e.g. Test2305228134811.jpg
+These files are never replaced.</translation>
+    </message>
+    <message>
+        <source>Dateizähler</source>
+        <translation>File counter</translation>
+    </message>
+    <message>
+        <source>hängt an jede Datei eine Zeitstempel z.B.: Test2305228134811.jpg</source>
+        <translation>Adds a time stamp to every file, e.g. Test2305228134811.jpg</translation>
+    </message>
+    <message>
+        <source>Capture Intervall
+in Sekunden/Minuten</source>
+        <translation>Capture interval
+in seconds/minutes</translation>
+    </message>
+    <message>
+        <source>Sec/Min</source>
+        <translation>Sec/Min</translation>
+    </message>
+    <message>
+        <source>Capture Intervall in,
+selektiert = Sec. / unselektiert = Min. </source>
+        <translation>Capture interval in:
+checked = sec. / unchecked = min.</translation>
+    </message>
+    <message>
+        <source>JPG-Bild Qualität, 
+1=min ..100=best</source>
+        <translation>JPG picture quality,
+1 = lowest .. 100 = best</translation>
+    </message>
+    <message>
+        <source>zus. als CaptureVideo aufzeichnen.</source>
+        <translation>Also record as capture video.</translation>
+    </message>
+    <message>
+        <source>erzeugt zus. VideoDatei mit Zeitstempel z.B.: Test2305228134811.avi
+diese Dateien werden nicht überschrieben, und bei jeden
+Capture Start neu angelegt.</source>
+        <translation>Writes an extra video file with a time stamp, e.g. Test2305228134811.avi
+These files are never replaced; a new one is made
+at every capture start.</translation>
+    </message>
+    <message>
+        <source>CapVideo </source>
+        <translation>Cap. video </translation>
+    </message>
+    <message>
+        <source>festlegen eines 2ten Speicherortes für das Bild
+und des Formates z.B.: jpg, bmp, png....
+Diese Datei wird bei jedem Capture überschrieben !</source>
+        <translation>Sets a second place for the picture
+and its format, e.g. jpg, bmp, png...
+This file is replaced on every capture.</translation>
+    </message>
+    <message>
+        <source>Cap. Intervall  </source>
+        <translation>Cap. interval  </translation>
+    </message>
+    <message>
+        <source>Qualität</source>
+        <translation>Quality</translation>
+    </message>
+    <message>
+        <source>Bildeinstellungen</source>
+        <translation>Picture settings</translation>
+    </message>
+    <message>
+        <source>Picture schärfen</source>
+        <translation>Sharpen picture</translation>
+    </message>
+    <message>
+        <source>schärft das Bild etwas</source>
+        <translation>Sharpens the picture a little</translation>
+    </message>
+    <message>
+        <source>stärke der Schärfung</source>
+        <translation>Strength of the sharpening</translation>
+    </message>
+    <message>
+        <source>weicher Rand Farbe</source>
+        <translation>Soft frame colour</translation>
+    </message>
+    <message>
+        <source>erzeugt einen weichen Rand</source>
+        <translation>Draws a soft frame</translation>
+    </message>
+    <message>
+        <source>Farbe für weichen Rand</source>
+        <translation>Colour of the soft frame</translation>
+    </message>
+    <message>
+        <source>Automatic</source>
+        <translation>Automatic</translation>
+    </message>
+    <message>
+        <source>More Colors...</source>
+        <translation>More Colors...</translation>
+    </message>
+    <message>
+        <source>Breite des weichen Randes</source>
+        <translation>Width of the soft frame</translation>
+    </message>
+    <message>
+        <source>In/Out</source>
+        <translation>In/Out</translation>
+    </message>
+    <message>
+        <source>weicher Rand,
+selektiert = nach innen, unselektiert = nach aussen</source>
+        <translation>Soft frame,
+checked = inwards, unchecked = outwards</translation>
+    </message>
+    <message>
+        <source>Horizontaler Versatz nach links...rechts 
+des weichen Randes -100...100</source>
+        <translation>Horizontal offset left...right
+of the soft frame -100...100</translation>
+    </message>
+    <message>
+        <source>Vertikaler Versatz nach oben...unten
+des weichen Randes -100...100</source>
+        <translation>Vertical offset up...down
+of the soft frame -100...100</translation>
+    </message>
+    <message>
+        <source>Bild unscharf maskieren </source>
+        <translation>Blur picture mask </translation>
+    </message>
+    <message>
+        <source>Bild maskieren dadurch können Bereiche
+unsichtbar gemacht werden z.B. in sensiblen Bereichen</source>
+        <translation>Masks the picture so that areas can be
+made invisible, e.g. private areas</translation>
+    </message>
+    <message>
+        <source>Stärke der Unschärfe bei der Maske</source>
+        <translation>Strength of the mask blur</translation>
+    </message>
+    <message>
+        <source>Stärke der weichen Kante 
+bei der Maske</source>
+        <translation>Strength of the mask&apos;s soft edge</translation>
+    </message>
+    <message>
+        <source>Picture Gamma korr.</source>
+        <translation>Gamma correction</translation>
+    </message>
+    <message>
+        <source>Helligkeit optimieren 1 = keine Änderung
+&lt;1 = Bild dunkler,  &gt;1 = Bild heller</source>
+        <translation>Adjusts the brightness: 1 = no change
+&lt;1 = darker picture,  &gt;1 = brighter picture</translation>
+    </message>
+    <message>
+        <source>Gamma Faktor, &lt; 1 Mitteltöne dunkler
+&gt; 1 Mitteltöne heller</source>
+        <translation>Gamma factor, &lt; 1 darker midtones
+&gt; 1 brighter midtones</translation>
+    </message>
+    <message>
+        <source>autom. weiß Balance</source>
+        <translation>Auto white balance</translation>
+    </message>
+    <message>
+        <source>autom. Weissabgleich
+Helligkeit wird optimiert</source>
+        <translation>Automatic white balance,
+the brightness is adjusted</translation>
+    </message>
+    <message>
+        <source>Text zweizeilig</source>
+        <translation>Text in two lines</translation>
+    </message>
+    <message>
+        <source>Datum wird unter den Text
+in eine zweite Zeile geschrieben</source>
+        <translation>The date is written below the text
+in a second line</translation>
+    </message>
+    <message>
+        <source>Faktor   </source>
+        <translation>Factor   </translation>
+    </message>
+    <message>
+        <source>Randbreite </source>
+        <translation>Frame width </translation>
+    </message>
+    <message>
+        <source>Versatz  X=</source>
+        <translation>Offset  X=</translation>
+    </message>
+    <message>
+        <source>Y=</source>
+        <translation>Y=</translation>
+    </message>
+    <message>
+        <source>Stärke der Unschärfe</source>
+        <translation>Blur strength</translation>
+    </message>
+    <message>
+        <source>Stärke weiche Kante</source>
+        <translation>Soft edge strength</translation>
+    </message>
+    <message>
+        <source>Videoeinstellung</source>
+        <translation>Video settings</translation>
+    </message>
+    <message>
+        <source>Für .mp4 und .mkv wird H.264 geschrieben; die Kompressor-Wahl gilt nur für AVI.</source>
+        <translation>For .mp4 and .mkv H.264 is written; the compressor choice applies to AVI only.</translation>
+    </message>
+    <message>
+        <source>Config</source>
+        <translation>Config</translation>
+    </message>
+    <message>
+        <source>bei ausgewähltem Codec
+Einstellungen ändern </source>
+        <translation>Changes the settings
+of the chosen codec</translation>
+    </message>
+    <message>
+        <source>Video Dialog</source>
+        <translation>Video Dialog</translation>
+    </message>
+    <message>
+        <source>Video Format</source>
+        <translation>Video Format</translation>
+    </message>
+    <message>
+        <source>Video In/Out</source>
+        <translation>Video In/Out</translation>
+    </message>
+    <message>
+        <source>Videoname</source>
+        <translation>Video name</translation>
+    </message>
+    <message>
+        <source>festlegen des Speicherortes und Namen für
+das AVI-Video</source>
+        <translation>Sets where the AVI video is saved
+and its name</translation>
+    </message>
+    <message>
+        <source>zus. als AVI-Video aufzeichnen</source>
+        <translation>Also record as AVI video</translation>
+    </message>
+    <message>
+        <source>Nach Capturestart zus. auch als AVI-Video aufzeichnen,
+nur über Videokarte.</source>
+        <translation>After capture starts, also record an AVI video,
+video devices only.</translation>
+    </message>
+    <message>
+        <source>Max. länge der einzelnen Videoclips in min.
+0 = Dauervideo !</source>
+        <translation>Longest length of each video clip in min.
+0 = one continuous video</translation>
+    </message>
+    <message>
+        <source>Anzahl der Frames je Bild, Video testen !
+da manchmal der Film zu schnell abläuft, 3..5 ist meist OK </source>
+        <translation>Frames per picture; test the video,
+as it sometimes plays too fast. 3..5 is mostly fine.</translation>
+    </message>
+    <message>
+        <source>mit Datum und Zeit</source>
+        <translation>With date and time</translation>
+    </message>
+    <message>
+        <source>Datum/Zeit als Text ins Video einblenden</source>
+        <translation>Shows date and time as text in the video</translation>
+    </message>
+    <message>
+        <source>mit Bewegungssteuerung</source>
+        <translation>With motion control</translation>
+    </message>
+    <message>
+        <source>Capture nur bei Bewegung ausführen</source>
+        <translation>Captures only when something moves</translation>
+    </message>
+    <message>
+        <source>Ansprechschwelle für AVI Aufzeichnung einstellen, 0 = immer aufzeichnen, 
+1 = 1% Aufzeichnung bei geringer ... 90% bei großen Änderungen</source>
+        <translation>Sets the threshold for AVI recording, 0 = always record,
+1 = 1% records on small ... 90% on large changes</translation>
+    </message>
+    <message>
+        <source>mindest Speicherlänge nach Bewegung in sec.</source>
+        <translation>Shortest recording after motion in sec.</translation>
+    </message>
+    <message>
+        <source>Video Gerät</source>
+        <translation>Video device</translation>
+    </message>
+    <message>
+        <source>Formats</source>
+        <translation>Formats</translation>
+    </message>
+    <message>
+        <source>Video Eingang</source>
+        <translation>Video input</translation>
+    </message>
+    <message>
+        <source>Codec</source>
+        <translation>Codec</translation>
+    </message>
+    <message>
+        <source>Videolänge (Min.)</source>
+        <translation>Video length (min.)</translation>
+    </message>
+    <message>
+        <source>Frames</source>
+        <translation>Frames</translation>
+    </message>
+    <message>
+        <source>Empfindlichkeit</source>
+        <translation>Sensitivity</translation>
+    </message>
+    <message>
+        <source>Länge (Sec.)</source>
+        <translation>Length (sec.)</translation>
+    </message>
+    <message>
+        <source>capture Intervall<byte value="xd"/>in Sekunden</source>
+        <translation>Capture interval<byte value="xd"/>in seconds</translation>
+    </message>
+    <message>
+        <source>capture Intervall<byte value="xd"/>in Minuten</source>
+        <translation>Capture interval<byte value="xd"/>in minutes</translation>
+    </message>
+</context>
+<context>
+    <name>vorlinex::TextToolbar</name>
+    <message>
+        <source>Text</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>Bildtext: </source>
+        <translation>Picture text: </translation>
+    </message>
+    <message>
+        <source>Text vor Datum und Uhrzeit im Bild</source>
+        <translation>Text before date and time in the picture</translation>
+    </message>
+    <message>
+        <source>Schriftart</source>
+        <translation>Font</translation>
+    </message>
+    <message>
+        <source>Schriftgröße</source>
+        <translation>Font size</translation>
+    </message>
+    <message>
+        <source>F</source>
+        <translation>B</translation>
+    </message>
+    <message>
+        <source>fett</source>
+        <translation>bold</translation>
+    </message>
+    <message>
+        <source>K</source>
+        <translation>I</translation>
+    </message>
+    <message>
+        <source>kursiv</source>
+        <translation>italic</translation>
+    </message>
+    <message>
+        <source>U</source>
+        <translation>U</translation>
+    </message>
+    <message>
+        <source>unterstrichen</source>
+        <translation>underlined</translation>
+    </message>
+    <message>
+        <source>Textfarbe im Bild</source>
+        <translation>Text colour in the picture</translation>
+    </message>
+    <message>
+        <source>top/down</source>
+        <translation>top/down</translation>
+    </message>
+    <message>
+        <source>Text oben oder unten im Bild</source>
+        <translation>Text at the top or bottom of the picture</translation>
+    </message>
+    <message>
+        <source>Text on</source>
+        <translation>Text on</translation>
+    </message>
+    <message>
+        <source>Text mit Datum und Uhrzeit ins Bild schreiben</source>
+        <translation>Writes the text with date and time into the picture</translation>
+    </message>
+    <message>
+        <source>Automatic</source>
+        <translation>Automatic</translation>
+    </message>
+    <message>
+        <source>More Colors...</source>
+        <translation>More Colors...</translation>
+    </message>
+    <message>
+        <source>More Color</source>
+        <translation>More Color</translation>
+    </message>
+    <message>
+        <source>Textfarbe</source>
+        <translation>Text colour</translation>
+    </message>
+</context>
+<context>
+    <name>vorlinex::WebToolbar</name>
+    <message>
+        <source>Web</source>
+        <translation>Web</translation>
+    </message>
+    <message>
+        <source>WebCam IP: </source>
+        <translation>WebCam IP: </translation>
+    </message>
+    <message>
+        <source>Adresse der Webseite oder der Netzwerkkamera</source>
+        <translation>Address of the web page or network camera</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>Refresh IP-  oder Web-Adresse</source>
+        <translation>Reloads the IP or web address</translation>
+    </message>
+    <message>
+        <source>Wartezeit vor dem Capture in Sekunden</source>
+        <translation>Waiting time before the capture in seconds</translation>
+    </message>
+    <message>
+        <source>Aussehen der Werkzeugleisten</source>
+        <translation>Look of the tool bars</translation>
+    </message>
+    <message>
+        <source>Bilder</source>
+        <translation>Pictures</translation>
+    </message>
+    <message>
+        <source>Gespeicherte Bilder ansehen</source>
+        <translation>Shows the saved pictures</translation>
+    </message>
+</context>
+</TS>
