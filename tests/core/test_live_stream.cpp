@@ -420,8 +420,11 @@ TEST_F(LiveStreamTest, EachFrameIsEncodedOnceForAllViewersAndNotAtAllWithoutThem
         const int offered = producer.offered() - offeredBefore;
         for (auto &viewer : viewers)
             viewer->finish();
-        // One encode per frame offered (and one for the frame at hand when the first viewer came).
-        EXPECT_LE(encoded, quint64(offered + 1));
+        // One encode per frame offered, and one for the frame at hand when the
+        // first viewer came; the producer counts a frame just after offering
+        // it, so the count may lag the encoder by one more. An encode per
+        // viewer would be three times as many.
+        EXPECT_LE(encoded, quint64(offered + 2));
         EXPECT_GE(encoded, 20U);
         // The same frames reach every viewer as the same bytes.
         const std::vector<QByteArray> first = viewers[0]->parts();
