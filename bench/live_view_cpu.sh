@@ -37,4 +37,4 @@ player_ticks=$(measure "$pid")
 kill -TERM "$pid"
 wait "$pid" || true
 
-awk -v s="$station_ticks" -v p="$player_ticks" 'BEGIN { printf "live_view_cpu_vs_ffplay: %.2f\n", s / p }'
+LC_ALL=C awk -v s="$station_ticks" -v p="$player_ticks" 'BEGIN { printf "live_view_cpu_vs_ffplay: %.2f\n", s / p }'
