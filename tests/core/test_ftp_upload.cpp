@@ -46,15 +46,7 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
     // The commands of interest, in the order the server got them.
-    QStringList commandsAmong(const QStringList &verbs) const
-    {
-        QStringList picked;
-        for (const QString &c : server.commands()) {
-            if (verbs.contains(c.section(u' ', 0, 0)))
-                picked << c;
-        }
-        return picked;
-    }
+    QStringList commandsAmong(const QStringList &verbs) const { return test::commandsAmong(server.commands(), verbs); }
 
     FtpTestServer server;
     vorlinex::test::TempStation station;

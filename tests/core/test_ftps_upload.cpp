@@ -46,15 +46,7 @@ protected:
         QFile f(server.uploadedFile(name));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
-    QStringList commandsAmong(const QStringList &verbs) const
-    {
-        QStringList picked;
-        for (const QString &c : server.commands()) {
-            if (verbs.contains(c.section(u' ', 0, 0)))
-                picked << c;
-        }
-        return picked;
-    }
+    QStringList commandsAmong(const QStringList &verbs) const { return test::commandsAmong(server.commands(), verbs); }
     FtpLogin login(const QString &fingerprint) const
     {
         return {server.address(),

@@ -12,6 +12,17 @@
 
 namespace vorlinex::test {
 
+// The commands a test server got whose verb is one of these, in their order.
+inline QStringList commandsAmong(const QStringList &commands, const QStringList &verbs)
+{
+    QStringList picked;
+    for (const QString &c : commands) {
+        if (verbs.contains(c.section(u' ', 0, 0)))
+            picked << c;
+    }
+    return picked;
+}
+
 // What the job shows around it, as the windows would receive it.
 struct RecordingView {
     explicit RecordingView(FtpUploadJob &job)
