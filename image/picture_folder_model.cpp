@@ -193,7 +193,9 @@ void PictureFolderModel::load(const QString &folder)
     if (remaining == 0)
         emit thumbnailsDone();
     else
-        startWorkers();
+        // Once back in the event loop: a view that says what it shows right
+        // after the load has those rows decoded first, not the list's top.
+        QMetaObject::invokeMethod(this, &PictureFolderModel::startWorkers, Qt::QueuedConnection);
 }
 
 bool PictureFolderModel::known(const QString &key) const

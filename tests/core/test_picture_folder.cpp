@@ -189,8 +189,7 @@ TEST_F(PictureFolderTest, RowsInViewAreDecodedFirst)
     model.prioritize(40, 44);
     ASSERT_TRUE(waitUntil([&] { return allDone(model); }, 20000));
     ASSERT_TRUE(waitUntil([&] { return order.size() == 60; }, 5000));
-    // The one worker may have taken the first row before it learnt what is in view.
-    const QList<int> first = order.mid(0, 6);
+    const QList<int> first = order.mid(0, 5);
     for (int row = 40; row <= 44; ++row)
         EXPECT_TRUE(first.contains(row)) << row;
 }
