@@ -232,6 +232,71 @@ grey = HTTP server off</translation>
     </message>
 </context>
 <context>
+    <name>vorlinex::CommandLine</name>
+    <message>
+        <source>--language braucht de, en oder system</source>
+        <translation>--language needs de, en or system</translation>
+    </message>
+    <message>
+        <source>--language braucht de, en oder system, nicht &apos;%1&apos;</source>
+        <translation>--language needs de, en or system, not &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>--station braucht einen Ordner</source>
+        <translation>--station needs a folder</translation>
+    </message>
+    <message>
+        <source>unbekannte Option &apos;%1&apos;</source>
+        <translation>unknown option &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>Aufruf: vorlinex [--station ORDNER] [--language de|en|system] [START [Minuten]]
+
+  --station ORDNER  der Stationsordner mit vorlinex.ini, den Auswahldateien und den
+                    Logs; ohne ihn der Ordner des Programms, wenn er beschreibbar ist,
+                    sonst $XDG_DATA_HOME/vorlinex
+  --language de|en|system
+                    die Sprache der Oberfläche für diesen Lauf, vor der Einstellung;
+                    system folgt LANGUAGE, LC_ALL, LC_MESSAGES und LANG
+  START [Minuten]   Capture nach dem Start beginnen, auf Wunsch nach so vielen Minuten
+  --help, -h        diese Hilfe
+  --version         die Version
+
+Umgebung:
+  VORLINEX_FTP_PASSWORD        das FTP-Passwort, für den Betrieb als Dienst
+  VORLINEX_FTP_PASSWORD_FILE   eine Datei, deren erste Zeile das FTP-Passwort ist
+  VORLINEX_HTTP_PASSWORD       das Passwort des eingebauten HTTP-Servers
+  VORLINEX_HTTP_PASSWORD_FILE  eine Datei, deren erste Zeile dieses Passwort ist
+  VORLINEX_SIMULATED_VIDEO     N simulierte Video-Geräte &quot;Vorlinex Testbild&quot; nach den
+                               echten, zum Vorführen und Testen ohne Kamera
+  QTWEBENGINE_DISABLE_SANDBOX  1 erlaubt den Start als root ohne die Sandbox der
+                               Browser-Engine
+</source>
+        <translation>Usage: vorlinex [--station FOLDER] [--language de|en|system] [START [minutes]]
+
+  --station FOLDER  the station folder with vorlinex.ini, the selection files and the
+                    logs; without it the program&apos;s folder when that is writable,
+                    else $XDG_DATA_HOME/vorlinex
+  --language de|en|system
+                    the user interface&apos;s language for this run, over the setting;
+                    system follows LANGUAGE, LC_ALL, LC_MESSAGES and LANG
+  START [minutes]   start capturing after start-up, optionally after so many minutes
+  --help, -h        this help
+  --version         the version
+
+Environment:
+  VORLINEX_FTP_PASSWORD        the FTP password, for running as a service
+  VORLINEX_FTP_PASSWORD_FILE   a file whose first line is the FTP password
+  VORLINEX_HTTP_PASSWORD       the password of the built-in HTTP server
+  VORLINEX_HTTP_PASSWORD_FILE  a file whose first line is that password
+  VORLINEX_SIMULATED_VIDEO     N simulated video devices &quot;Vorlinex Testbild&quot; after the
+                               real ones, for demonstrating and testing without a camera
+  QTWEBENGINE_DISABLE_SANDBOX  1 allows the start as root without the browser engine&apos;s
+                               sandbox
+</translation>
+    </message>
+</context>
+<context>
     <name>vorlinex::CompressorDialog</name>
     <message>
         <source>0 = verlustfrei, 51 = kleinste Datei</source>

@@ -71,11 +71,21 @@ TEST(Program, HelpVersionAndMistakesAreAnsweredWithoutADisplay)
         const char *stdoutStart;
         const char *stderrStart;
     };
+    // A station folder whose stored choice is English; the help looks at it and makes nothing.
+    const TempStation english;
+    english.write(QStringLiteral("vorlinex.ini"), "[Program]\r\nLanguage=en\r\n");
+    const QString unmade = english.path() + QStringLiteral("/unmade");
     const Case cases[] = {
         {{"--help"}, 0, "Aufruf: vorlinex", ""},
         {{"--version"}, 0, "vorlinex " VORLINEX_VERSION "\n", ""},
         {{"--bogus"}, 2, "", "vorlinex: unbekannte Option '--bogus'\n\nAufruf: vorlinex"},
         {{"--station"}, 2, "", "vorlinex: --station braucht einen Ordner\n"},
+        // In English when the option or the stored choice says so, the option first.
+        {{"--help", "--language", "en"}, 0, "Usage: vorlinex", ""},
+        {{"--language=en", "--bogus"}, 2, "", "vorlinex: unknown option '--bogus'\n\nUsage: vorlinex"},
+        {{"--station", english.path(), "-h"}, 0, "Usage: vorlinex", ""},
+        {{"--station", english.path(), "--language", "de", "-h"}, 0, "Aufruf: vorlinex", ""},
+        {{"--station", unmade, "--help"}, 0, "Aufruf: vorlinex", ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.arguments.join(u' ').toStdString());
@@ -96,6 +106,7 @@ TEST(Program, HelpVersionAndMistakesAreAnsweredWithoutADisplay)
         EXPECT_EQ(out.isEmpty(), *c.stdoutStart == 0);
         EXPECT_EQ(err.isEmpty(), *c.stderrStart == 0);
     }
+    EXPECT_FALSE(QFileInfo::exists(unmade)) << "a help makes no station folder";
 }
 
 TEST(Program, SigtermClosesInOrderWritingSettingsAndRemovingTheDesktopPicture)
