@@ -139,6 +139,30 @@ TEST(Program, SigtermClosesInOrderWritingSettingsAndRemovingTheDesktopPicture)
     EXPECT_TRUE(ini.contains("Addr=about:blank\r\n"));
 }
 
+// In English a person reads English, while the log keeps its German lines for
+// the scripts that read it.
+TEST(Program, InEnglishTheLogKeepsItsGermanLines)
+{
+    TempStation station;
+    // A stored video device the one simulated camera is not: an error shown and logged at the start.
+    station.write(QStringLiteral("vorlinex.ini"),
+                  "[Kamera]\r\nAddr=about:blank\r\n[Program]\r\nLanguage=en\r\n"
+                  "[Capture]\r\nGer\xE4t=1\r\n[Video]\r\nGer\xE4t=5\r\n");
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VORLINEX_SIMULATED_VIDEO"), QStringLiteral("1"));
+    program.setProcessEnvironment(environment);
+    QByteArray log = startUntilReady(program, station);
+    ASSERT_TRUE(log.contains("Station bereit")) << log.toStdString();
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    ASSERT_TRUE(program.waitForFinished(20000));
+    log += program.readAllStandardError();
+    EXPECT_TRUE(log.contains(
+        "Fehler: Das gespeicherte Video-Ger\xC3\xA4t Nr. 5 ist nicht vorhanden (1 Ger\xC3\xA4te gefunden)."))
+        << log.toStdString();
+    EXPECT_FALSE(log.contains("stored video device")) << log.toStdString();
+}
+
 TEST(Program, SigtermEndsTheStationEvenWhenItsSettingsCannotBeWritten)
 {
     TempStation station;
