@@ -48,6 +48,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSystemTrayIcon>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -404,6 +405,28 @@ protected:
               {status(StatusPanel::Activity), "Start Capture mit click auf die Kamera!",
                "Start capturing with a click on the camera!"}},
              ready},
+            // A capture made and stopped: the session's status texts and the tray icon's tooltip.
+            {"main window, after a capture",
+             makeMainWindow,
+             {{status(StatusPanel::Activity), "Capture gestoppt, z.Zt. keine Ausgabe von Bildern !",
+               "Capture stopped, no pictures are put out at present!"},
+              {[=](QWidget &w) { return status(StatusPanel::Count)(w).section(u':', 0, 0); }, "Capture-Count",
+               "Capture count"},
+              {[](QWidget &w) { return w.findChild<QSystemTrayIcon *>()->toolTip().section(u',', 0, 0); },
+               "WebCam aktiv", "Webcam active"}},
+             [=](QWidget &w) {
+                 ready(w);
+                 auto &window = static_cast<MainWindow &>(w);
+                 mainUi(w).captureToolbar->controls().captureButton->click();
+                 EXPECT_TRUE(test::waitUntil([&] { return window.session().captureCount() >= 1; }, 20000));
+                 mainUi(w).captureToolbar->controls().stopButton->click();
+                 const QString stopped = QCoreApplication::translate(
+                     "vorlinex::CaptureSession", "Capture gestoppt, z.Zt. keine Ausgabe von Bildern !");
+                 EXPECT_TRUE(test::waitUntil([&] { return status(StatusPanel::Activity)(w) == stopped; }, 20000));
+                 if (!window.isVisible())
+                     window.showNormal();
+                 EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+             }},
             // Each region tool says in the status bar what to select.
             {"main window, picture region",
              makeMainWindow,
@@ -574,6 +597,25 @@ TEST_F(WindowLanguagesTest, GermanDialogsAreTheCodesOwnTextsAndCutNothing)
             EXPECT_EQ(look.spots[i], std::get<1>(dialog.texts[i]));
         EXPECT_EQ(stationsOwn(look.shown), stationsOwn(untranslated.shown));
         EXPECT_EQ(look.cut, QStringList{});
+    }
+}
+
+// The file dialogs' filters: the one word among them in the interface's language.
+TEST(FileFilters, AllFilesFollowsTheLanguage)
+{
+    struct Case {
+        InterfaceLanguage language;
+        const char *videoFilter;
+    };
+    const Case cases[] = {
+        {InterfaceLanguage::German, "AVI Video (*.avi);;Alle(*.* (*.*)"},
+        {InterfaceLanguage::English, "AVI Video (*.avi);;All files (*.*)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.videoFilter);
+        const InterfaceTranslations translations(c.language);
+        EXPECT_EQ(qtFileFilter(kCaptureVideoFileFilter), QString::fromUtf8(c.videoFilter));
+        EXPECT_TRUE(qtFileFilter(kPictureFileFilter).startsWith(QLatin1String("JPEG Bitmap (*.jpg);;GIF Bitmap")));
     }
 }
 
