@@ -17,6 +17,7 @@
 #include "gui/settings_dialog.h"
 #include "gui/station_icon.h"
 #include "gui/text_toolbar.h"
+#include "gui/translated_text.h"
 #include "gui/web_page_source.h"
 #include "gui/web_toolbar.h"
 #include "http/http_server_control.h"
@@ -298,9 +299,10 @@ void MainWindow::prepareSource()
     case SourceKind::Desktop:
         showView(ui_.liveView, true);
         // Said at once, not first at the capture: an unattended station's log shows why no picture comes.
-        if (const auto missing = desktopMissing()) {
-            status_.setText(StatusPanel::Activity, *missing);
-            stationLog().error(*missing);
+        if (const char *missing = desktopMissing()) {
+            const TranslatedText text = translatedText("vorlinex::DesktopSource", missing);
+            status_.setText(StatusPanel::Activity, text.shown);
+            stationLog().error(text.german);
         } else {
             status_.setText(StatusPanel::Activity, tr(kSelectRectangleStatus));
         }

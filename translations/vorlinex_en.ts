@@ -320,6 +320,13 @@ Environment:
     </message>
 </context>
 <context>
+    <name>vorlinex::DesktopSource</name>
+    <message>
+        <source>Desktop Capture braucht eine Anzeige (X11 oder Wayland); ohne sie nimmt die Station nur Webseiten und Videogeräte auf</source>
+        <translation>Desktop capture needs a display (X11 or Wayland); without one the station captures only web pages and video devices</translation>
+    </message>
+</context>
+<context>
     <name>vorlinex::FileNameEdit</name>
     <message>
         <source>Datei wählen</source>
