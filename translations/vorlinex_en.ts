@@ -274,13 +274,14 @@ Umgebung:
 </source>
         <translation>Usage: vorlinex [--station FOLDER] [--language de|en|system] [START [minutes]]
 
-  --station FOLDER  the station folder with vorlinex.ini, the selection files and the
-                    logs; without it the program&apos;s folder when that is writable,
-                    else $XDG_DATA_HOME/vorlinex
+  --station FOLDER  the station folder with vorlinex.ini, the selection files
+                    and the logs; without it the program&apos;s folder when that is
+                    writable, else $XDG_DATA_HOME/vorlinex
   --language de|en|system
-                    the user interface&apos;s language for this run, over the setting;
+                    the interface&apos;s language for this run, over the setting;
                     system follows LANGUAGE, LC_ALL, LC_MESSAGES and LANG
-  START [minutes]   start capturing after start-up, optionally after so many minutes
+  START [minutes]   start capturing after start-up, optionally after so many
+                    minutes
   --help, -h        this help
   --version         the version
 
@@ -289,10 +290,11 @@ Environment:
   VORLINEX_FTP_PASSWORD_FILE   a file whose first line is the FTP password
   VORLINEX_HTTP_PASSWORD       the password of the built-in HTTP server
   VORLINEX_HTTP_PASSWORD_FILE  a file whose first line is that password
-  VORLINEX_SIMULATED_VIDEO     N simulated video devices &quot;Vorlinex Testbild&quot; after the
-                               real ones, for demonstrating and testing without a camera
-  QTWEBENGINE_DISABLE_SANDBOX  1 allows the start as root without the browser engine&apos;s
-                               sandbox
+  VORLINEX_SIMULATED_VIDEO     N simulated video devices &quot;Vorlinex Testbild&quot;
+                               after the real ones, for demonstrations and
+                               tests without a camera
+  QTWEBENGINE_DISABLE_SANDBOX  1 allows the start as root without the
+                               browser engine&apos;s sandbox
 </translation>
     </message>
 </context>

@@ -5,6 +5,7 @@
 // each region tool in use, and the modal dialogs while they are open. Qt's
 // own buttons follow the language.
 
+#include "app/command_line.h"
 #include "app/station.h"
 #include "app/station_window.h"
 #include "gui/capture_toolbar.h"
@@ -616,6 +617,32 @@ TEST(FileFilters, AllFilesFollowsTheLanguage)
         const InterfaceTranslations translations(c.language);
         EXPECT_EQ(qtFileFilter(kCaptureVideoFileFilter), QString::fromUtf8(c.videoFilter));
         EXPECT_TRUE(qtFileFilter(kPictureFileFilter).startsWith(QLatin1String("JPEG Bitmap (*.jpg);;GIF Bitmap")));
+    }
+}
+
+// The help and a mistake on the command line, read with the translation installed as the program does.
+TEST(CommandLineTexts, HelpNamesEveryOptionAndVariableInEitherLanguage)
+{
+    struct Case {
+        InterfaceLanguage language;
+        const char *usageStart;
+        const char *mistake;
+    };
+    const Case cases[] = {
+        {InterfaceLanguage::German, "Aufruf: vorlinex [--station ORDNER]", "unbekannte Option '--bogus'"},
+        {InterfaceLanguage::English, "Usage: vorlinex [--station FOLDER]", "unknown option '--bogus'"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.usageStart);
+        const InterfaceTranslations translations(c.language);
+        const QString usage = usageText();
+        EXPECT_TRUE(usage.startsWith(QLatin1String(c.usageStart))) << usage.toStdString();
+        for (const char *name :
+             {"--station", "--language de|en|system", "START", "--help, -h", "--version", "VORLINEX_FTP_PASSWORD ",
+              "VORLINEX_FTP_PASSWORD_FILE", "VORLINEX_HTTP_PASSWORD ", "VORLINEX_HTTP_PASSWORD_FILE",
+              "VORLINEX_SIMULATED_VIDEO", "QTWEBENGINE_DISABLE_SANDBOX"})
+            EXPECT_TRUE(usage.contains(QLatin1String(name))) << name;
+        EXPECT_EQ(parseCommandLine({QStringLiteral("--bogus")}).error, QString::fromUtf8(c.mistake));
     }
 }
 
