@@ -11,10 +11,12 @@
 #include "http/http_exchange.h"
 #include "http/live_stream.h"
 #include "http/session_list.h"
+#include "http/tls_identity.h"
 
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace vorlinex {
@@ -58,8 +60,14 @@ public:
     void setSessionsEnabled(bool on);
     bool sessionsEnabled() const;
 
+    // HTTPS with these files from the next listen() on, plain HTTP without;
+    // changes only while not listening.
+    void setTls(std::optional<TlsFiles> files);
+    bool tlsEnabled() const;
+
     // Listens on every IPv4 address at port (0 picks a free one).
-    // Throws ListenError; stays off then.
+    // Throws ListenError, or TlsError when the certificate or key cannot
+    // serve; stays off then.
     void listen(quint16 port);
     // Closes the listener, cuts the open connections (each raising its
     // disconnect), waits for the server's threads, and ends every session
