@@ -103,8 +103,8 @@ std::pair<QByteArray, QByteArray> makeSelfSigned(const QStringList &hostNames, c
         && X509_gmtime_adj(X509_getm_notBefore(c), -3600)
         && X509_time_adj_ex(X509_getm_notAfter(c), int(kValidDays), 0, nullptr) && X509_set_pubkey(c, key.get())
         && X509_NAME_add_entry_by_txt(X509_get_subject_name(c), "CN", MBSTRING_UTF8,
-                                      reinterpret_cast<const unsigned char *>(commonName.toUtf8().constData()), -1,
-                                      -1, 0)
+                                      reinterpret_cast<const unsigned char *>(commonName.toUtf8().constData()), -1, -1,
+                                      0)
         && X509_set_issuer_name(c, X509_get_subject_name(c));
     const NamesPointer names(sk_GENERAL_NAME_new_null());
     made = made && names;
@@ -128,8 +128,7 @@ std::pair<QByteArray, QByteArray> makeSelfSigned(const QStringList &hostNames, c
         const long size = BIO_get_mem_data(bio.get(), &data);
         return QByteArray(data, qsizetype(size));
     };
-    return {pem([&](BIO *bio) { return PEM_write_bio_X509(bio, c); }),
-            pem([&](BIO *bio) {
+    return {pem([&](BIO *bio) { return PEM_write_bio_X509(bio, c); }), pem([&](BIO *bio) {
                 return PEM_write_bio_PrivateKey(bio, key.get(), nullptr, nullptr, 0, nullptr, nullptr);
             })};
 }
@@ -156,8 +155,7 @@ void requireFile(const QString &what, const QString &path)
 
 } // namespace
 
-TlsFiles ensureSelfSignedCertificate(const QString &folder, const QStringList &hostNames,
-                                     const QStringList &addresses)
+TlsFiles ensureSelfSignedCertificate(const QString &folder, const QStringList &hostNames, const QStringList &addresses)
 {
     TlsFiles files{folder + stationFileName(StationFile::HttpsCertificate),
                    folder + stationFileName(StationFile::HttpsKey)};

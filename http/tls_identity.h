@@ -33,8 +33,7 @@ struct TlsFiles {
 // names). Made when either is missing: a self-signed certificate for the
 // host names and addresses, its key readable by the owner only; kept as it
 // is otherwise. Throws TlsError when they cannot be made or written.
-TlsFiles ensureSelfSignedCertificate(const QString &folder, const QStringList &hostNames,
-                                     const QStringList &addresses);
+TlsFiles ensureSelfSignedCertificate(const QString &folder, const QStringList &hostNames, const QStringList &addresses);
 
 // The SHA-256 fingerprint of the certificate's first entry as colon-separated
 // hex pairs in capitals ("AB:01:..."); throws TlsError.

@@ -53,7 +53,7 @@ struct ToolRun {
 };
 
 ToolRun runTool(const QString &program, const QStringList &arguments, const QByteArray &input = {},
-            const QString &workDir = {}, int timeoutMs = 20000)
+                const QString &workDir = {}, int timeoutMs = 20000)
 {
     QProcess process;
     if (!workDir.isEmpty())
@@ -102,10 +102,11 @@ Response parseResponse(const QByteArray &raw)
 // only the given certificate authority.
 Response curlHttps(quint16 port, const QString &trusted, const QString &path, const QStringList &extra = {})
 {
-    const ToolRun run = runTool(QStringLiteral("/usr/bin/curl"),
-                            QStringList{QStringLiteral("-s"), QStringLiteral("-i"), QStringLiteral("--max-time"),
-                                        QStringLiteral("10"), QStringLiteral("--cacert"), trusted}
-                                + extra + QStringList{QStringLiteral("https://localhost:%1%2").arg(port).arg(path)});
+    const ToolRun run =
+        runTool(QStringLiteral("/usr/bin/curl"),
+                QStringList{QStringLiteral("-s"), QStringLiteral("-i"), QStringLiteral("--max-time"),
+                            QStringLiteral("10"), QStringLiteral("--cacert"), trusted}
+                    + extra + QStringList{QStringLiteral("https://localhost:%1%2").arg(port).arg(path)});
     return parseResponse(run.out);
 }
 
@@ -174,8 +175,10 @@ TestCertificates makeCertificates(const QString &folder)
     for (const QStringList &step : steps)
         if (const ToolRun run = runTool(openssl, step, {}, folder); run.exitCode != 0)
             return {{}, {}, {}, QString::fromLocal8Bit(run.all)};
-    return {folder + QStringLiteral("/ca.pem"), folder + QStringLiteral("/server.pem"),
-            folder + QStringLiteral("/server.key"), {}};
+    return {folder + QStringLiteral("/ca.pem"),
+            folder + QStringLiteral("/server.pem"),
+            folder + QStringLiteral("/server.key"),
+            {}};
 }
 
 // Python's ssl module: the served certificate's SHA-256 fingerprint, and
@@ -232,7 +235,8 @@ protected:
     {
         if (!control) {
             control = std::make_unique<HttpServerControl>(settings, station.programPath(), clock, limits);
-            control->setEchoRequest([](const QString &, std::chrono::milliseconds) { return QStringLiteral("0.0.0.0"); });
+            control->setEchoRequest(
+                [](const QString &, std::chrono::milliseconds) { return QStringLiteral("0.0.0.0"); });
         }
         control->toggleActive();
         port = control->listeningPort();
@@ -298,8 +302,8 @@ TEST_F(HttpsServerTest, ServesFilesWithANamedCertificateAndKeepsPrivateFilesAbse
     } cases[] = {
         {"index", QStringLiteral("/"), right, 200, "<html>Startseite</html>"},
         {"a file larger than one piece", QStringLiteral("/large.bin"), right, 200, large},
-        {"a part of it", QStringLiteral("/large.bin"), right + QStringList{QStringLiteral("-r"), QStringLiteral("70000-70009")},
-         206, large.mid(70000, 10)},
+        {"a part of it", QStringLiteral("/large.bin"),
+         right + QStringList{QStringLiteral("-r"), QStringLiteral("70000-70009")}, 206, large.mid(70000, 10)},
         {"head only", QStringLiteral("/large.bin"), right + QStringList{QStringLiteral("-I")}, 200, {}},
         {"wrong password", QStringLiteral("/"), wrong, 401, {}},
         {"no credentials", QStringLiteral("/"), {}, 401, {}},
@@ -342,8 +346,9 @@ TEST_F(HttpsServerTest, TheStationMakesItsOwnCertificateOnceAndShowsItsFingerpri
         << shown.toStdString();
 
     // What a client gets is that certificate, valid for localhost.
-    const ToolRun python = runTool(QStringLiteral("python3"),
-                               {QStringLiteral("-c"), QLatin1String(kPythonClient), QString::number(port), certificate});
+    const ToolRun python =
+        runTool(QStringLiteral("python3"),
+                {QStringLiteral("-c"), QLatin1String(kPythonClient), QString::number(port), certificate});
     ASSERT_EQ(python.exitCode, 0) << python.all.toStdString();
     EXPECT_TRUE(python.out.contains("fingerprint: " + shown.remove(QLatin1Char(':')).toLower().toLatin1()))
         << python.out.toStdString();
@@ -399,8 +404,8 @@ TEST_F(HttpsServerTest, AnUnusableCertificateOrKeyRefusesActivationAndChangesNot
         settings.privateKey = c.key;
         EXPECT_FALSE(start());
         EXPECT_EQ(control->listeningPort(), 0);
-        EXPECT_TRUE(
-            waitForLog(QStringLiteral("^Exception TlsError in Activate\\. Error is:\"%1\"\\.$").arg(QLatin1String(c.message))))
+        EXPECT_TRUE(waitForLog(
+            QStringLiteral("^Exception TlsError in Activate\\. Error is:\"%1\"\\.$").arg(QLatin1String(c.message))))
             << logText().toStdString();
     }
     EXPECT_FALSE(QFileInfo::exists(station.file(stationFileName(StationFile::HttpsKey))))
@@ -423,7 +428,8 @@ TEST_F(HttpsServerTest, APlainRequestToTheHttpsPortGetsAShortAnswerAtOnce)
     EXPECT_LT(took.elapsed(), 2000) << "well before the header's deadline";
     EXPECT_TRUE(answer.startsWith("HTTP/1.1 400 Bad Request\r\n")) << answer.toStdString();
     EXPECT_TRUE(answer.contains("https://"));
-    EXPECT_TRUE(waitForLog(QStringLiteral("^Status: Plain HTTP request from 127\\.0\\.0\\.1:\\d+ on the HTTPS port\\.$")));
+    EXPECT_TRUE(
+        waitForLog(QStringLiteral("^Status: Plain HTTP request from 127\\.0\\.0\\.1:\\d+ on the HTTPS port\\.$")));
     EXPECT_EQ(curlHttps(port, certificates.authority, QStringLiteral("/index.html")).status, 200)
         << "the server goes on";
 }
@@ -438,21 +444,27 @@ TEST_F(HttpsServerTest, SpeaksOnlyTls12And13WithForwardSecrecy)
         bool accepted;
     } cases[] = {
         // The client is told to allow what its own defaults forbid.
-        {"TLS 1.1", {QStringLiteral("-tls1_1"), QStringLiteral("-cipher"), QStringLiteral("DEFAULT@SECLEVEL=0")}, false},
+        {"TLS 1.1",
+         {QStringLiteral("-tls1_1"), QStringLiteral("-cipher"), QStringLiteral("DEFAULT@SECLEVEL=0")},
+         false},
         {"TLS 1.0", {QStringLiteral("-tls1"), QStringLiteral("-cipher"), QStringLiteral("DEFAULT@SECLEVEL=0")}, false},
-        {"TLS 1.2 without forward secrecy", {QStringLiteral("-tls1_2"), QStringLiteral("-cipher"), QStringLiteral("AES128-GCM-SHA256")}, false},
-        {"TLS 1.2 with CBC", {QStringLiteral("-tls1_2"), QStringLiteral("-cipher"), QStringLiteral("ECDHE-ECDSA-AES128-SHA256")}, false},
+        {"TLS 1.2 without forward secrecy",
+         {QStringLiteral("-tls1_2"), QStringLiteral("-cipher"), QStringLiteral("AES128-GCM-SHA256")},
+         false},
+        {"TLS 1.2 with CBC",
+         {QStringLiteral("-tls1_2"), QStringLiteral("-cipher"), QStringLiteral("ECDHE-ECDSA-AES128-SHA256")},
+         false},
         {"TLS 1.2", {QStringLiteral("-tls1_2")}, true},
         {"TLS 1.3", {QStringLiteral("-tls1_3")}, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const ToolRun run = runTool(QStringLiteral("openssl"),
-                                QStringList{QStringLiteral("s_client"), QStringLiteral("-connect"),
-                                            QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("-CAfile"),
-                                            certificates.authority, QStringLiteral("-verify_return_error")}
-                                    + c.options + QStringList{QStringLiteral("-ign_eof")},
-                                "GET /index.html HTTP/1.1\r\nHost: localhost\r\n\r\n");
+                                    QStringList{QStringLiteral("s_client"), QStringLiteral("-connect"),
+                                                QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("-CAfile"),
+                                                certificates.authority, QStringLiteral("-verify_return_error")}
+                                        + c.options + QStringList{QStringLiteral("-ign_eof")},
+                                    "GET /index.html HTTP/1.1\r\nHost: localhost\r\n\r\n");
         EXPECT_EQ(run.all.contains("<html>Startseite</html>"), c.accepted) << run.all.toStdString();
         if (!c.accepted) {
             EXPECT_TRUE(run.all.contains("alert protocol version") || run.all.contains("alert handshake failure"))
@@ -502,7 +514,8 @@ TEST_F(HttpsServerTest, DeadlinesAndTheCapPerAddressHoldBeforeTheHandshake)
         EXPECT_TRUE(answer.isEmpty());
         ::close(fd);
     }
-    EXPECT_TRUE(waitForLog(QStringLiteral("^Status: Read time-out, closing the connection of 127\\.0\\.0\\.1:\\d+\\.$")));
+    EXPECT_TRUE(
+        waitForLog(QStringLiteral("^Status: Read time-out, closing the connection of 127\\.0\\.0\\.1:\\d+\\.$")));
     EXPECT_EQ(curlHttps(port, certificates.authority, QStringLiteral("/index.html")).status, 200);
 }
 

@@ -59,7 +59,7 @@ StationSettings everyKeyChanged()
     s.recordCaptureVideo = true;
     s.schedule = {QTime(6, 30, 0), QTime(21, 15, 5), true, true, true, true, 1440};
     s.rebootOncePending = true;
-    s.http = {u"/srv/bilder/"_s, u"8080"_s, true, true, true, u"gast"_s, false, true, u"/etc/station/cert.pem"_s,
+    s.http = {u"/srv/bilder/"_s,        u"8080"_s, true, true, true, u"gast"_s, false, true, u"/etc/station/cert.pem"_s,
               u"/etc/station/key.pem"_s};
     s.windowNormal = false;
     s.language = LanguageChoice::English;
