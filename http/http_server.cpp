@@ -499,11 +499,17 @@ void HttpServer::Impl::Connection::start(std::list<std::shared_ptr<Connection>>:
     parser_->body_limit(server_.limits.maxBodyBytes);
     // The handshake counts towards the header's time.
     setDeadline(SteadyClock::now() + server_.limits.headerTimeout);
-    if (tls_)
+    if (tls_) {
+        // TLS writes in records, each smaller than a segment: held back until
+        // the previous one is acknowledged, every flight of the handshake and
+        // every reply's last record would wait for the client's delayed
+        // acknowledgement.
+        socket_.set_option(tcp::no_delay(true), ec);
         tls_->async_handshake(ssl::stream_base::server,
                               [self = shared_from_this()](const error_code &e) { self->onHandshake(e); });
-    else
+    } else {
         readHeader();
+    }
 }
 
 void HttpServer::Impl::Connection::readHeader()
@@ -775,8 +781,9 @@ void HttpServer::Impl::Connection::written()
 }
 
 // Over TLS the client gets the notice that the reply is complete, so that a
-// reply without a length is not taken for a cut one; the connection closes
-// when the client answers it or leaves, or at the write deadline.
+// reply without a length is not taken for a cut one. The client's own
+// notice is not waited for: nothing it could still send is of interest, and
+// waiting would hold the connection for another turn of the loop.
 void HttpServer::Impl::Connection::endGracefully()
 {
     if (!tls_) {
@@ -784,6 +791,7 @@ void HttpServer::Impl::Connection::endGracefully()
         return;
     }
     out_.reset();
+    SSL_set_shutdown(tls_->native_handle(), SSL_RECEIVED_SHUTDOWN);
     tls_->async_shutdown([self = shared_from_this()](const error_code &) { self->finish(); });
 }
 

@@ -49,6 +49,9 @@ QString libraryError()
     throw TlsError(message.toStdString());
 }
 
+// The sessions the server keeps for clients without tickets; the oldest go first.
+constexpr long kSessionCacheSize = 4096;
+
 // Ten years: the station runs unattended, and its visitors pin the fingerprint rather than trust a date.
 constexpr long kValidDays = 3650;
 
@@ -208,6 +211,9 @@ std::unique_ptr<ssl::context> serverTlsContext(const TlsFiles &files)
     static constexpr unsigned char kSessionContext[] = "vorlinex-http";
     SSL_CTX_set_session_id_context(native, kSessionContext, sizeof kSessionContext - 1);
     SSL_CTX_set_session_cache_mode(native, SSL_SESS_CACHE_SERVER);
+    SSL_CTX_sess_set_cache_size(native, kSessionCacheSize);
+    // A visitor opens one connection per request: one ticket serves its next one.
+    SSL_CTX_set_num_tickets(native, 1);
 
     boost::system::error_code ec;
     if (context->use_certificate_chain_file(QFile::encodeName(files.certificate).toStdString(), ec); ec)
