@@ -6,7 +6,9 @@
 // threads (one per core), so an open connection costs a few kilobytes, not a
 // thread: idle or slow clients cannot crowd out the others. What a request
 // gets is decided by the events object; this class only speaks the protocol
-// and guards the machine against slow, huge or malformed requests.
+// and guards the machine against slow, huge or malformed requests. With a
+// certificate it speaks the same over TLS; the deadlines and the cap per
+// address hold from the connection's start, the handshake included.
 
 #include "http/http_exchange.h"
 #include "http/live_stream.h"
