@@ -49,8 +49,9 @@ WrkResult runWrk(const QString &url, int seconds)
     QEventLoop loop;
     QObject::connect(&wrk, &QProcess::finished, &loop, &QEventLoop::quit);
     QObject::connect(&wrk, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-    wrk.start(QStringLiteral("wrk"), {QStringLiteral("-t2"), QStringLiteral("-c32"), QStringLiteral("-d%1s").arg(seconds),
-                                      QStringLiteral("-H"), QStringLiteral("Connection: close"), url});
+    wrk.start(QStringLiteral("wrk"),
+              {QStringLiteral("-t2"), QStringLiteral("-c32"), QStringLiteral("-d%1s").arg(seconds),
+               QStringLiteral("-H"), QStringLiteral("Connection: close"), url});
     loop.exec();
     const QString out = QString::fromLocal8Bit(wrk.readAllStandardOutput());
     WrkResult result;
@@ -90,8 +91,9 @@ Nginx::Nginx(const QString &root, const QString &workDir, quint16 port, std::opt
                    .arg(root, tlsLines)
                    .toUtf8());
     file.close();
-    process_.start(QStringLiteral("nginx"), {QStringLiteral("-p"), workDir, QStringLiteral("-e"),
-                                             workDir + QStringLiteral("/error.log"), QStringLiteral("-c"), conf});
+    process_.start(QStringLiteral("nginx"),
+                   {QStringLiteral("-p"), workDir, QStringLiteral("-e"), workDir + QStringLiteral("/error.log"),
+                    QStringLiteral("-c"), conf});
     for (int i = 0; i < 100 && !ready(port); ++i)
         QThread::msleep(50);
 }
@@ -112,7 +114,8 @@ bool Nginx::ready(quint16 port)
 bool webToolsPresent(const char *benchmark)
 {
     if (!QStandardPaths::findExecutable(QStringLiteral("wrk")).isEmpty()
-        && !QStandardPaths::findExecutable(QStringLiteral("nginx"), {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")})
+        && !QStandardPaths::findExecutable(QStringLiteral("nginx"),
+                                           {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")})
                 .isEmpty())
         return true;
     std::fprintf(stderr, "%s: needs wrk and nginx (Debian packages), skipped\n", benchmark);

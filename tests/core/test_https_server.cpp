@@ -328,6 +328,25 @@ TEST_F(HttpsServerTest, ServesFilesWithANamedCertificateAndKeepsPrivateFilesAbse
     EXPECT_TRUE(head.body.isEmpty());
 }
 
+TEST_F(HttpsServerTest, ASessionCarriesOverFromRequestToRequest)
+{
+    useNamedCertificate();
+    control = std::make_unique<HttpServerControl>(settings, station.programPath(), clock);
+    control->setEchoRequest([](const QString &, std::chrono::milliseconds) { return QStringLiteral("0.0.0.0"); });
+    control->setManageSessions(true);
+    ASSERT_TRUE(start()) << logText().toStdString();
+    const QString jar = station.file(QStringLiteral("cookies.txt"));
+    const QStringList withJar{QStringLiteral("-c"), jar, QStringLiteral("-b"), jar};
+    EXPECT_TRUE(curlHttps(port, certificates.authority, QStringLiteral("/"), withJar)
+                    .headers.value("set-cookie")
+                    .startsWith("IDHTTPSESSIONID="));
+    curlHttps(port, certificates.authority, QStringLiteral("/large.bin"), withJar);
+    const Response page = curlHttps(port, certificates.authority, QStringLiteral("/sessions"), withJar);
+    EXPECT_TRUE(page.body.contains("<tr><td>Number of page requested during this session</td><td>3</td></tr>"))
+        << page.body.constData();
+    ASSERT_TRUE(test::waitUntil([&] { return control->sessionIds().size() == 1; }, 3000));
+}
+
 TEST_F(HttpsServerTest, TheStationMakesItsOwnCertificateOnceAndShowsItsFingerprint)
 {
     QString shown;
