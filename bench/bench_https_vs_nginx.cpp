@@ -26,8 +26,8 @@ using namespace vorlinex::bench;
 namespace {
 
 constexpr qsizetype kPictureBytes = 200 * 1024;
-constexpr int kRounds = 3;
-constexpr int kRoundSeconds = 4;
+constexpr int kRounds = 6;
+constexpr int kRoundSeconds = 3;
 
 QString localUrl(quint16 port)
 {
@@ -97,13 +97,14 @@ int main(int argc, char **argv)
             return 1;
         }
 
-    // Each server in turn, several rounds: the machine's other load shifts
-    // during a run and must not favour one of them.
+    // Each server in turn, several short rounds, the order swapped every
+    // round: the machine's other load shifts during a run and must not favour
+    // one of them.
     double nginxSum = 0;
     double stationSum = 0;
     long long failures = 0;
     for (int round = 0; round < kRounds; ++round) {
-        for (const bool ofStation : {false, true}) {
+        for (const bool ofStation : {round % 2 == 1, round % 2 == 0}) {
             const WrkResult result = runWrk(localUrl(ofStation ? server.listeningPort() : nginxPort), kRoundSeconds);
             (ofStation ? stationSum : nginxSum) += result.requestsPerSecond;
             failures += result.non2xx + result.socketErrors + (result.ran ? 0 : 1);

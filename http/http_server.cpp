@@ -336,7 +336,8 @@ private:
         off_t fileEnd = 0;
         off_t offset = 0; // the next byte of the file to send
         std::function<void(qint64 bytesSent)> fileSent;
-        std::vector<char> tlsChunk; // the file's piece on its way through TLS
+        // The file's piece on its way through TLS, made on first use.
+        std::unique_ptr<char[]> tlsChunk;
     };
 
     // Calls f with the stream the connection speaks HTTP over.
@@ -942,17 +943,19 @@ void HttpServer::Impl::Connection::writeMoreTls()
     const std::size_t inMemory = out.sent + asio::buffer_size(pieces);
     std::size_t chunk = 0;
     if (out.file.valid() && out.offset < out.fileEnd) {
-        out.tlsChunk.resize(std::min<std::size_t>(kTlsFileChunk, std::size_t(out.fileEnd - out.offset)));
+        if (!out.tlsChunk)
+            out.tlsChunk = std::make_unique_for_overwrite<char[]>(kTlsFileChunk);
+        const std::size_t wanted = std::min<std::size_t>(kTlsFileChunk, std::size_t(out.fileEnd - out.offset));
         ssize_t n = 0;
         do
-            n = ::pread(out.file.get(), out.tlsChunk.data(), out.tlsChunk.size(), out.offset);
+            n = ::pread(out.file.get(), out.tlsChunk.get(), wanted, out.offset);
         while (n < 0 && errno == EINTR);
         if (n <= 0) { // unreadable, or the file got shorter meanwhile
             finish();
             return;
         }
         chunk = std::size_t(n);
-        pieces.emplace_back(out.tlsChunk.data(), chunk);
+        pieces.emplace_back(out.tlsChunk.get(), chunk);
     }
     if (pieces.empty()) {
         if (out.file.valid() && out.fileSent)
