@@ -163,9 +163,16 @@ constexpr std::size_t kTlsFileChunk = 64 * 1024;
 
 // What a client speaking plain HTTP to the HTTPS port gets before the
 // connection is closed: a short answer it can show, rather than silence.
-constexpr char kPlainRequestAnswer[] = "HTTP/1.1 400 Bad Request\r\nServer: Vorlinex\r\nConnection: close\r\n"
-                                       "Content-Type: text/plain\r\nContent-Length: 38\r\n\r\n"
-                                       "This port speaks HTTPS: use https://\r\n";
+const std::string &plainRequestAnswer()
+{
+    static const std::string answer = [] {
+        const std::string note = "This port speaks HTTPS: use https://\r\n";
+        return "HTTP/1.1 400 Bad Request\r\nServer: Vorlinex\r\nConnection: close\r\nContent-Type: text/plain\r\n"
+               "Content-Length: "
+            + std::to_string(note.size()) + "\r\n\r\n" + note;
+    }();
+    return answer;
+}
 
 // The client sent a plain HTTP request where the handshake should be.
 bool plainHttpRequest(const error_code &ec)
@@ -536,8 +543,9 @@ void HttpServer::Impl::Connection::onHandshake(const error_code &ec)
         server_.events.statusReported(QStringLiteral("Plain HTTP request from %1 on the HTTPS port.").arg(peerText()));
         // Whatever the socket takes at once: the answer is small, and the
         // connection is closed either way.
-        [[maybe_unused]] const ssize_t n = ::send(socket_.native_handle(), kPlainRequestAnswer,
-                                                  sizeof kPlainRequestAnswer - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+        const std::string &answer = plainRequestAnswer();
+        [[maybe_unused]] const ssize_t n =
+            ::send(socket_.native_handle(), answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     } else if (!closedByClient(ec)) {
         server_.events.statusReported(
             QStringLiteral("TLS handshake with %1 failed: %2").arg(peerText(), QString::fromStdString(ec.message())));
@@ -1021,11 +1029,6 @@ void HttpServer::setTls(std::optional<TlsFiles> files)
 {
     if (!listening())
         impl_->tlsFiles = std::move(files);
-}
-
-bool HttpServer::tlsEnabled() const
-{
-    return impl_->tlsFiles.has_value();
 }
 
 bool HttpServer::sessionsEnabled() const

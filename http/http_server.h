@@ -65,7 +65,6 @@ public:
     // HTTPS with these files from the next listen() on, plain HTTP without;
     // changes only while not listening.
     void setTls(std::optional<TlsFiles> files);
-    bool tlsEnabled() const;
 
     // Listens on every IPv4 address at port (0 picks a free one).
     // Throws ListenError, or TlsError when the certificate or key cannot
