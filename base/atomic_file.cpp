@@ -66,9 +66,10 @@ int writeAll(int fd, QByteArrayView bytes)
 }
 
 // Returns 0 or the errno of the failing call; a file it created is removed again on failure.
-int writeNewFile(const QByteArray &name, int extraOpenFlags, QByteArrayView bytes, Durability durability)
+int writeNewFile(const QByteArray &name, int extraOpenFlags, QByteArrayView bytes, Durability durability,
+                 mode_t mode = 0666)
 {
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC | extraOpenFlags, 0666);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC | extraOpenFlags, mode);
     if (fd < 0)
         return errno;
     FileDescriptor file(fd);
@@ -115,7 +116,9 @@ int moveOver(const QByteArray &from, const QString &toPath, Durability durabilit
 
 } // namespace
 
-std::optional<QString> writeFileAtomically(const QString &path, QByteArrayView bytes, Durability durability)
+namespace {
+
+std::optional<QString> writeAtomically(const QString &path, QByteArrayView bytes, Durability durability, mode_t mode)
 {
     if (auto problem = checkFileName(path))
         return problem;
@@ -124,7 +127,7 @@ std::optional<QString> writeFileAtomically(const QString &path, QByteArrayView b
         const QString tempPath = folder
             + QStringLiteral("/.vorlinex-%1.tmp").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
         const QByteArray tempName = QFile::encodeName(tempPath);
-        const int error = writeNewFile(tempName, O_EXCL, bytes, durability);
+        const int error = writeNewFile(tempName, O_EXCL, bytes, durability, mode);
         if (error == EEXIST)
             continue;
         if (error != 0)
@@ -136,6 +139,19 @@ std::optional<QString> writeFileAtomically(const QString &path, QByteArrayView b
         return std::nullopt;
     }
     return writeFailure(path, EEXIST);
+}
+
+} // namespace
+
+std::optional<QString> writeFileAtomically(const QString &path, QByteArrayView bytes, Durability durability)
+{
+    return writeAtomically(path, bytes, durability, 0666);
+}
+
+std::optional<QString> writePrivateFileAtomically(const QString &path, QByteArrayView bytes)
+{
+    // Created with the owner's rights only: there is no moment in which others could open it.
+    return writeAtomically(path, bytes, Durability::Lasting, 0600);
 }
 
 std::optional<QString> writeFileVia(const QString &tempPath, const QString &finalPath, QByteArrayView bytes)

@@ -26,6 +26,10 @@ enum class Durability {
 // failure path keeps its old contents and no temporary file is left.
 std::optional<QString> writeFileAtomically(const QString &path, QByteArrayView bytes, Durability durability);
 
+// The same for a secret (a private key): lasting, readable and writable by
+// the owner only (mode 0600, whatever the umask allows beyond it).
+std::optional<QString> writePrivateFileAtomically(const QString &path, QByteArrayView bytes);
+
 // Writes bytes to tempPath (replacing whatever is there), then moves it over
 // finalPath, as a transient file. A failed write removes the incomplete
 // tempPath and leaves finalPath untouched; a failed move leaves the new

@@ -15,6 +15,8 @@ QString stationFileName(StationFile file)
     case StationFile::FtpErrorLog: return QStringLiteral("FTP_Error.log");
     case StationFile::HttpLog: return QStringLiteral("HttpLogs.txt");
     case StationFile::CompressorOptions: return QStringLiteral("Compressor.ini");
+    case StationFile::HttpsCertificate: return QStringLiteral("HttpsCertificate.pem");
+    case StationFile::HttpsKey: return QStringLiteral("HttpsKey.pem");
     }
     return {};
 }

@@ -21,6 +21,8 @@ enum class StationFile {
     FtpErrorLog,
     HttpLog,
     CompressorOptions,
+    HttpsCertificate,
+    HttpsKey,
 };
 
 // The file's name in the station folder.

@@ -10,17 +10,13 @@
 #include "base/clock.h"
 #include "http/http_server_control.h"
 #include "support/idle_connections.h"
+#include "web_bench.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
@@ -33,13 +29,13 @@
 #include <clocale>
 #include <cstdio>
 #include <netinet/in.h>
-#include <random>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
 using namespace vorlinex;
+using namespace vorlinex::bench;
 
 namespace {
 
@@ -49,110 +45,10 @@ constexpr int kIdleConnections = 10000;
 constexpr int kRounds = 3;
 constexpr int kRoundSeconds = 4;
 
-QByteArray noisyJpeg(unsigned seed, qsizetype wantedBytes = kPictureBytes, QSize size = {590, 440})
+QString localUrl(quint16 port, const QString &document)
 {
-    QImage image(size, QImage::Format_RGB888);
-    std::mt19937 random(seed);
-    for (int y = 0; y < image.height(); ++y) {
-        uchar *row = image.scanLine(y);
-        for (int x = 0; x < image.width() * 3; ++x)
-            row[x] = uchar((x / 3 + y) / 4 + random() % 64);
-    }
-    // The quality that comes closest to the wanted size.
-    QByteArray best;
-    for (int quality = 40; quality <= 100; ++quality) {
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "JPG", quality);
-        if (best.isEmpty() || std::abs(bytes.size() - wantedBytes) < std::abs(best.size() - wantedBytes))
-            best = bytes;
-    }
-    return best;
+    return QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(document);
 }
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    return probe.serverPort();
-}
-
-struct WrkResult {
-    double requestsPerSecond = 0;
-    long long non2xx = 0;
-    long long socketErrors = 0;
-    bool ran = false;
-};
-
-// Runs wrk while this thread's event loop keeps turning (the station's lamp
-// and log calls arrive through it).
-WrkResult runWrk(quint16 port, int seconds, const QString &document = QStringLiteral("/Vorlix.jpg"))
-{
-    QProcess wrk;
-    QEventLoop loop;
-    QObject::connect(&wrk, &QProcess::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&wrk, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-    wrk.start(QStringLiteral("wrk"),
-              {QStringLiteral("-t2"), QStringLiteral("-c32"), QStringLiteral("-d%1s").arg(seconds),
-               QStringLiteral("-H"), QStringLiteral("Connection: close"),
-               QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(document)});
-    loop.exec();
-    const QString out = QString::fromLocal8Bit(wrk.readAllStandardOutput());
-    WrkResult result;
-    const auto rps = QRegularExpression(QStringLiteral("Requests/sec:\\s+([0-9.]+)")).match(out);
-    result.ran = rps.hasMatch();
-    result.requestsPerSecond = rps.captured(1).toDouble();
-    if (const auto m = QRegularExpression(QStringLiteral("Non-2xx or 3xx responses:\\s+(\\d+)")).match(out);
-        m.hasMatch())
-        result.non2xx = m.captured(1).toLongLong();
-    if (const auto m = QRegularExpression(
-                           QStringLiteral("Socket errors: connect (\\d+), read (\\d+), write (\\d+), timeout (\\d+)"))
-                           .match(out);
-        m.hasMatch())
-        result.socketErrors = m.captured(1).toLongLong() + m.captured(2).toLongLong() + m.captured(3).toLongLong()
-            + m.captured(4).toLongLong();
-    return result;
-}
-
-class Nginx {
-public:
-    Nginx(const QString &root, const QString &workDir, quint16 port)
-    {
-        const QString conf = workDir + QStringLiteral("/nginx.conf");
-        QFile file(conf);
-        file.open(QIODevice::WriteOnly);
-        file.write(QStringLiteral("worker_processes 2;\ndaemon off;\nuser root;\npid %1/nginx.pid;\n"
-                                  "error_log %1/error.log;\nevents { worker_connections 1024; }\n"
-                                  "http { access_log off; sendfile on; keepalive_timeout 0;\n"
-                                  "  types { image/jpeg jpg; }\n"
-                                  "  server { listen 127.0.0.1:%2; root %3; } }\n")
-                       .arg(workDir)
-                       .arg(port)
-                       .arg(root)
-                       .toUtf8());
-        file.close();
-        process_.start(QStringLiteral("nginx"),
-                       {QStringLiteral("-p"), workDir, QStringLiteral("-e"), workDir + QStringLiteral("/error.log"),
-                        QStringLiteral("-c"), conf});
-        for (int i = 0; i < 100 && !ready(port); ++i)
-            QThread::msleep(50);
-    }
-    ~Nginx()
-    {
-        process_.terminate();
-        process_.waitForFinished(5000);
-    }
-    static bool ready(quint16 port)
-    {
-        QTcpSocket socket;
-        socket.connectToHost(QStringLiteral("127.0.0.1"), port);
-        return socket.waitForConnected(100);
-    }
-
-private:
-    QProcess process_;
-};
 
 // Fetches the picture over and over and decodes each body: a half-written
 // or missing picture shows up as a failed decode or a status other than 200.
@@ -226,13 +122,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C"); // figures with a decimal point, whatever the locale
-    if (QStandardPaths::findExecutable(QStringLiteral("wrk")).isEmpty()
-        || QStandardPaths::findExecutable(QStringLiteral("nginx"),
-                                          {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")})
-               .isEmpty()) {
-        std::fprintf(stderr, "bench_http_vs_nginx: needs wrk and nginx (Debian packages), skipped\n");
+    if (!webToolsPresent("bench_http_vs_nginx"))
         return 0;
-    }
     QTemporaryDir work;
     const QString root = work.path() + QStringLiteral("/www");
     QDir().mkpath(root);
@@ -241,7 +132,7 @@ int main(int argc, char **argv)
         QFile::setPermissions(path,
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
                                   | QFileDevice::ReadOther | QFileDevice::ExeOther);
-    const QByteArray pictures[2] = {noisyJpeg(1), noisyJpeg(2)};
+    const QByteArray pictures[2] = {noisyJpeg(1, kPictureBytes), noisyJpeg(2, kPictureBytes)};
     const QString picture = root + QStringLiteral("/Vorlix.jpg");
     const QString smallPicture = root + QStringLiteral("/Klein.jpg");
     const QByteArray small = noisyJpeg(3, kSmallPictureBytes, {240, 180});
@@ -280,8 +171,8 @@ int main(int argc, char **argv)
         double nginxSum = 0;
         double stationSum = 0;
         for (int round = 0; round < kRounds; ++round) {
-            nginxSum += runWrk(nginxPort, kRoundSeconds, document).requestsPerSecond;
-            stationSum += runWrk(station.listeningPort(), kRoundSeconds, document).requestsPerSecond;
+            nginxSum += runWrk(localUrl(nginxPort, document), kRoundSeconds).requestsPerSecond;
+            stationSum += runWrk(localUrl(station.listeningPort(), document), kRoundSeconds).requestsPerSecond;
         }
         std::printf("%s_picture_bytes: %lld\n", name, static_cast<long long>(bytes));
         std::printf("%s_nginx_requests_per_second: %.0f\n", name, nginxSum / kRounds);
@@ -321,7 +212,7 @@ int main(int argc, char **argv)
     replace.start(500);
     Sampler sampler;
     std::thread sampling([&] { sampler.run(station.listeningPort()); });
-    const WrkResult replaced = runWrk(station.listeningPort(), 30);
+    const WrkResult replaced = runWrk(localUrl(station.listeningPort(), QStringLiteral("/Vorlix.jpg")), 30);
     sampler.stop = true;
     sampling.join();
     std::printf("http_replace_requests_per_second: %.0f\n", replaced.requestsPerSecond);

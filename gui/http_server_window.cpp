@@ -56,6 +56,7 @@ HttpServerWindow::HttpServerWindow(HttpSettings &settings, HttpServerControl &co
     HttpServerControl *c = &control_;
     connect(c, &HttpServerControl::captionChanged, this, &QWidget::setWindowTitle);
     connect(c, &HttpServerControl::activeChanged, this, [this] { enableFieldsForState(); });
+    connect(c, &HttpServerControl::fingerprintChanged, ui_.fingerprintEdit, &QLineEdit::setText);
     // A batch of changes at a time: one scroll per batch, however many lines it brought.
     connect(c, &HttpServerControl::logChanged, this, [this](qsizetype removedFirst, const QStringList &appended) {
         if (removedFirst >= ui_.logList->count())
@@ -132,6 +133,22 @@ void HttpServerWindow::buildControls()
     ui_.hostEdit->setText(localComputerName());
     layout->addLayout(form);
 
+    auto *httpsBox = new QGroupBox(this);
+    auto *httpsForm = new QFormLayout(httpsBox);
+    ui_.httpsCheck = checkBox(tr("HTTPS"),
+                              tr("Verschlüsselt über TLS. Ohne Zertifikat und Schlüssel erzeugt die Station\n"
+                                 "beim ersten Einschalten ein eigenes, selbst signiertes Zertifikat."),
+                              httpsBox);
+    httpsForm->addRow(ui_.httpsCheck);
+    ui_.certificateEdit = labelledEdit(httpsForm, tr("Zertifikat"), httpsBox);
+    ui_.certificateEdit->setToolTip(tr("Zertifikatsdatei (PEM), leer für das eigene Zertifikat der Station"));
+    ui_.privateKeyEdit = labelledEdit(httpsForm, tr("Schlüssel"), httpsBox);
+    ui_.privateKeyEdit->setToolTip(tr("Datei des privaten Schlüssels (PEM), leer für den eigenen der Station"));
+    ui_.fingerprintEdit = labelledEdit(httpsForm, tr("SHA-256-Fingerabdruck"), httpsBox);
+    ui_.fingerprintEdit->setReadOnly(true);
+    ui_.fingerprintEdit->setText(control_.fingerprint());
+    layout->addWidget(httpsBox);
+
     ui_.logList = new QListWidget(this);
     ui_.logList->setToolTip(tr("Doppelklick auf Eintrag,\nspeichert Daten in Log-File."));
     ui_.sessionList = new QListWidget(this);
@@ -155,6 +172,11 @@ void HttpServerWindow::buildControls()
     connect(ui_.manageSessionsCheck, &QCheckBox::toggled, this, [this](bool on) { control_.setManageSessions(on); });
     connect(ui_.liveStreamCheck, &QCheckBox::toggled, &control_, &HttpServerControl::setLiveStreamAllowed);
     connect(ui_.portEdit, &QLineEdit::textChanged, this, [this](const QString &text) { settings_.port = text; });
+    connect(ui_.httpsCheck, &QCheckBox::toggled, this, [this](bool on) { settings_.https = on; });
+    connect(ui_.certificateEdit, &QLineEdit::textChanged, this,
+            [this](const QString &text) { settings_.certificate = text; });
+    connect(ui_.privateKeyEdit, &QLineEdit::textChanged, this,
+            [this](const QString &text) { settings_.privateKey = text; });
     connect(ui_.portEdit, &QLineEdit::editingFinished, this, &HttpServerWindow::onPortEditFinished);
     connect(ui_.rootFolderEdit, &QLineEdit::textChanged, this, &HttpServerWindow::onRootFolderChanged);
     connect(ui_.rootBrowseButton, &QToolButton::clicked, this, &HttpServerWindow::pickRootFolder);
@@ -177,6 +199,9 @@ void HttpServerWindow::loadSettings()
     ui_.liveStreamCheck->setChecked(values.liveStream);
     ui_.manageSessionsCheck->setChecked(control_.manageSessions());
     ui_.portEdit->setText(values.port);
+    ui_.httpsCheck->setChecked(values.https);
+    ui_.certificateEdit->setText(values.certificate);
+    ui_.privateKeyEdit->setText(values.privateKey);
     ui_.rootFolderEdit->setText(values.root);
     if (ui_.indexEdit->text() != control_.index())
         ui_.indexEdit->setText(control_.index());
@@ -191,10 +216,11 @@ void HttpServerWindow::enableFieldsForState()
 {
     const bool off = !control_.isActive();
     ui_.activeCheck->setChecked(!off);
-    for (QWidget *field :
-         {static_cast<QWidget *>(ui_.portEdit), static_cast<QWidget *>(ui_.rootFolderEdit),
-          static_cast<QWidget *>(ui_.rootBrowseButton), static_cast<QWidget *>(ui_.authenticationCheck),
-          static_cast<QWidget *>(ui_.enableLogCheck), static_cast<QWidget *>(ui_.manageSessionsCheck)})
+    for (QWidget *field : {static_cast<QWidget *>(ui_.portEdit), static_cast<QWidget *>(ui_.rootFolderEdit),
+                           static_cast<QWidget *>(ui_.rootBrowseButton),
+                           static_cast<QWidget *>(ui_.authenticationCheck), static_cast<QWidget *>(ui_.enableLogCheck),
+                           static_cast<QWidget *>(ui_.manageSessionsCheck), static_cast<QWidget *>(ui_.httpsCheck),
+                           static_cast<QWidget *>(ui_.certificateEdit), static_cast<QWidget *>(ui_.privateKeyEdit)})
         field->setEnabled(off);
 }
 

@@ -45,6 +45,12 @@ public:
         QLineEdit *userEdit = nullptr;
         QLineEdit *passwordEdit = nullptr;
         QLineEdit *hostEdit = nullptr;
+        // "HTTPS" with the certificate and key files; both empty: the station's own certificate.
+        QCheckBox *httpsCheck = nullptr;
+        QLineEdit *certificateEdit = nullptr;
+        QLineEdit *privateKeyEdit = nullptr;
+        // The served certificate's SHA-256 fingerprint, for visitors to compare.
+        QLineEdit *fingerprintEdit = nullptr;
         // The request log; a double click writes it to "HttpLogs.txt".
         QListWidget *logList = nullptr;
         // The open sessions' ids; a double click ends one.

@@ -10,7 +10,9 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
 #pragma GCC diagnostic pop
@@ -19,6 +21,8 @@
 #include <csignal>
 #include <fcntl.h>
 #include <list>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 #include <optional>
 #include <pthread.h>
 #include <sys/sendfile.h>
@@ -35,6 +39,7 @@ namespace vorlinex {
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = boost::beast::http;
+namespace ssl = boost::asio::ssl;
 using tcp = asio::ip::tcp;
 using SteadyClock = std::chrono::steady_clock;
 using boost::system::error_code;
@@ -153,6 +158,36 @@ std::string replyHeader(const HttpReply &reply, std::optional<std::uint64_t> con
 // The send buffer of a live stream's connection (the system doubles it).
 constexpr int kLiveSendBuffer = 256 * 1024;
 
+// A file goes through TLS in pieces of this size, each read just before it is sent.
+constexpr std::size_t kTlsFileChunk = 64 * 1024;
+
+// What a client speaking plain HTTP to the HTTPS port gets before the
+// connection is closed: a short answer it can show, rather than silence.
+const std::string &plainRequestAnswer()
+{
+    static const std::string answer = [] {
+        const std::string note = "This port speaks HTTPS: use https://\r\n";
+        return "HTTP/1.1 400 Bad Request\r\nServer: Vorlinex\r\nConnection: close\r\nContent-Type: text/plain\r\n"
+               "Content-Length: "
+            + std::to_string(note.size()) + "\r\n\r\n" + note;
+    }();
+    return answer;
+}
+
+// The client sent a plain HTTP request where the handshake should be.
+bool plainHttpRequest(const error_code &ec)
+{
+    return ec.category() == asio::error::get_ssl_category()
+        && ERR_GET_REASON(static_cast<unsigned long>(ec.value())) == SSL_R_HTTP_REQUEST;
+}
+
+// The client closed its end, with or without saying goodbye first.
+bool closedByClient(const error_code &ec)
+{
+    return ec == http::error::end_of_stream || ec == asio::error::eof || ec == asio::error::connection_reset
+        || ec == asio::error::operation_aborted || ec == ssl::error::stream_truncated;
+}
+
 bool outOfDescriptors(const error_code &ec)
 {
     return ec == asio::error::no_descriptors || ec == asio::error::no_buffer_space || ec == asio::error::no_memory
@@ -228,7 +263,10 @@ struct HttpServer::Impl {
     HttpServerEvents &events;
     const HttpServerLimits limits;
     const SessionTiming sessionTiming;
-    bool sessionsOn = false; // changed only while off
+    bool sessionsOn = false;          // changed only while off
+    std::optional<TlsFiles> tlsFiles; // changed only while off
+    // Made from tlsFiles at listen(), shared by every connection until stop().
+    std::unique_ptr<ssl::context> tls;
     AddressCounts addressCounts;
     LiveStream *const liveStream;
 
@@ -279,6 +317,8 @@ public:
         : worker_(worker), server_(worker.server), socket_(std::move(socket)), timer_(worker.io),
           peerAddress_(peer.address().to_v4()), peerPort_(peer.port())
     {
+        if (server_.tls)
+            tls_.emplace(socket_, *server_.tls);
     }
 
     void start(std::list<std::shared_ptr<Connection>>::iterator entry);
@@ -303,17 +343,34 @@ private:
         off_t fileEnd = 0;
         off_t offset = 0; // the next byte of the file to send
         std::function<void(qint64 bytesSent)> fileSent;
+        // The file's piece on its way through TLS, made on first use.
+        std::unique_ptr<char[]> tlsChunk;
     };
+
+    // Calls f with the stream the connection speaks HTTP over.
+    template <typename F>
+    void withStream(F &&f)
+    {
+        if (tls_)
+            f(*tls_);
+        else
+            f(socket_);
+    }
 
     void setDeadline(SteadyClock::time_point at);
     void onDeadline(const error_code &ec);
+    void onHandshake(const error_code &ec);
+    void readHeader();
     void onRead(const error_code &ec, bool headerOnly);
     void answer();
     void sendReply(bool headOnly, HttpReply &reply);
     void sendError(int status);
     void writeMore();
+    void writeMoreTls();
     // The whole reply went out.
     void written();
+    // Closes after telling a TLS client that nothing more follows.
+    void endGracefully();
     QString peerText() const;
 
     // A reply of live pictures: the connection is one of the stream's
@@ -336,6 +393,8 @@ private:
     Worker &worker_;
     Impl &server_;
     tcp::socket socket_;
+    // Over socket_ on the HTTPS port.
+    std::optional<ssl::stream<tcp::socket &>> tls_;
     asio::steady_timer timer_;
     SteadyClock::time_point deadline_;
     bool timerWaiting_ = false;
@@ -446,9 +505,52 @@ void HttpServer::Impl::Connection::start(std::list<std::shared_ptr<Connection>>:
     parser_.emplace();
     parser_->header_limit(std::uint32_t(server_.limits.maxHeaderBytes));
     parser_->body_limit(server_.limits.maxBodyBytes);
+    // The handshake counts towards the header's time.
     setDeadline(SteadyClock::now() + server_.limits.headerTimeout);
-    http::async_read_header(socket_, buffer_, *parser_,
-                            [self = shared_from_this()](const error_code &e, std::size_t) { self->onRead(e, true); });
+    if (tls_) {
+        // TLS writes in records, each smaller than a segment: held back until
+        // the previous one is acknowledged, every flight of the handshake and
+        // every reply's last record would wait for the client's delayed
+        // acknowledgement.
+        socket_.set_option(tcp::no_delay(true), ec);
+        tls_->async_handshake(ssl::stream_base::server,
+                              [self = shared_from_this()](const error_code &e) { self->onHandshake(e); });
+    } else {
+        readHeader();
+    }
+}
+
+void HttpServer::Impl::Connection::readHeader()
+{
+    withStream([this](auto &stream) {
+        http::async_read_header(
+            stream, buffer_, *parser_,
+            [self = shared_from_this()](const error_code &e, std::size_t) { self->onRead(e, true); });
+    });
+}
+
+void HttpServer::Impl::Connection::onHandshake(const error_code &ec)
+{
+    if (finished_)
+        return;
+    if (!ec && !timedOut_) {
+        readHeader();
+        return;
+    }
+    if (timedOut_) {
+        server_.events.statusReported(QStringLiteral("Read time-out, closing the connection of %1.").arg(peerText()));
+    } else if (plainHttpRequest(ec)) {
+        server_.events.statusReported(QStringLiteral("Plain HTTP request from %1 on the HTTPS port.").arg(peerText()));
+        // Whatever the socket takes at once: the answer is small, and the
+        // connection is closed either way.
+        const std::string &answer = plainRequestAnswer();
+        [[maybe_unused]] const ssize_t n =
+            ::send(socket_.native_handle(), answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    } else if (!closedByClient(ec)) {
+        server_.events.statusReported(
+            QStringLiteral("TLS handshake with %1 failed: %2").arg(peerText(), QString::fromStdString(ec.message())));
+    }
+    finish();
 }
 
 // The timer is set again only when the new deadline is earlier than the
@@ -501,8 +603,7 @@ void HttpServer::Impl::Connection::onRead(const error_code &ec, bool headerOnly)
         finish();
         return;
     }
-    if (ec == http::error::end_of_stream || ec == asio::error::eof || ec == asio::error::connection_reset
-        || ec == asio::error::operation_aborted) {
+    if (closedByClient(ec)) {
         finish();
         return;
     }
@@ -514,8 +615,10 @@ void HttpServer::Impl::Connection::onRead(const error_code &ec, bool headerOnly)
     }
     if (headerOnly && !parser_->is_done()) {
         setDeadline(SteadyClock::now() + server_.limits.bodyTimeout);
-        http::async_read(socket_, buffer_, *parser_,
-                         [self = shared_from_this()](const error_code &e, std::size_t) { self->onRead(e, false); });
+        withStream([this](auto &stream) {
+            http::async_read(stream, buffer_, *parser_,
+                             [self = shared_from_this()](const error_code &e, std::size_t) { self->onRead(e, false); });
+        });
         return;
     }
     try {
@@ -671,7 +774,7 @@ void HttpServer::Impl::Connection::sendNextPicture()
 void HttpServer::Impl::Connection::written()
 {
     if (!live_ || live_->kind == LiveReply::None) {
-        finish();
+        endGracefully();
         return;
     }
     Live &live = *live_;
@@ -681,9 +784,24 @@ void HttpServer::Impl::Connection::written()
         live.sending = 0;
     }
     if (live.kind == LiveReply::Picture || live.headOnly)
-        finish();
+        endGracefully();
     else
         sendNextPicture();
+}
+
+// Over TLS the client gets the notice that the reply is complete, so that a
+// reply without a length is not taken for a cut one. The client's own
+// notice is not waited for: nothing it could still send is of interest, and
+// waiting would hold the connection for another turn of the loop.
+void HttpServer::Impl::Connection::endGracefully()
+{
+    if (!tls_) {
+        finish();
+        return;
+    }
+    out_.reset();
+    SSL_set_shutdown(tls_->native_handle(), SSL_RECEIVED_SHUTDOWN);
+    tls_->async_shutdown([self = shared_from_this()](const error_code &) { self->finish(); });
 }
 
 void HttpServer::Impl::Connection::close()
@@ -691,8 +809,14 @@ void HttpServer::Impl::Connection::close()
     if (live_ && live_->kind == LiveReply::Stream && live_->waiting && !live_->headOnly) {
         const QByteArray end = QByteArrayLiteral("--") + kLiveBoundary + "--\r\n";
         // As much as the socket takes now; a viewer too slow for it gets a cut stream.
-        [[maybe_unused]] const ssize_t n =
-            ::send(socket_.native_handle(), end.constData(), std::size_t(end.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (tls_) {
+            // The socket does not block: the write stops where it would.
+            error_code ignored;
+            asio::write(*tls_, asio::buffer(end.constData(), std::size_t(end.size())), ignored);
+        } else {
+            [[maybe_unused]] const ssize_t n =
+                ::send(socket_.native_handle(), end.constData(), std::size_t(end.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        }
     }
     finish();
 }
@@ -734,6 +858,10 @@ void HttpServer::Impl::Connection::sendReply(bool headOnly, HttpReply &reply)
 // deadline moves with every bit of progress.
 void HttpServer::Impl::Connection::writeMore()
 {
+    if (tls_) {
+        writeMoreTls();
+        return;
+    }
     const int fd = socket_.native_handle();
     Outgoing &out = *out_;
     const std::size_t pictureSize = out.picture ? std::size_t(out.picture->size()) : 0;
@@ -800,6 +928,61 @@ void HttpServer::Impl::Connection::writeMore()
         finish();
 }
 
+// The library encrypts from memory, so a file is read piece by piece rather
+// than handed to the system; the header and the file's first piece go out
+// together.
+void HttpServer::Impl::Connection::writeMoreTls()
+{
+    Outgoing &out = *out_;
+    std::vector<asio::const_buffer> pieces;
+    std::size_t skip = out.sent;
+    const auto add = [&](const char *data, std::size_t size) {
+        if (skip >= size) {
+            skip -= size;
+            return;
+        }
+        pieces.emplace_back(data + skip, size - skip);
+        skip = 0;
+    };
+    add(out.bytes.data(), out.bytes.size());
+    if (out.picture)
+        add(out.picture->constData(), std::size_t(out.picture->size()));
+    add(out.tail.data(), out.tail.size());
+    const std::size_t inMemory = out.sent + asio::buffer_size(pieces);
+    std::size_t chunk = 0;
+    if (out.file.valid() && out.offset < out.fileEnd) {
+        if (!out.tlsChunk)
+            out.tlsChunk = std::make_unique_for_overwrite<char[]>(kTlsFileChunk);
+        const std::size_t wanted = std::min<std::size_t>(kTlsFileChunk, std::size_t(out.fileEnd - out.offset));
+        ssize_t n = 0;
+        do
+            n = ::pread(out.file.get(), out.tlsChunk.get(), wanted, out.offset);
+        while (n < 0 && errno == EINTR);
+        if (n <= 0) { // unreadable, or the file got shorter meanwhile
+            finish();
+            return;
+        }
+        chunk = std::size_t(n);
+        pieces.emplace_back(out.tlsChunk.get(), chunk);
+    }
+    if (pieces.empty()) {
+        if (out.file.valid() && out.fileSent)
+            out.fileSent(qint64(out.offset - out.fileStart));
+        written();
+        return;
+    }
+    asio::async_write(*tls_, pieces, [self = shared_from_this(), inMemory, chunk](const error_code &ec, std::size_t) {
+        if (ec || self->finished_) {
+            self->finish();
+            return;
+        }
+        self->out_->sent = inMemory;
+        self->out_->offset += off_t(chunk);
+        self->deadline_ = SteadyClock::now() + self->server_.limits.writeTimeout;
+        self->writeMoreTls();
+    });
+}
+
 void HttpServer::Impl::Connection::finish()
 {
     if (finished_)
@@ -842,6 +1025,12 @@ void HttpServer::setSessionsEnabled(bool on)
         impl_->sessionsOn = on;
 }
 
+void HttpServer::setTls(std::optional<TlsFiles> files)
+{
+    if (!listening())
+        impl_->tlsFiles = std::move(files);
+}
+
 bool HttpServer::sessionsEnabled() const
 {
     return impl_->sessionsOn;
@@ -863,7 +1052,8 @@ void HttpServer::listen(quint16 port)
         return;
     Impl &d = *impl_;
     error_code ec;
-    const auto fail = [&ec, port](const char *what) {
+    const auto fail = [&d, &ec, port](const char *what) {
+        d.tls.reset();
         throw ListenError(QStringLiteral("%1 on port %2: %3")
                               .arg(QLatin1String(what))
                               .arg(port)
@@ -871,6 +1061,9 @@ void HttpServer::listen(quint16 port)
                               .toStdString());
     };
     const auto anyAddress = [](quint16 p) { return tcp::endpoint(asio::ip::address_v4::any(), p); };
+    // Before the port is taken: a certificate that cannot serve leaves everything as it was.
+    if (d.tlsFiles)
+        d.tls = serverTlsContext(*d.tlsFiles);
 
     // Sockets that share a port could also share it with another program of
     // ours (a second station on the same port): a plain socket is bound first
@@ -947,6 +1140,7 @@ void HttpServer::stop()
             worker->io.run();
     }
     d.workers.clear();
+    d.tls.reset();
     if (d.sessions) {
         d.sessions->endAll();
         d.sessions.reset();

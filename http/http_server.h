@@ -6,15 +6,19 @@
 // threads (one per core), so an open connection costs a few kilobytes, not a
 // thread: idle or slow clients cannot crowd out the others. What a request
 // gets is decided by the events object; this class only speaks the protocol
-// and guards the machine against slow, huge or malformed requests.
+// and guards the machine against slow, huge or malformed requests. With a
+// certificate it speaks the same over TLS; the deadlines and the cap per
+// address hold from the connection's start, the handshake included.
 
 #include "http/http_exchange.h"
 #include "http/live_stream.h"
 #include "http/session_list.h"
+#include "http/tls_identity.h"
 
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace vorlinex {
@@ -58,8 +62,13 @@ public:
     void setSessionsEnabled(bool on);
     bool sessionsEnabled() const;
 
+    // HTTPS with these files from the next listen() on, plain HTTP without;
+    // changes only while not listening.
+    void setTls(std::optional<TlsFiles> files);
+
     // Listens on every IPv4 address at port (0 picks a free one).
-    // Throws ListenError; stays off then.
+    // Throws ListenError, or TlsError when the certificate or key cannot
+    // serve; stays off then.
     void listen(quint16 port);
     // Closes the listener, cuts the open connections (each raising its
     // disconnect), waits for the server's threads, and ends every session

@@ -255,23 +255,51 @@ void HttpServerControl::switchOn()
     run.index = index_;
     run.authentication = settings_.authentication;
     run.manageSessions = manageSessions_;
-    handler_.setRunSettings(run);
     // The user name and the live switch may have come from the settings file since they were last set.
     handler_.setCredentials(settings_.userName, password_);
     handler_.setLiveStreamAllowed(settings_.liveStream);
+    const auto refuse = [this](const char *kind, const char *what) {
+        active_ = false;
+        addLogLine(QStringLiteral("Exception %1 in Activate. Error is:\"%2\".")
+                       .arg(QLatin1String(kind), QString::fromStdString(what)));
+    };
     try {
+        std::optional<TlsFiles> tls;
+        if (settings_.https) {
+            tls = tlsFiles();
+            run.privateFiles = {tls->certificate, tls->privateKey};
+        }
+        handler_.setRunSettings(run);
+        server_.setTls(tls);
         server_.listen(port);
+        if (tls) {
+            const QString fingerprint = certificateFingerprint(tls->certificate);
+            if (fingerprint != fingerprint_)
+                emit fingerprintChanged(fingerprint_ = fingerprint);
+        }
         setHttpLamp(LampColor::Green);
-        addLogLine(QStringLiteral("Listening for HTTP connections on %1:%2.").arg(kListenAddress).arg(server_.port()));
+        addLogLine(QStringLiteral("Listening for %1 connections on %2:%3.")
+                       .arg(QLatin1String(tls ? "HTTPS" : "HTTP"), kListenAddress)
+                       .arg(server_.port()));
         if (settings_.authentication && password_.isEmpty()) {
             addLogLine(kPasswordMissing);
             stationLog().warning(kPasswordMissing);
         }
     } catch (const ListenError &e) {
-        active_ = false;
-        addLogLine(QStringLiteral("Exception %1 in Activate. Error is:\"%2\".")
-                       .arg(QLatin1String(ListenError::kind), QString::fromStdString(e.what())));
+        refuse(ListenError::kind, e.what());
+    } catch (const TlsError &e) {
+        server_.stop();
+        refuse(TlsError::kind, e.what());
     }
+}
+
+TlsFiles HttpServerControl::tlsFiles() const
+{
+    const TlsFiles named{settings_.certificate.trimmed(), settings_.privateKey.trimmed()};
+    if (named.certificate.isEmpty() && named.privateKey.isEmpty())
+        return ensureSelfSignedCertificate(programPath_, {localComputerName()},
+                                           localAddressListText().split(QStringLiteral("\r\n")));
+    return named;
 }
 
 void HttpServerControl::switchOff()

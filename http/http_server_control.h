@@ -71,6 +71,9 @@ public:
     // The port listened on (the configured one, or the system's pick for "0").
     quint16 listeningPort() const { return server_.port(); }
     const QString &caption() const { return caption_; }
+    // The SHA-256 fingerprint of the certificate served over HTTPS, known
+    // from the first activation with HTTPS on; empty before.
+    const QString &fingerprint() const { return fingerprint_; }
 
     // The request log and the session list as the window shows them.
     const QStringList &logLines() const { return logLines_; }
@@ -102,6 +105,7 @@ signals:
     void lampChanged(LampColor color);
     void activeChanged(bool active);
     void captionChanged(const QString &caption);
+    void fingerprintChanged(const QString &fingerprint);
 
 private:
     // One change of the log, the session list or the lamp, as it was made.
@@ -123,6 +127,8 @@ private:
     void addEchoReply(const QString &address);
     void sendEcho();
     void switchOn();
+    // The named certificate and key, or the station's own (made on first use).
+    TlsFiles tlsFiles() const;
     void switchOff();
 
     HttpSettings &settings_;
@@ -138,6 +144,7 @@ private:
 
     bool active_ = false;
     QString caption_;
+    QString fingerprint_;
     std::atomic<bool> logEnabled_{false};
     // Serialises the changes of the log, the session list and the lamp into
     // pending_, so that they reach this object's thread in the order they

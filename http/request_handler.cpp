@@ -106,6 +106,10 @@ void RequestHandler::setRunSettings(const HttpRunSettings &settings)
     settings_ = settings;
     canonicalRoot_ = withTrailingSlash(QFileInfo(settings_.root).canonicalFilePath());
     canonicalStationFolder_ = withTrailingSlash(QFileInfo(settings_.stationFolder).canonicalFilePath());
+    canonicalPrivateFiles_.clear();
+    for (const QString &file : settings_.privateFiles)
+        if (const QString canonical = QFileInfo(file).canonicalFilePath(); !canonical.isEmpty())
+            canonicalPrivateFiles_.append(canonical);
     cleanRoot_ = QDir::cleanPath(settings_.root);
     rootFolder_ = canonicalRoot_.isEmpty()
         ? FileDescriptor()
@@ -274,6 +278,8 @@ bool RequestHandler::insideRoot(const QString &canonicalPath) const
 
 bool RequestHandler::keptPrivate(const QString &canonicalPath) const
 {
+    if (canonicalPrivateFiles_.contains(canonicalPath))
+        return true;
     const qsizetype nameStart = canonicalPath.lastIndexOf(QLatin1Char('/')) + 1;
     if (!canonicalStationFolder_.isEmpty() && canonicalPath.left(nameStart) == canonicalStationFolder_
         && stationFileNames().contains(canonicalPath.mid(nameStart)))

@@ -11,6 +11,7 @@
 #include "http/live_stream.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <mutex>
@@ -36,6 +37,9 @@ struct HttpRunSettings {
     QString root; // "Root"
     // The station folder, whose own files are never served whatever the root.
     QString stationFolder;
+    // Further files never served wherever they lie (the certificate and key
+    // the user named for HTTPS).
+    QStringList privateFiles;
     QString index = QStringLiteral("index.html"); // "Index"
     bool authentication = false;                  // "Require authentication"
     bool manageSessions = false;                  // "Manage user sessions"
@@ -75,8 +79,8 @@ private:
     // Root + document expanded; for a folder with an index file, that file.
     QString localPath(const QString &document) const;
     bool insideRoot(const QString &canonicalPath) const;
-    // The station's own files in its folder, and anything hidden below the
-    // root: answered as if absent.
+    // The station's own files in its folder, the private files, and anything
+    // hidden below the root: answered as if absent.
     bool keptPrivate(const QString &canonicalPath) const;
     // Answers with the file the document names (200, 403 or 500); false
     // when there is none to answer with.
@@ -99,6 +103,8 @@ private:
     QString canonicalRoot_;
     // The station folder with symlinks resolved and a trailing '/', fixed at activation.
     QString canonicalStationFolder_;
+    // The private files with symlinks resolved, fixed at activation.
+    QStringList canonicalPrivateFiles_;
     // The root as written, cleaned, and opened, fixed at activation.
     QString cleanRoot_;
     FileDescriptor rootFolder_;

@@ -187,6 +187,9 @@ inline constexpr auto httpAuthentication    = key(u"HTTP",          u"Authentica
 inline constexpr auto httpEnableLog         = key(u"HTTP",          u"EnableLog",      61, Flag{},               [](auto &s) -> auto & { return s.http.enableLog; });
 inline constexpr auto httpUserName          = key(u"HTTP",          u"UserName",       62, Text{},               [](auto &s) -> auto & { return s.http.userName; });
 inline constexpr auto httpLiveStream        = key(u"HTTP",          u"LiveStream",     64, Flag{},               [](auto &s) -> auto & { return s.http.liveStream; });
+inline constexpr auto httpsOn               = key(u"HTTP",          u"HTTPS",          65, Flag{},               [](auto &s) -> auto & { return s.http.https; });
+inline constexpr auto httpsCertificate      = key(u"HTTP",          u"Certificate",    66, Text{},               [](auto &s) -> auto & { return s.http.certificate; });
+inline constexpr auto httpsPrivateKey       = key(u"HTTP",          u"PrivateKey",     67, Text{},               [](auto &s) -> auto & { return s.http.privateKey; });
 
 inline constexpr auto windowNormal          = key(u"WindowState",   u"Status",         63, Flag{},               [](auto &s) -> auto & { return s.windowNormal; });
 
@@ -204,6 +207,7 @@ inline constexpr auto all = std::tie(
     windowStart, windowEnd, autoShutdown, autoStandby, autoRebootStart, rebootOncePending, autoReboot, rebootMinutes,
     dateTimeInVideo,
     httpRoot, httpPort, httpActivateByStart, httpAuthentication, httpEnableLog, httpUserName, httpLiveStream,
+    httpsOn, httpsCertificate, httpsPrivateKey,
     windowNormal);
 
 } // namespace stationKeys

@@ -111,6 +111,10 @@ struct HttpSettings {
     bool enableLog = false;
     QString userName = QStringLiteral("HprwTounj");
     bool liveStream = true;
+    bool https = false;
+    // Empty: the station's own self-signed certificate.
+    QString certificate;
+    QString privateKey;
 };
 
 // How the upload job reaches its server; stored as the number.

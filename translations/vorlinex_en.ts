@@ -618,6 +618,36 @@ closes the window.</translation>
         <source>HTML-Files (*.htm *html)</source>
         <translation>HTML files (*.htm *html)</translation>
     </message>
+    <message>
+        <source>HTTPS</source>
+        <translation>HTTPS</translation>
+    </message>
+    <message>
+        <source>Verschlüsselt über TLS. Ohne Zertifikat und Schlüssel erzeugt die Station
+beim ersten Einschalten ein eigenes, selbst signiertes Zertifikat.</source>
+        <translation>Encrypted with TLS. Without a certificate and key the station makes
+its own self-signed certificate when first switched on.</translation>
+    </message>
+    <message>
+        <source>Zertifikat</source>
+        <translation>Certificate</translation>
+    </message>
+    <message>
+        <source>Zertifikatsdatei (PEM), leer für das eigene Zertifikat der Station</source>
+        <translation>Certificate file (PEM), empty for the station&apos;s own certificate</translation>
+    </message>
+    <message>
+        <source>Schlüssel</source>
+        <translation>Key</translation>
+    </message>
+    <message>
+        <source>Datei des privaten Schlüssels (PEM), leer für den eigenen der Station</source>
+        <translation>Private key file (PEM), empty for the station&apos;s own key</translation>
+    </message>
+    <message>
+        <source>SHA-256-Fingerabdruck</source>
+        <translation>SHA-256 fingerprint</translation>
+    </message>
 </context>
 <context>
     <name>vorlinex::MainWindow</name>

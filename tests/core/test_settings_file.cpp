@@ -59,7 +59,8 @@ StationSettings everyKeyChanged()
     s.recordCaptureVideo = true;
     s.schedule = {QTime(6, 30, 0), QTime(21, 15, 5), true, true, true, true, 1440};
     s.rebootOncePending = true;
-    s.http = {u"/srv/bilder/"_s, u"8080"_s, true, true, true, u"gast"_s, false};
+    s.http = {u"/srv/bilder/"_s,        u"8080"_s, true, true, true, u"gast"_s, false, true, u"/etc/station/cert.pem"_s,
+              u"/etc/station/key.pem"_s};
     s.windowNormal = false;
     s.language = LanguageChoice::English;
     return s;
@@ -88,7 +89,7 @@ const QByteArray kEveryKeyChangedFile =
     "[ReBoot]\r\nAuto=1\r\nMin=1440\r\n"
     "[DateTime]\r\nVideo=0\r\n"
     "[HTTP]\r\nRoot=/srv/bilder/\r\nPort=8080\r\nActivate=1\r\nAuthentication=1\r\nEnableLog=1\r\nUserName=gast\r\n"
-    "LiveStream=0\r\n"
+    "LiveStream=0\r\nHTTPS=1\r\nCertificate=/etc/station/cert.pem\r\nPrivateKey=/etc/station/key.pem\r\n"
     "[WindowState]\r\nStatus=0\r\n";
 
 std::optional<QString> readMain(StationSettings &s, const test::TempStation &station)

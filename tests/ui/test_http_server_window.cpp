@@ -14,9 +14,11 @@
 #include <QCheckBox>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTest>
@@ -127,7 +129,10 @@ TEST_F(HttpWindowTest, FieldsAreLockedWhileTheServerRunsAndTheLampFollows)
                                                          {"root", ui().rootFolderEdit},
                                                          {"authentication", ui().authenticationCheck},
                                                          {"log", ui().enableLogCheck},
-                                                         {"sessions", ui().manageSessionsCheck}};
+                                                         {"sessions", ui().manageSessionsCheck},
+                                                         {"https", ui().httpsCheck},
+                                                         {"certificate", ui().certificateEdit},
+                                                         {"key", ui().privateKeyEdit}};
     active->click();
     ASSERT_TRUE(server.isActive());
     EXPECT_TRUE(active->isChecked());
@@ -143,6 +148,36 @@ TEST_F(HttpWindowTest, FieldsAreLockedWhileTheServerRunsAndTheLampFollows)
     for (const auto &[name, field] : fields)
         EXPECT_TRUE(field->isEnabled()) << name;
     ASSERT_TRUE(waitUntil([this] { return host.lamps[Lamp::Http] == LampColor::Grey; }, 5000));
+}
+
+TEST_F(HttpWindowTest, TheHttpsSwitchStoresItsFilesAndShowsTheOwnCertificatesFingerprint)
+{
+    settings.https = true;
+    settings.certificate = QStringLiteral("/etc/station/cert.pem");
+    window->loadSettings();
+    EXPECT_TRUE(ui().httpsCheck->isChecked());
+    EXPECT_EQ(ui().certificateEdit->text(), QStringLiteral("/etc/station/cert.pem"));
+    EXPECT_TRUE(ui().fingerprintEdit->text().isEmpty()) << "nothing served yet";
+
+    // Emptied by the user: the station's own certificate, made at the switch-on.
+    ui().certificateEdit->clear();
+    ui().httpsCheck->click();
+    ui().httpsCheck->click();
+    EXPECT_TRUE(settings.https);
+    EXPECT_TRUE(settings.certificate.isEmpty());
+    ui().activeCheck->click();
+    ASSERT_TRUE(server.isActive());
+    const QString fingerprint = ui().fingerprintEdit->text();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^([0-9A-F]{2}:){31}[0-9A-F]{2}$")).match(fingerprint).hasMatch())
+        << fingerprint.toStdString();
+    EXPECT_EQ(fingerprint, server.fingerprint());
+    EXPECT_TRUE(QFile::exists(station.file(QStringLiteral("HttpsKey.pem"))));
+    EXPECT_TRUE(ui().fingerprintEdit->isReadOnly());
+
+    // Once off, the switch is free again and reaches the settings.
+    ui().activeCheck->click();
+    ui().httpsCheck->click();
+    EXPECT_FALSE(settings.https);
 }
 
 TEST_F(HttpWindowTest, TheLiveSwitchShowsItsSettingAndAppliesWhileTheServerRuns)

@@ -1,0 +1,125 @@
+#include "web_bench.h"
+
+#include <QBuffer>
+#include <QEventLoop>
+#include <QFile>
+#include <QImage>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+#include <cstdio>
+#include <random>
+
+namespace vorlinex::bench {
+
+QByteArray noisyJpeg(unsigned seed, qsizetype wantedBytes, QSize size)
+{
+    QImage image(size, QImage::Format_RGB888);
+    std::mt19937 random(seed);
+    for (int y = 0; y < image.height(); ++y) {
+        uchar *row = image.scanLine(y);
+        for (int x = 0; x < image.width() * 3; ++x)
+            row[x] = uchar((x / 3 + y) / 4 + random() % 64);
+    }
+    QByteArray best;
+    for (int quality = 40; quality <= 100; ++quality) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPG", quality);
+        if (best.isEmpty() || std::abs(bytes.size() - wantedBytes) < std::abs(best.size() - wantedBytes))
+            best = bytes;
+    }
+    return best;
+}
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    return probe.serverPort();
+}
+
+WrkResult runWrk(const QString &url, int seconds)
+{
+    QProcess wrk;
+    QEventLoop loop;
+    QObject::connect(&wrk, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&wrk, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+    wrk.start(QStringLiteral("wrk"),
+              {QStringLiteral("-t2"), QStringLiteral("-c32"), QStringLiteral("-d%1s").arg(seconds),
+               QStringLiteral("-H"), QStringLiteral("Connection: close"), url});
+    loop.exec();
+    const QString out = QString::fromLocal8Bit(wrk.readAllStandardOutput());
+    WrkResult result;
+    const auto rps = QRegularExpression(QStringLiteral("Requests/sec:\\s+([0-9.]+)")).match(out);
+    result.ran = rps.hasMatch();
+    result.requestsPerSecond = rps.captured(1).toDouble();
+    if (const auto m = QRegularExpression(QStringLiteral("Non-2xx or 3xx responses:\\s+(\\d+)")).match(out);
+        m.hasMatch())
+        result.non2xx = m.captured(1).toLongLong();
+    if (const auto m = QRegularExpression(
+                           QStringLiteral("Socket errors: connect (\\d+), read (\\d+), write (\\d+), timeout (\\d+)"))
+                           .match(out);
+        m.hasMatch())
+        result.socketErrors = m.captured(1).toLongLong() + m.captured(2).toLongLong() + m.captured(3).toLongLong()
+            + m.captured(4).toLongLong();
+    return result;
+}
+
+Nginx::Nginx(const QString &root, const QString &workDir, quint16 port, std::optional<NginxTls> tls)
+{
+    const QString conf = workDir + QStringLiteral("/nginx.conf");
+    const QString tlsLines = tls ? QStringLiteral("ssl_certificate %1; ssl_certificate_key %2;\n"
+                                                  "    ssl_protocols TLSv1.2 TLSv1.3; ssl_session_tickets on;\n"
+                                                  "    ssl_session_cache shared:TLS:1m;")
+                                       .arg(tls->certificate, tls->privateKey)
+                                 : QString();
+    QFile file(conf);
+    file.open(QIODevice::WriteOnly);
+    file.write(QStringLiteral("worker_processes 2;\ndaemon off;\nuser root;\npid %1/nginx.pid;\n"
+                              "error_log %1/error.log;\nevents { worker_connections 1024; }\n"
+                              "http { access_log off; sendfile on; keepalive_timeout 0;\n"
+                              "  types { image/jpeg jpg; }\n"
+                              "  server { listen 127.0.0.1:%2%3; root %4;\n    %5 } }\n")
+                   .arg(workDir)
+                   .arg(port)
+                   .arg(tls ? QStringLiteral(" ssl") : QString())
+                   .arg(root, tlsLines)
+                   .toUtf8());
+    file.close();
+    process_.start(QStringLiteral("nginx"),
+                   {QStringLiteral("-p"), workDir, QStringLiteral("-e"), workDir + QStringLiteral("/error.log"),
+                    QStringLiteral("-c"), conf});
+    for (int i = 0; i < 100 && !ready(port); ++i)
+        QThread::msleep(50);
+}
+
+Nginx::~Nginx()
+{
+    process_.terminate();
+    process_.waitForFinished(5000);
+}
+
+bool Nginx::ready(quint16 port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+    return socket.waitForConnected(100);
+}
+
+bool webToolsPresent(const char *benchmark)
+{
+    if (!QStandardPaths::findExecutable(QStringLiteral("wrk")).isEmpty()
+        && !QStandardPaths::findExecutable(QStringLiteral("nginx"),
+                                           {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")})
+                .isEmpty())
+        return true;
+    std::fprintf(stderr, "%s: needs wrk and nginx (Debian packages), skipped\n", benchmark);
+    return false;
+}
+
+} // namespace vorlinex::bench

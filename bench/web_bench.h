@@ -1,0 +1,56 @@
+#pragma once
+
+// What the benchmarks of the HTTP server share: a picture of the wanted
+// size, a free port, wrk as the client, and nginx as the server measured
+// against, over plain HTTP or over TLS with the station's certificate.
+
+#include <QByteArray>
+#include <QProcess>
+#include <QSize>
+#include <QString>
+
+#include <optional>
+
+namespace vorlinex::bench {
+
+// Noise over a gradient, saved at the JPEG quality that comes closest to the wanted size.
+QByteArray noisyJpeg(unsigned seed, qsizetype wantedBytes, QSize size = {590, 440});
+
+quint16 freePort();
+
+struct WrkResult {
+    double requestsPerSecond = 0;
+    long long non2xx = 0;
+    long long socketErrors = 0;
+    bool ran = false;
+};
+
+// wrk with 2 threads and 32 connections, every request on its own
+// connection, while this thread's event loop keeps turning (the station's
+// lamp and log calls arrive through it).
+WrkResult runWrk(const QString &url, int seconds);
+
+struct NginxTls {
+    QString certificate;
+    QString privateKey;
+};
+
+// nginx with 2 workers, sendfile on and no keep-alive, serving root on
+// 127.0.0.1:port; over TLS 1.2 and 1.3 with session tickets and a session
+// cache when tls is given.
+class Nginx {
+public:
+    Nginx(const QString &root, const QString &workDir, quint16 port, std::optional<NginxTls> tls = std::nullopt);
+    ~Nginx();
+    Nginx(const Nginx &) = delete;
+    Nginx &operator=(const Nginx &) = delete;
+    static bool ready(quint16 port);
+
+private:
+    QProcess process_;
+};
+
+// Whether wrk and nginx are there; names what is missing on stderr otherwise.
+bool webToolsPresent(const char *benchmark);
+
+} // namespace vorlinex::bench
