@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <chrono>
 #include <curl/curl.h>
 #include <poll.h>
 #include <thread>
@@ -102,13 +103,33 @@ struct FtpClient::Handle {
         curl_easy_reset(easy);
     }
 
-    CURLcode perform()
+    // silenceLimitMs > 0: the step ends when no byte has gone up for that
+    // long, or at once on abortRequested, whatever state libcurl is in.
+    CURLcode perform(const std::atomic<bool> &abortRequested, int silenceLimitMs)
     {
         curl_multi_add_handle(multi, easy);
+        using Clock = std::chrono::steady_clock;
+        Clock::time_point lastMove = Clock::now();
+        curl_off_t moved = 0;
         int running = 1;
         while (running) {
             if (curl_multi_perform(multi, &running) != CURLM_OK)
                 return CURLE_FAILED_INIT;
+            if (running && silenceLimitMs > 0) {
+                curl_off_t sent = 0;
+                curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &sent);
+                const Clock::time_point now = Clock::now();
+                if (sent != moved) {
+                    moved = sent;
+                    lastMove = now;
+                }
+                const bool silent = now - lastMove > std::chrono::milliseconds(silenceLimitMs);
+                if (silent || abortRequested) {
+                    // Leaving the multi halfway closes the connection.
+                    curl_multi_remove_handle(multi, easy);
+                    return silent ? CURLE_OPERATION_TIMEDOUT : CURLE_ABORTED_BY_CALLBACK;
+                }
+            }
             if (running && curl_multi_poll(multi, nullptr, 0, kWaitMs, nullptr) != CURLM_OK)
                 return CURLE_FAILED_INIT;
         }
@@ -413,7 +434,10 @@ std::optional<QString> FtpClient::perform(Request request, const QString &remote
     std::atomic<bool> done{false};
     CURLcode result = CURLE_OK;
     std::thread worker([&] {
-        result = handle_->perform();
+        // libcurl waits for an SSH server's replies without a time-out (it
+        // has one only with libssh2 1.11), nor does it ask the progress
+        // callback while a command runs: the step watches for itself.
+        result = handle_->perform(abortRequested_, login_.protocol == FtpProtocol::Sftp ? kFtpReplyTimeoutMs : 0);
         done = true;
         // Wakes the waiting event loop at once instead of at its next heartbeat.
         QMetaObject::invokeMethod(

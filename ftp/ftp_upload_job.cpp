@@ -71,7 +71,8 @@ bool FtpUploadJob::runJob(Variant variant)
     if (!client_.isConnected()) {
         if (foreground) {
             client_.setLogin(loginValues());
-        } else if (!settings_.directory.startsWith(QLatin1Char('/'))) {
+        } else if (settings_.protocol != FtpProtocol::Sftp && !settings_.directory.startsWith(QLatin1Char('/'))) {
+            // An SFTP folder without "/" lies in the user's home: it stays as given.
             settings_.directory.prepend(QLatin1Char('/'));
             emit remoteDirectoryChanged();
         }

@@ -112,8 +112,8 @@ signals:
 private:
     // Both run to their end before the caller goes on. The thread variant
     // sets the login anew for every job, puts a leading "/" in front of the
-    // remote folder, leaves the session's tick alone and reports a failed
-    // connection without the capture count.
+    // remote folder (not an SFTP one), leaves the session's tick alone and
+    // reports a failed connection without the capture count.
     enum class Variant { Foreground, Thread };
 
     bool runJob(Variant variant);

@@ -34,7 +34,7 @@ int HostKeyCheck::onHostKey(void *check, int, const char *key, std::size_t lengt
         return CURLKHMATCH_MISMATCH;
     self->seen_ = hostKeyOf(key, length);
     return !self->pinned_.isEmpty() && self->seen_->fingerprint == self->pinned_ ? CURLKHMATCH_OK
-                                                                                : CURLKHMATCH_MISMATCH;
+                                                                                 : CURLKHMATCH_MISMATCH;
 }
 
 } // namespace vorlinex

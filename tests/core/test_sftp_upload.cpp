@@ -12,7 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QTimer>
+
+#include <functional>
 
 using namespace vorlinex;
 using vorlinex::test::RecordingView;
@@ -189,6 +193,48 @@ TEST_F(SftpUploadTest, RefusedHostKeyIsOfferedForTrustOnlyWhileTheWindowIsOpen)
     }
 }
 
+// A host that hangs after the login holds no step longer than the reply
+// time-out, whichever step it hangs in, and "Abort Upload" (or a signal's
+// stop) ends a hung step at once.
+TEST_F(SftpUploadTest, ServerFallingSilentEndsEachStepWithinTheReplyTimeOutOrAtAnAbort)
+{
+    struct Case {
+        const char *name;
+        std::function<std::optional<QString>(FtpClient &)> step;
+        int abortAfterMs; // 0: no abort, the time-out ends the step
+    };
+    const auto upload = [&](FtpClient &c) { return c.upload(settings.fileName1, QStringLiteral("XVorlix.jpg")); };
+    const Case cases[] = {
+        {"delete", [](FtpClient &c) { return c.deleteFile(QStringLiteral("Vorlix.jpg")); }, 0},
+        {"rename", [](FtpClient &c) { return c.rename(QStringLiteral("XVorlix.jpg"), QStringLiteral("Vorlix.jpg")); },
+         0},
+        {"upload", upload, 0},
+        {"upload, aborted", upload, 300},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FtpClient client;
+        client.setLogin(login(hostKey.fingerprint, clientKey.privateKeyPath));
+        ASSERT_EQ(client.connectTo(server.uploadFolder()), std::nullopt);
+        server.freezeSessions();
+        if (c.abortAfterMs > 0)
+            QTimer::singleShot(c.abortAfterMs, [&client] { client.abortTransfer(); });
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_TRUE(c.step(client).has_value());
+        if (c.abortAfterMs > 0) {
+            EXPECT_LT(timer.elapsed(), c.abortAfterMs + 2000);
+        } else {
+            EXPECT_GE(timer.elapsed(), kFtpReplyTimeoutMs) << "ended by the time-out, not by another failure";
+            EXPECT_LT(timer.elapsed(), kFtpReplyTimeoutMs + 3000);
+        }
+        const qint64 stepEnded = timer.elapsed();
+        client.quit();
+        EXPECT_LT(timer.elapsed() - stepEnded, 3000) << "logging off a silent server does not wait for it";
+        EXPECT_FALSE(client.isConnected());
+    }
+}
+
 TEST_F(SftpUploadTest, WrongPasswordIsAConnectionErrorAndNothingArrives)
 {
     settings.fingerprint = hostKey.fingerprint;
@@ -215,7 +261,9 @@ TEST_F(SftpUploadTest, KeyFileThatIsMissingUnreadableOrNoKeyIsAConnectionErrorNa
     };
     const Case cases[] = {
         {"missing", station.file(QStringLiteral("fehlt")), {"Schlüsseldatei", station.file(QStringLiteral("fehlt"))}},
-        {"a folder", station.file(QStringLiteral("ordner")), {"Schlüsseldatei", station.file(QStringLiteral("ordner"))}},
+        {"a folder",
+         station.file(QStringLiteral("ordner")),
+         {"Schlüsseldatei", station.file(QStringLiteral("ordner"))}},
         {"no key inside", station.file(QStringLiteral("kein-schluessel")), {}},
     };
     for (const Case &c : cases) {

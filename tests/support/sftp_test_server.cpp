@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include <chrono>
+#include <csignal>
 #include <pwd.h>
 #include <thread>
 #include <unistd.h>
@@ -63,8 +64,9 @@ TestSshKey SftpTestServer::makeKey(const QString &name, const QString &type)
 {
     const QString keygen = QStringLiteral("ssh-keygen");
     QByteArray listing;
-    if (!run(keygen, {QStringLiteral("-q"), QStringLiteral("-t"), type, QStringLiteral("-N"), QString(),
-                      QStringLiteral("-C"), name, QStringLiteral("-f"), name})
+    if (!run(keygen,
+             {QStringLiteral("-q"), QStringLiteral("-t"), type, QStringLiteral("-N"), QString(), QStringLiteral("-C"),
+              name, QStringLiteral("-f"), name})
         || !run(keygen,
                 {QStringLiteral("-l"), QStringLiteral("-E"), QStringLiteral("sha256"), QStringLiteral("-f"),
                  name + QStringLiteral(".pub")},
@@ -102,23 +104,22 @@ bool SftpTestServer::start(const TestSshKey &hostKey)
     port_ = freePort();
     // The sftp-server logs each operation on its standard error, which the
     // login shell sends to the log file.
-    const QString configuration =
-        QStringLiteral("ListenAddress 127.0.0.1\n"
-                       "Port %1\n"
-                       "HostKey %2\n"
-                       "PidFile none\n"
-                       "AuthorizedKeysFile %3/authorized_keys\n"
-                       "StrictModes no\n"
-                       "PermitRootLogin yes\n"
-                       "PubkeyAuthentication yes\n"
-                       "PasswordAuthentication yes\n"
-                       "KbdInteractiveAuthentication no\n"
-                       "UsePAM no\n"
-                       "MaxAuthTries 10\n"
-                       "Subsystem sftp /usr/lib/openssh/sftp-server -e -l INFO 2>>%3/%4\n"
-                       "LogLevel VERBOSE\n")
-            .arg(port_)
-            .arg(hostKey.privateKeyPath, work_.path(), QString::fromLatin1(kOperationsLog));
+    const QString configuration = QStringLiteral("ListenAddress 127.0.0.1\n"
+                                                 "Port %1\n"
+                                                 "HostKey %2\n"
+                                                 "PidFile none\n"
+                                                 "AuthorizedKeysFile %3/authorized_keys\n"
+                                                 "StrictModes no\n"
+                                                 "PermitRootLogin yes\n"
+                                                 "PubkeyAuthentication yes\n"
+                                                 "PasswordAuthentication yes\n"
+                                                 "KbdInteractiveAuthentication no\n"
+                                                 "UsePAM no\n"
+                                                 "MaxAuthTries 10\n"
+                                                 "Subsystem sftp /usr/lib/openssh/sftp-server -e -l INFO 2>>%3/%4\n"
+                                                 "LogLevel VERBOSE\n")
+                                      .arg(port_)
+                                      .arg(hostKey.privateKeyPath, work_.path(), QString::fromLatin1(kOperationsLog));
     QFile file(work_.filePath(QStringLiteral("sshd_config")));
     if (!file.open(QIODevice::WriteOnly) || file.write(configuration.toUtf8()) < 0 || !file.flush()) {
         error_ = QStringLiteral("cannot write the configuration");
@@ -150,6 +151,8 @@ void SftpTestServer::stop()
 {
     if (process_.state() == QProcess::NotRunning)
         return;
+    // A session's processes outlive sshd itself, frozen ones all the more.
+    signalSessions(SIGKILL);
     process_.kill();
     process_.waitForFinished(5000);
 }
@@ -197,6 +200,34 @@ int SftpTestServer::sessions() const
 {
     QFile log(work_.filePath(QString::fromLatin1(kOperationsLog)));
     return log.open(QIODevice::ReadOnly) ? int(log.readAll().count("session opened")) : 0;
+}
+
+void SftpTestServer::freezeSessions()
+{
+    signalSessions(SIGSTOP);
+}
+
+void SftpTestServer::signalSessions(int signal) const
+{
+    // Every descendant of the started sshd, found by its parent in /proc.
+    QList<qint64> family{process_.processId()};
+    for (qsizetype known = 0; known < family.size(); ++known) {
+        const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString &entry : entries) {
+            bool isNumber = false;
+            const qint64 pid = entry.toLongLong(&isNumber);
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+            if (!isNumber || family.contains(pid) || !stat.open(QIODevice::ReadOnly))
+                continue;
+            // "pid (name) state ppid ...": the name may hold spaces, the last ")" ends it.
+            const QByteArray line = stat.readAll();
+            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() > 1 && fields[1].toLongLong() == family[known])
+                family << pid;
+        }
+    }
+    for (qsizetype i = 1; i < family.size(); ++i)
+        ::kill(pid_t(family[i]), signal);
 }
 
 } // namespace vorlinex::test

@@ -52,9 +52,14 @@ public:
     QStringList operations() const;
     // How many SFTP sessions were opened (one a login).
     int sessions() const;
+    // Stops every open session's processes where they are: the server
+    // answers nothing more on them, as a hung host would.
+    void freezeSessions();
 
 private:
     bool run(const QString &program, const QStringList &arguments, QByteArray *output = nullptr);
+    // Sends the signal to every process sshd has started for its sessions.
+    void signalSessions(int signal) const;
 
     QTemporaryDir work_;
     HelperProcess process_;
