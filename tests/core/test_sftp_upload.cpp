@@ -209,7 +209,7 @@ TEST_F(SftpUploadTest, ServerFallingSilentEndsEachStepWithinTheReplyTimeOutOrAtA
         {"rename", [](FtpClient &c) { return c.rename(QStringLiteral("XVorlix.jpg"), QStringLiteral("Vorlix.jpg")); },
          0},
         {"upload", upload, 0},
-        {"upload, aborted", upload, 300},
+        {"upload, aborted", upload, 100},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -222,11 +222,13 @@ TEST_F(SftpUploadTest, ServerFallingSilentEndsEachStepWithinTheReplyTimeOutOrAtA
         QElapsedTimer timer;
         timer.start();
         EXPECT_TRUE(c.step(client).has_value());
+        // Either way libcurl then gives the hung server a moment (about two
+        // seconds) to take the log-off before it drops the connection.
         if (c.abortAfterMs > 0) {
-            EXPECT_LT(timer.elapsed(), c.abortAfterMs + 2000);
+            EXPECT_LT(timer.elapsed(), kFtpReplyTimeoutMs) << "sooner than the time-out would have ended it";
         } else {
             EXPECT_GE(timer.elapsed(), kFtpReplyTimeoutMs) << "ended by the time-out, not by another failure";
-            EXPECT_LT(timer.elapsed(), kFtpReplyTimeoutMs + 3000);
+            EXPECT_LT(timer.elapsed(), kFtpReplyTimeoutMs + 4000);
         }
         const qint64 stepEnded = timer.elapsed();
         client.quit();

@@ -97,7 +97,12 @@ bool SftpTestServer::start(const TestSshKey &hostKey)
     if (!error_.isEmpty())
         return false;
     // sshd keeps its unprivileged half in this empty folder; the package makes it at boot, a fresh machine may lack it.
-    if (::geteuid() == 0 && !QDir().mkpath(QStringLiteral("/run/sshd"))) {
+    const QString privilegeSeparation = QStringLiteral("/run/sshd");
+    if (::geteuid() == 0 && !QDir(privilegeSeparation).exists()
+        && !(QDir().mkpath(privilegeSeparation)
+             && QFile::setPermissions(privilegeSeparation,
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                          | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther))) {
         error_ = QStringLiteral("sshd's privilege separation folder /run/sshd cannot be made");
         return false;
     }
@@ -152,7 +157,7 @@ void SftpTestServer::stop()
     if (process_.state() == QProcess::NotRunning)
         return;
     // A session's processes outlive sshd itself, frozen ones all the more.
-    signalSessions(SIGKILL);
+    signalSessions(SIGKILL, false);
     process_.kill();
     process_.waitForFinished(5000);
 }
@@ -204,10 +209,10 @@ int SftpTestServer::sessions() const
 
 void SftpTestServer::freezeSessions()
 {
-    signalSessions(SIGSTOP);
+    signalSessions(SIGSTOP, true);
 }
 
-void SftpTestServer::signalSessions(int signal) const
+void SftpTestServer::signalSessions(int signal, bool onlySftp) const
 {
     // Every descendant of the started sshd, found by its parent in /proc.
     QList<qint64> family{process_.processId()};
@@ -226,8 +231,14 @@ void SftpTestServer::signalSessions(int signal) const
                 family << pid;
         }
     }
-    for (qsizetype i = 1; i < family.size(); ++i)
+    for (qsizetype i = 1; i < family.size(); ++i) {
+        if (onlySftp) {
+            QFile name(QStringLiteral("/proc/%1/comm").arg(family[i]));
+            if (!name.open(QIODevice::ReadOnly) || name.readAll().trimmed() != "sftp-server")
+                continue;
+        }
         ::kill(pid_t(family[i]), signal);
+    }
 }
 
 } // namespace vorlinex::test

@@ -58,8 +58,9 @@ public:
 
 private:
     bool run(const QString &program, const QStringList &arguments, QByteArray *output = nullptr);
-    // Sends the signal to every process sshd has started for its sessions.
-    void signalSessions(int signal) const;
+    // Sends the signal to every process sshd has started for its sessions,
+    // or only to their SFTP servers.
+    void signalSessions(int signal, bool onlySftp) const;
 
     QTemporaryDir work_;
     HelperProcess process_;
