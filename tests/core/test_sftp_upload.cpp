@@ -193,9 +193,9 @@ TEST_F(SftpUploadTest, RefusedHostKeyIsOfferedForTrustOnlyWhileTheWindowIsOpen)
     }
 }
 
-// A host that hangs after the login holds no step longer than the reply
-// time-out, whichever step it hangs in, and "Abort Upload" (or a signal's
-// stop) ends a hung step at once.
+// An SFTP server that hangs after the login holds no step longer than the
+// reply time-out, whichever step it hangs in, and "Abort Upload" (or a
+// signal's stop) ends a hung step sooner.
 TEST_F(SftpUploadTest, ServerFallingSilentEndsEachStepWithinTheReplyTimeOutOrAtAnAbort)
 {
     struct Case {
@@ -216,7 +216,7 @@ TEST_F(SftpUploadTest, ServerFallingSilentEndsEachStepWithinTheReplyTimeOutOrAtA
         FtpClient client;
         client.setLogin(login(hostKey.fingerprint, clientKey.privateKeyPath));
         ASSERT_EQ(client.connectTo(server.uploadFolder()), std::nullopt);
-        server.freezeSessions();
+        server.freezeSftpServers();
         if (c.abortAfterMs > 0)
             QTimer::singleShot(c.abortAfterMs, [&client] { client.abortTransfer(); });
         QElapsedTimer timer;

@@ -207,7 +207,7 @@ int SftpTestServer::sessions() const
     return log.open(QIODevice::ReadOnly) ? int(log.readAll().count("session opened")) : 0;
 }
 
-void SftpTestServer::freezeSessions()
+void SftpTestServer::freezeSftpServers()
 {
     signalSessions(SIGSTOP, true);
 }

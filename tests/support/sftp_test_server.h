@@ -52,9 +52,9 @@ public:
     QStringList operations() const;
     // How many SFTP sessions were opened (one a login).
     int sessions() const;
-    // Stops every open session's processes where they are: the server
-    // answers nothing more on them, as a hung host would.
-    void freezeSessions();
+    // Stops the SFTP server process of every open session where it is: the
+    // SSH connection stays, but no SFTP request is answered any more.
+    void freezeSftpServers();
 
 private:
     bool run(const QString &program, const QStringList &arguments, QByteArray *output = nullptr);
