@@ -22,10 +22,13 @@ struct CommandLine {
     QString error;                          // with Refuse: one line saying what is wrong
 };
 
-// The arguments without the program's own name.
+// The arguments without the program's own name. A --help still reads the
+// options behind it for a --language, and answers any mistake among them.
+// The error is in the language of the translation installed when it is read.
 CommandLine parseCommandLine(const QStringList &arguments);
 
-// The options and the environment variables the station reads.
+// The options and the environment variables the station reads, in the
+// language of the installed translation.
 QString usageText();
 
 // Why the station must not start as this user with this environment, in one

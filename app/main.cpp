@@ -14,12 +14,14 @@
 #include "settings/settings_file.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QLoggingCategory>
 #include <QTimer>
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,6 +53,29 @@ void drawWithoutDisplayWhereThereIsNone()
         QStringLiteral("Keine Anzeige (weder DISPLAY noch WAYLAND_DISPLAY): die Station läuft ohne sichtbare Fenster"));
 }
 
+// The help, or a mistake and the help, in the interface's language as a start
+// would choose it; the station folder is only looked at, not made.
+int answerWithoutStarting(const vorlinex::CommandLine &line, const QStringList &given, int &argc, char **argv)
+{
+    const QCoreApplication core(argc, argv);
+    const QString folder = vorlinex::stationFolderOf(line.stationFolder, QCoreApplication::applicationDirPath());
+    const vorlinex::InterfaceLanguage language = vorlinex::resolveInterfaceLanguage(
+        vorlinex::readLanguageSetting(vorlinex::settingsFilePath(folder + QLatin1Char('/'))), line.language,
+        vorlinex::LocaleEnvironment::fromProcess());
+    // German is the code's own, and none of Qt's texts are part of the help.
+    std::optional<vorlinex::InterfaceTranslations> english;
+    if (language == vorlinex::InterfaceLanguage::English)
+        english.emplace(language);
+    if (line.action == vorlinex::CommandLine::Action::Help) {
+        std::fputs(qPrintable(vorlinex::usageText()), stdout);
+        return 0;
+    }
+    // Read again with the translation installed: the mistake is told in the same language.
+    std::fprintf(stderr, "vorlinex: %s\n\n%s", qPrintable(vorlinex::parseCommandLine(given).error),
+                 qPrintable(vorlinex::usageText()));
+    return 2;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -61,11 +86,9 @@ int main(int argc, char **argv)
         given << QString::fromLocal8Bit(argv[i]);
     const vorlinex::CommandLine line = vorlinex::parseCommandLine(given);
     switch (line.action) {
-    case vorlinex::CommandLine::Action::Help: std::fputs(qPrintable(vorlinex::usageText()), stdout); return 0;
+    case vorlinex::CommandLine::Action::Help:
+    case vorlinex::CommandLine::Action::Refuse: return answerWithoutStarting(line, given, argc, argv);
     case vorlinex::CommandLine::Action::Version: std::printf("vorlinex %s\n", VORLINEX_VERSION); return 0;
-    case vorlinex::CommandLine::Action::Refuse:
-        std::fprintf(stderr, "vorlinex: %s\n\n%s", qPrintable(line.error), qPrintable(vorlinex::usageText()));
-        return 2;
     case vorlinex::CommandLine::Action::Run: break;
     }
     if (const auto refusal =

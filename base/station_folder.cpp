@@ -14,16 +14,20 @@ QString withSeparator(const QString &folder)
 }
 } // namespace
 
+QString stationFolderOf(const QString &explicitFolder, const QString &executableFolder)
+{
+    if (!explicitFolder.isEmpty())
+        return explicitFolder;
+    const QFileInfo executable(executableFolder);
+    return executable.isDir() && executable.isWritable()
+        ? executableFolder
+        : QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/vorlinex");
+}
+
 std::optional<QString> resolveStationFolder(const QString &explicitFolder, const QString &executableFolder,
                                             QString &error)
 {
-    QString folder = explicitFolder;
-    if (folder.isEmpty()) {
-        const QFileInfo executable(executableFolder);
-        folder = executable.isDir() && executable.isWritable()
-            ? executableFolder
-            : QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/vorlinex");
-    }
+    const QString folder = stationFolderOf(explicitFolder, executableFolder);
     if (!QDir().mkpath(folder)) {
         error = QStringLiteral("Stationsordner %1 kann nicht angelegt werden").arg(folder);
         return std::nullopt;

@@ -12,5 +12,8 @@ namespace vorlinex {
 // when that fails, with the reason in `error`.
 std::optional<QString> resolveStationFolder(const QString &explicitFolder, const QString &executableFolder,
                                             QString &error);
+// The same folder as given or found, without the separator and without
+// making it: for a look at what it already holds.
+QString stationFolderOf(const QString &explicitFolder, const QString &executableFolder);
 
 } // namespace vorlinex

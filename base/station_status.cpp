@@ -17,7 +17,12 @@ void StationStatus::showTranslatedMessage(const QString &text, const QString &ge
 
 void StationStatus::reportError(const QString &text, const QString &caption)
 {
-    stationLog().error(caption.isEmpty() ? text : caption + QStringLiteral(": ") + text);
+    reportTranslatedError(text, text, caption);
+}
+
+void StationStatus::reportTranslatedError(const QString &text, const QString &germanText, const QString &caption)
+{
+    stationLog().error(caption.isEmpty() ? germanText : caption + QStringLiteral(": ") + germanText);
     emit errorReported(text, caption);
 }
 

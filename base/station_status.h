@@ -36,6 +36,8 @@ public:
     // A failed request: shown without holding the caller, and logged. The
     // caption says which window it came from.
     void reportError(const QString &text, const QString &caption = {});
+    // The same for a text in the interface's language, logged in its German form.
+    void reportTranslatedError(const QString &text, const QString &germanText, const QString &caption = {});
     // Long work under way (a busy cursor), or over.
     void setBusy(bool busy);
 

@@ -17,8 +17,10 @@ constexpr int kRebootTimerInitialMs = 1080000;
 constexpr int kMaxPicturesPerCaptureVideo = 600;
 constexpr int kHiddenRepaintWaitMs = 250;
 
-const QString kStatusStopped = QStringLiteral("Capture gestoppt, z.Zt. keine Ausgabe von Bildern !");
-const QString kStatusActive = QStringLiteral("Capture aktiv !");
+// Status texts in the interface's language, through tr() where they are shown.
+const char *const kStatusStopped =
+    QT_TRANSLATE_NOOP("vorlinex::CaptureSession", "Capture gestoppt, z.Zt. keine Ausgabe von Bildern !");
+const char *const kStatusActive = QT_TRANSLATE_NOOP("vorlinex::CaptureSession", "Capture aktiv !");
 } // namespace
 
 CaptureSession::CaptureSession(StationSettings &settings, const FtpSettings &ftp, PowerRequests &power,
@@ -85,8 +87,8 @@ void CaptureSession::requestPicture(Sender sender)
 
 QString CaptureSession::trayToolTip() const
 {
-    return QStringLiteral("WebCam aktiv, Int.") + QString::number(settings_.interval.value)
-        + (settings_.interval.inSeconds ? QStringLiteral("sec.") : QStringLiteral("min."));
+    return (settings_.interval.inSeconds ? tr("WebCam aktiv, Int.%1sec.") : tr("WebCam aktiv, Int.%1min."))
+        .arg(settings_.interval.value);
 }
 
 void CaptureSession::takeTimeTexts()
@@ -124,24 +126,24 @@ StopMode CaptureSession::stopModeOf(Sender caller)
     return caller == Sender::MainWindow ? StopMode::Quick : StopMode::Full;
 }
 
-std::optional<QString> CaptureSession::refusal() const
+const char *CaptureSession::refusal() const
 {
     if (settings_.picture.pictureName.isEmpty())
-        return QStringLiteral("Speicherort für CaptureBild fehlt, kein Capture möglich !");
+        return QT_TR_NOOP("Speicherort für CaptureBild fehlt, kein Capture möglich !");
     if (settings_.recordCaptureVideo && settings_.picture.captureVideoName.isEmpty())
-        return QStringLiteral("Speicherort für CapVideo fehlt, kein Capture möglich !");
+        return QT_TR_NOOP("Speicherort für CapVideo fehlt, kein Capture möglich !");
     if (settings_.video.recordSourceVideo && settings_.picture.videoName.isEmpty())
-        return QStringLiteral("Speicherort für Video fehlt, kein Capture möglich !");
-    return std::nullopt;
+        return QT_TR_NOOP("Speicherort für Video fehlt, kein Capture möglich !");
+    return nullptr;
 }
 
 void CaptureSession::start(Sender caller)
 {
     // Every reason to refuse is known before anything is switched on: the
     // message box waits for a person, and no tick may run behind it.
-    if (const std::optional<QString> refused = refusal()) {
+    if (const char *refused = refusal()) {
         stop(stopModeOf(caller), caller);
-        reportStartFailure(caller, *refused);
+        reportStartFailure(caller, tr(refused), QString::fromUtf8(refused));
         return;
     }
     // Releasing the capture-region tool begins with a stop of the start's own kind.
@@ -162,7 +164,7 @@ void CaptureSession::start(Sender caller)
     takeTimeTexts();
     if (outsideTimeWindow()) {
         stop(stopModeOf(caller), caller);
-        ports_.status.setText(StatusPanel::Activity, QStringLiteral("Zeitlimit prüfen, z.Zt. keine Ausgabe möglich !"));
+        ports_.status.setText(StatusPanel::Activity, tr("Zeitlimit prüfen, z.Zt. keine Ausgabe möglich !"));
         timeWindowTimer_.start();
         ports_.status.setLamp(Lamp::Capture, LampColor::Yellow);
         return;
@@ -174,7 +176,7 @@ void CaptureSession::start(Sender caller)
     recording_.resetFrameCounter();
     ports_.status.setLamp(Lamp::Capture, LampColor::Green);
     emit trayIconShown(trayToolTip());
-    ports_.status.setText(StatusPanel::Activity, kStatusActive);
+    ports_.status.setText(StatusPanel::Activity, tr(kStatusActive));
     emit stayOnTopChanged(true);
     captureStopped_ = false;
     // The window repaints hidden or on top; a stop clicked now is seen by the tick's captureStopped_ checks.
@@ -199,7 +201,7 @@ void CaptureSession::start(Sender caller)
 
     // A file that cannot be created ends the start here; the timers already running go on.
     if (const std::optional<QString> failed = recording_.startCapture(captureVideoFile_, timeTexts_.stampText)) {
-        reportStartFailure(caller, *failed);
+        reportStartFailure(caller, *failed, *failed);
         return;
     }
 
@@ -211,21 +213,21 @@ void CaptureSession::start(Sender caller)
     tick(Sender::MainWindow);
 }
 
-void CaptureSession::reportStartFailure(Sender caller, const QString &text)
+void CaptureSession::reportStartFailure(Sender caller, const QString &text, const QString &germanText)
 {
     // Mended: a start nobody clicked (the command line, the service, the time
     // window) has nobody at the screen, and a box that waits for an answer
     // would hold the station until someone came.
     if (caller == Sender::CaptureButton)
-        ports_.status.showMessage(text);
+        ports_.status.showTranslatedMessage(text, germanText);
     else
-        ports_.status.reportError(text);
+        ports_.status.reportTranslatedError(text, germanText);
 }
 
 void CaptureSession::tick(Sender caller)
 {
     tickTimer_.stop();
-    ports_.status.setText(StatusPanel::Activity, QStringLiteral("Capture läuft !"));
+    ports_.status.setText(StatusPanel::Activity, tr("Capture läuft !"));
     recording_.setRecordingArmed(false);
     // The capture timer is off, so no second tick can start; a stop is caught before the picture.
     processPendingMessages();
@@ -235,8 +237,7 @@ void CaptureSession::tick(Sender caller)
         if (!ftp_.autoUpload && ftp_.lastPicUpload)
             ports_.uploads.upload();
         stop(stopModeOf(caller), caller);
-        ports_.status.setText(StatusPanel::Activity,
-                              QStringLiteral("Zur Zeit keine Ausgabe von Bildern, da nicht im Zeitlimit !"));
+        ports_.status.setText(StatusPanel::Activity, tr("Zur Zeit keine Ausgabe von Bildern, da nicht im Zeitlimit !"));
         // The stop above has switched every timer off: only repaints and clicks run.
         processPendingMessages();
         if (settings_.schedule.autoShutdown) {
@@ -268,7 +269,7 @@ void CaptureSession::tick(Sender caller)
         emit liveSourcePaused(false);
 
     ++captureCount_;
-    ports_.status.setText(StatusPanel::Count, QStringLiteral("Capture-Count: ") + QString::number(captureCount_));
+    ports_.status.setText(StatusPanel::Count, tr("Capture-Count: %1").arg(captureCount_));
 
     if (settings_.recordCaptureVideo && captureCount_ > kMaxPicturesPerCaptureVideo) {
         if (auto next = recording_.rollOverCaptureVideo(refreshStampText()))
@@ -277,7 +278,7 @@ void CaptureSession::tick(Sender caller)
     }
 
     if (captureStopped_) {
-        ports_.status.setText(StatusPanel::Activity, kStatusStopped);
+        ports_.status.setText(StatusPanel::Activity, tr(kStatusStopped));
         return;
     }
 
@@ -288,12 +289,12 @@ void CaptureSession::tick(Sender caller)
     if (ftp_.autoUpload && ports_.uploads.readyForUpload()) {
         ports_.status.setLamp(Lamp::Ftp, LampColor::Red);
         ports_.status.setText(StatusPanel::Activity,
-                              ports_.uploads.firstUploadName() + QStringLiteral(" -> FTP-Transfer läuft!"));
+                              tr("%1 -> FTP-Transfer läuft!").arg(ports_.uploads.firstUploadName()));
         // Shows the status before the transfer; the capture timer is still off.
         processPendingMessages();
         uploadBusy_ = true;
         const bool uploaded = ports_.uploads.upload();
-        ports_.status.setText(StatusPanel::Count, QStringLiteral("FTP-Count: ") + QString::number(captureCount_));
+        ports_.status.setText(StatusPanel::Count, tr("FTP-Count: %1").arg(captureCount_));
         uploadBusy_ = false;
         // A failed or refused upload must not look like one that went: grey is "kein FTP-Transfer möglich".
         ports_.status.setLamp(Lamp::Ftp, uploaded ? LampColor::Green : LampColor::Grey);
@@ -302,14 +303,14 @@ void CaptureSession::tick(Sender caller)
     // A stop that came while the picture was made or uploaded, or during this last look, ends the session here.
     processPendingMessages();
     if (captureStopped_) {
-        ports_.status.setText(StatusPanel::Activity, kStatusStopped);
+        ports_.status.setText(StatusPanel::Activity, tr(kStatusStopped));
         return;
     }
     if (settings_.video.recordSourceVideo && webOrDevice)
         recording_.setRecordingArmed(true);
 
     tickTimer_.start();
-    ports_.status.setText(StatusPanel::Activity, kStatusActive);
+    ports_.status.setText(StatusPanel::Activity, tr(kStatusActive));
 }
 
 void CaptureSession::stop(StopMode mode, Sender caller)
@@ -340,7 +341,7 @@ void CaptureSession::stop(StopMode mode, Sender caller)
     ports_.uploads.disconnect();
     emit regionToolsReleased(caller);
     if (caller != Sender::CaptureButton)
-        ports_.status.setText(StatusPanel::Activity, kStatusStopped);
+        ports_.status.setText(StatusPanel::Activity, tr(kStatusStopped));
     emit stayOnTopChanged(false);
     // Repaints of the changed window while every timer of the session is off.
     processPendingMessages();
@@ -354,13 +355,13 @@ void CaptureSession::stopAtUsersRequest()
     stop(StopMode::Quick);
     // Mended: a quick stop leaves the status bar as it is, which after a
     // capture would go on saying that one runs.
-    ports_.status.setText(StatusPanel::Activity, kStatusStopped);
+    ports_.status.setText(StatusPanel::Activity, tr(kStatusStopped));
 }
 
 void CaptureSession::periodicReboot()
 {
     stop(StopMode::Full, Sender::RebootTimer);
-    ports_.status.setText(StatusPanel::Activity, QStringLiteral("Stop und Reboot !"));
+    ports_.status.setText(StatusPanel::Activity, tr("Stop und Reboot !"));
     power_.rebootOnClose = true;
     emit mainWindowCloseRequested();
 }
@@ -375,7 +376,7 @@ void CaptureSession::checkTimeWindowOpened()
     // The limit timer is off now, so the start below runs once.
     processPendingMessages();
     start(Sender::MainWindow);
-    ports_.status.setText(StatusPanel::Activity, QStringLiteral("Ausgabe von Bildern im Zeitlimit !"));
+    ports_.status.setText(StatusPanel::Activity, tr("Ausgabe von Bildern im Zeitlimit !"));
 }
 
 } // namespace vorlinex

@@ -113,10 +113,11 @@ signals:
 
 private:
     void start(Sender caller);
-    // Why a start cannot begin (a missing file name), or nothing.
-    std::optional<QString> refusal() const;
-    // A box for the one who clicked, the error box and the log otherwise.
-    void reportStartFailure(Sender caller, const QString &text);
+    // Why a start cannot begin (a missing file name) as its German source text, or nullptr.
+    const char *refusal() const;
+    // A box for the one who clicked, the error box and the log otherwise;
+    // the person reads text, the log keeps germanText.
+    void reportStartFailure(Sender caller, const QString &text, const QString &germanText);
     void takeTimeTexts();
     bool outsideTimeWindow() const;
 

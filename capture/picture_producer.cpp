@@ -62,7 +62,7 @@ QString PictureProducer::maskRegionFile() const
 void PictureProducer::makePicture(Sender sender)
 {
     ports_.status.setBusy(true);
-    ports_.status.setText(StatusPanel::Activity, QStringLiteral("Bild wird erzeugt und bearbeitet !"));
+    ports_.status.setText(StatusPanel::Activity, tr("Bild wird erzeugt und bearbeitet !"));
     if (isSavingRequest(sender))
         ports_.status.setLamp(Lamp::Capture, LampColor::Red);
     // The capture timer is off (the session stopped it before asking): clicks, repaints and the
@@ -264,11 +264,9 @@ bool PictureProducer::writeFiles(Sender sender, QString &error)
             }
         }
         ports_.status.setText(StatusPanel::Activity,
-                              QStringLiteral("Bild wurde zus. nach ") + quoted(secondStampedName_)
-                                  + QStringLiteral(" gespeichert !"));
+                              tr("Bild wurde zus. nach %1 gespeichert !").arg(quoted(secondStampedName_)));
     }
-    ports_.status.setText(StatusPanel::Activity,
-                          QStringLiteral("Bild wurde nach ") + quoted(writtenName) + QStringLiteral(" gespeichert !"));
+    ports_.status.setText(StatusPanel::Activity, tr("Bild wurde nach %1 gespeichert !").arg(quoted(writtenName)));
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "gui/station_icon.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -26,8 +27,11 @@ struct QualityScale {
 QualityScale qualityScale(const QString &code)
 {
     if (code == kH264Code)
-        return {kBestH264Crf, kLowestH264Crf, "0 = verlustfrei, 51 = kleinste Datei", &CompressorOptions::crf};
-    return {kBestCompressorQuality, kLowestCompressorQuality, "1 = beste Qualität, 31 = kleinste Datei",
+        return {kBestH264Crf, kLowestH264Crf,
+                QT_TRANSLATE_NOOP("vorlinex::CompressorDialog", "0 = verlustfrei, 51 = kleinste Datei"),
+                &CompressorOptions::crf};
+    return {kBestCompressorQuality, kLowestCompressorQuality,
+            QT_TRANSLATE_NOOP("vorlinex::CompressorDialog", "1 = beste Qualität, 31 = kleinste Datei"),
             &CompressorOptions::quality};
 }
 
@@ -39,12 +43,12 @@ std::optional<CompressorOptions> editCompressorOptions(const QString &compressor
     const QualityScale scale = qualityScale(code);
     QDialog dialog(parent);
     dialog.setObjectName(QStringLiteral("compressorDialog"));
-    dialog.setWindowTitle(QStringLiteral("Kompressor einstellen"));
+    dialog.setWindowTitle(QCoreApplication::translate("vorlinex::CompressorDialog", "Kompressor einstellen"));
     dialog.setWindowIcon(stationIcon());
 
     auto *name = new QLabel(compressorName, &dialog);
     name->setObjectName(QStringLiteral("compressorName"));
-    const QString hint = QString::fromUtf8(scale.hint);
+    const QString hint = QCoreApplication::translate("vorlinex::CompressorDialog", scale.hint);
     auto *slider = new QSlider(Qt::Horizontal, &dialog);
     slider->setObjectName(QStringLiteral("qualitySlider"));
     auto *spin = new QSpinBox(&dialog);
@@ -65,13 +69,14 @@ std::optional<CompressorOptions> editCompressorOptions(const QString &compressor
     qualityLayout->addWidget(spin);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Abbrechen"));
+    buttons->button(QDialogButtonBox::Cancel)
+        ->setText(QCoreApplication::translate("vorlinex::CompressorDialog", "Abbrechen"));
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
 
     auto *form = new QFormLayout(&dialog);
     form->addRow(name);
-    form->addRow(QStringLiteral("Qualität"), qualityRow);
+    form->addRow(QCoreApplication::translate("vorlinex::CompressorDialog", "Qualität"), qualityRow);
     form->addRow(buttons);
 
     if (dialog.exec() != QDialog::Accepted)

@@ -17,6 +17,7 @@
 #include "gui/settings_dialog.h"
 #include "gui/station_icon.h"
 #include "gui/text_toolbar.h"
+#include "gui/translated_text.h"
 #include "gui/web_page_source.h"
 #include "gui/web_toolbar.h"
 #include "http/http_server_control.h"
@@ -43,7 +44,8 @@ namespace vorlinex {
 
 namespace {
 
-const QString kSelectRectangleStatus = QStringLiteral("Start Capture mit click auf die Kamera!");
+const char *const kSelectRectangleStatus =
+    QT_TRANSLATE_NOOP("vorlinex::MainWindow", "Start Capture mit click auf die Kamera!");
 constexpr int kLoadingPanelSize = 60;
 
 } // namespace
@@ -87,10 +89,10 @@ void MainWindow::createOtherWindows()
 {
     settingsDialog_ = new SettingsDialog(
         settings_, [this] { session_->applyRebootMinutes(); },
-        [this](const QString &text) {
+        [this](const QString &text, const QString &germanText) {
             const bool wasOnTop = windowFlags().testFlag(Qt::WindowStaysOnTopHint);
             setStayOnTop(false);
-            status_.showMessage(text);
+            status_.showTranslatedMessage(text, germanText);
             setStayOnTop(wasOnTop);
         },
         this);
@@ -162,7 +164,7 @@ void MainWindow::buildViews()
     });
     connect(webSource_.get(), &WebPageSource::documentComplete, this, [this] {
         if (!parts_.lifecycle.commandLineStartDelay())
-            status_.setText(StatusPanel::Activity, kSelectRectangleStatus);
+            status_.setText(StatusPanel::Activity, tr(kSelectRectangleStatus));
     });
     connect(webSource_.get(), &WebPageSource::statusTextChanged, this,
             [this](const QString &text) { status_.setText(StatusPanel::Count, text); });
@@ -283,8 +285,8 @@ void MainWindow::prepareSource()
         placeLoadingPanel();
         ui_.loadingPanel->show();
         ui_.loadingPanel->raise();
-        status_.setText(StatusPanel::Activity, QStringLiteral("Moment IP/WEB Addr. wird geladen !"));
-        status_.setText(StatusPanel::Source, QStringLiteral("IP/WEB-Cam Capture!"));
+        status_.setText(StatusPanel::Activity, tr("Moment IP/WEB Addr. wird geladen !"));
+        status_.setText(StatusPanel::Source, tr("IP/WEB-Cam Capture!"));
         ui_.webToolbar->setAddressEnabled(true);
         webSource_->navigate(ui_.webToolbar->address());
         showView(ui_.previewView, false);
@@ -297,13 +299,14 @@ void MainWindow::prepareSource()
     case SourceKind::Desktop:
         showView(ui_.liveView, true);
         // Said at once, not first at the capture: an unattended station's log shows why no picture comes.
-        if (const auto missing = desktopMissing()) {
-            status_.setText(StatusPanel::Activity, *missing);
-            stationLog().error(*missing);
+        if (const char *missing = desktopMissing()) {
+            const TranslatedText text = translatedText("vorlinex::DesktopSource", missing);
+            status_.setText(StatusPanel::Activity, text.shown);
+            stationLog().error(text.german);
         } else {
-            status_.setText(StatusPanel::Activity, kSelectRectangleStatus);
+            status_.setText(StatusPanel::Activity, tr(kSelectRectangleStatus));
         }
-        status_.setText(StatusPanel::Source, QStringLiteral("Desktop Capture!"));
+        status_.setText(StatusPanel::Source, tr("Desktop Capture!"));
         ui_.liveView->selectWholePicture();
         ui_.captureToolbar->setEnabled(true);
         session_->stop(StopMode::Quick);
@@ -319,7 +322,7 @@ void MainWindow::commandLineStart()
     if (settings_.source == SourceKind::VideoDevice)
         session_->stop(StopMode::Quick);
     if (*minutes > 0) {
-        status_.setText(StatusPanel::Activity, QStringLiteral("Capture startet in %1 Min.").arg(*minutes));
+        status_.setText(StatusPanel::Activity, tr("Capture startet in %1 Min.").arg(*minutes));
         // Everything of the idle station runs meanwhile; a close ends the wait and the start.
         waitWhile([this, until = clock_.now().addSecs(*minutes * 60LL)] { return !closing_ && clock_.now() < until; });
         if (closing_)

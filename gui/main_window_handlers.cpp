@@ -8,6 +8,7 @@
 #include "gui/picture_browser.h"
 #include "gui/picture_view.h"
 #include "gui/region_tool_set.h"
+#include "gui/translated_text.h"
 #include "gui/web_page_source.h"
 #include "gui/web_toolbar.h"
 
@@ -63,7 +64,7 @@ void MainWindow::togglePreview(Sender sender)
         showView(ui_.previewView, true);
     }
     showView(ui_.liveView, false);
-    status_.setText(StatusPanel::Activity, QStringLiteral("Anzeige Ein/Aus !"));
+    status_.setText(StatusPanel::Activity, tr("Anzeige Ein/Aus !"));
     // The status is painted before the busy cursor goes; the capture timer is off.
     processPendingMessages();
     status_.setBusy(false);
@@ -96,7 +97,10 @@ void MainWindow::onFontSizeEntered(const QString &size)
     size.toInt(&whole);
     if (!whole) {
         // The font keeps its size; the typed text stays for the user to mend.
-        status_.reportError(QStringLiteral("'%1' ist kein gültiger Integerwert").arg(size));
+        const TranslatedText text =
+            translatedText("vorlinex::MainWindow",
+                           QT_TRANSLATE_NOOP("vorlinex::MainWindow", "'%1' ist kein gültiger Integerwert"), size);
+        status_.reportTranslatedError(text.shown, text.german);
         return;
     }
     settings_.text.size = size;
@@ -120,7 +124,7 @@ void MainWindow::onSettingsDialogOk(bool sourceTouched)
     switch (settings_.source) {
     case SourceKind::VideoDevice:
         webSource_->stopLoading();
-        status_.setText(StatusPanel::Source, QStringLiteral("Video-Cam Capture!"));
+        status_.setText(StatusPanel::Source, tr("Video-Cam Capture!"));
         ui_.webToolbar->setAddressEnabled(false);
         runDeviceInLiveView();
         applySelectedFormat();
@@ -128,7 +132,7 @@ void MainWindow::onSettingsDialogOk(bool sourceTouched)
         break;
     case SourceKind::WebPage:
         if (sourceTouched) {
-            status_.setText(StatusPanel::Source, QStringLiteral("IP/WEB-Cam Capture!"));
+            status_.setText(StatusPanel::Source, tr("IP/WEB-Cam Capture!"));
             ui_.webToolbar->setAddressEnabled(true);
             disconnectDevice();
             webSource_->navigate(ui_.webToolbar->address());
@@ -138,7 +142,7 @@ void MainWindow::onSettingsDialogOk(bool sourceTouched)
         break;
     case SourceKind::Desktop:
         // Also after a switch to the desktop, so that the window never keeps the previous source's view.
-        status_.setText(StatusPanel::Source, QStringLiteral("Desktop Capture!"));
+        status_.setText(StatusPanel::Source, tr("Desktop Capture!"));
         savePictureNow(Sender::SettingsDialog);
         showView(ui_.liveView, true);
         break;

@@ -114,7 +114,7 @@ QString MainWindow::errorBoxText() const
 {
     if (lastErrorRepeats_ == 0)
         return lastError_;
-    return lastError_ + QStringLiteral("\n\n(%1-mal wiederholt)").arg(lastErrorRepeats_);
+    return lastError_ + tr("\n\n(%1-mal wiederholt)").arg(lastErrorRepeats_);
 }
 
 void MainWindow::showBusy(bool busy)

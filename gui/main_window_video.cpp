@@ -9,6 +9,7 @@
 #include "gui/picture_view.h"
 #include "gui/region_tool_set.h"
 #include "gui/settings_dialog.h"
+#include "gui/translated_text.h"
 #include "gui/web_page_source.h"
 #include "gui/web_toolbar.h"
 #include "image/text_stamp.h"
@@ -30,10 +31,13 @@ void MainWindow::buildVideoSource()
         liveFeed_->deviceStopped();
     });
     connect(videoSource_, &VideoDeviceSource::deviceBack, this, [this] {
-        const QString text = QStringLiteral("Das Video-Gerät \"%1\" ist wieder da, die Bilder laufen weiter.")
-                                 .arg(videoSource_->stream().entry().card);
-        status_.setText(StatusPanel::Activity, text);
-        stationLog().info(text);
+        const TranslatedText text =
+            translatedText("vorlinex::MainWindow",
+                           QT_TRANSLATE_NOOP("vorlinex::MainWindow",
+                                             "Das Video-Gerät \"%1\" ist wieder da, die Bilder laufen weiter."),
+                           videoSource_->stream().entry().card);
+        status_.setText(StatusPanel::Activity, text.shown);
+        stationLog().info(text.german);
     });
 
     ui_.frameRateField = new QLineEdit(QStringLiteral("0"), ui_.liveView);
@@ -91,24 +95,31 @@ void MainWindow::applyStoredVideoDevice()
     }
     // Only the source that uses them makes stored indexes worth a word.
     const bool used = settings_.source == SourceKind::VideoDevice;
-    if (used && (settings_.savedVideoDevice < 0 || settings_.savedVideoDevice >= count))
-        status_.reportError(
-            QStringLiteral("Das gespeicherte Video-Gerät Nr. %1 ist nicht vorhanden (%2 Geräte gefunden).")
-                .arg(settings_.savedVideoDevice)
-                .arg(count));
+    if (used && (settings_.savedVideoDevice < 0 || settings_.savedVideoDevice >= count)) {
+        const TranslatedText text = translatedText(
+            "vorlinex::MainWindow",
+            QT_TRANSLATE_NOOP("vorlinex::MainWindow",
+                              "Das gespeicherte Video-Gerät Nr. %1 ist nicht vorhanden (%2 Geräte gefunden)."),
+            settings_.savedVideoDevice, count);
+        status_.reportTranslatedError(text.shown, text.german);
+    }
     const int formats = settingsDialog_->controls().formatList->count();
-    if (used && formats > 0 && settings_.video.format >= formats)
-        status_.reportError(QStringLiteral("Das gespeicherte Video-Format Nr. %1 ist nicht vorhanden (%2 Formate).")
-                                .arg(settings_.video.format)
-                                .arg(formats));
+    if (used && formats > 0 && settings_.video.format >= formats) {
+        const TranslatedText text =
+            translatedText("vorlinex::MainWindow",
+                           QT_TRANSLATE_NOOP("vorlinex::MainWindow",
+                                             "Das gespeicherte Video-Format Nr. %1 ist nicht vorhanden (%2 Formate)."),
+                           settings_.video.format, formats);
+        status_.reportTranslatedError(text.shown, text.german);
+    }
     videoSource_->selectDevice(settings_.savedVideoDevice, settingsDialog_->deviceInstance());
 }
 
 void MainWindow::prepareVideoSource()
 {
     ui_.webToolbar->setAddressEnabled(false);
-    status_.setText(StatusPanel::Activity, QStringLiteral("Start Capture mit click auf die Kamera!"));
-    status_.setText(StatusPanel::Source, QStringLiteral("Video-Cam Capture!"));
+    status_.setText(StatusPanel::Activity, tr("Start Capture mit click auf die Kamera!"));
+    status_.setText(StatusPanel::Source, tr("Video-Cam Capture!"));
     connectDevice();
     if (settingsDialog_->controls().formatList->count() > 0
         && settingsDialog_->controls().formatList->currentRow() < 0) {

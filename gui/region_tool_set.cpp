@@ -9,6 +9,7 @@
 #include "image/selection_file.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QSignalBlocker>
 
@@ -24,7 +25,9 @@ const QRect kDefaultMotionRect = QRect(QPoint(30, 30), QPoint(600, 440));
 
 QString sizeText(const QRect &box)
 {
-    return QStringLiteral("Selektion = h:%1 x b:%2").arg(box.height()).arg(box.width());
+    return QCoreApplication::translate("vorlinex::RegionToolSet", "Selektion = h:%1 x b:%2")
+        .arg(box.height())
+        .arg(box.width());
 }
 
 PictureView::RegionLook captureLook()
@@ -199,8 +202,7 @@ void RegionToolSet::onSelectionToolClicked()
     if (!loadRegion(live, kCaptureRegionFile))
         live->selectRect(kDefaultCaptureRect);
     emit liveStreamHoldRequested();
-    emit statusChanged(StatusPanel::Activity,
-                       QStringLiteral("Bereich selektieren der als Bild gespeichert werden soll !"));
+    emit statusChanged(StatusPanel::Activity, tr("Bereich selektieren der als Bild gespeichert werden soll !"));
 }
 
 void RegionToolSet::onMaskToolClicked()
@@ -221,10 +223,9 @@ void RegionToolSet::onMaskToolClicked()
     preview->setInteraction(PictureView::Interaction::DrawRectangles);
     preview->setRegionLook(maskLook());
     preview->setOutlineVisible(true);
-    emit statusChanged(
-        StatusPanel::Activity,
-        QStringLiteral("Bereich selektieren der als Maske das Bild verdecken soll, mehrfache Selektionen "
-                       "mit gedrückter Umschalttaste möglich!"));
+    emit statusChanged(StatusPanel::Activity,
+                       tr("Bereich selektieren der als Maske das Bild verdecken soll, mehrfache Selektionen "
+                          "mit gedrückter Umschalttaste möglich!"));
 }
 
 void RegionToolSet::onMaskRegionsChanged()
@@ -258,8 +259,7 @@ void RegionToolSet::onMotionSelectionToolClicked()
     live->setRegionLook(motionLook());
     if (!loadRegion(live, kMotionRegionFile))
         live->selectRect(kDefaultMotionRect);
-    emit statusChanged(StatusPanel::Activity,
-                       QStringLiteral("Bereich selektieren der als Bewegungssteuerung ausgewertet wird !"));
+    emit statusChanged(StatusPanel::Activity, tr("Bereich selektieren der als Bewegungssteuerung ausgewertet wird !"));
 }
 
 void RegionToolSet::onLiveRegionChanged()

@@ -1,6 +1,7 @@
 #include "gui/settings_dialog.h"
 
 #include "gui/station_icon.h"
+#include "gui/translated_text.h"
 #include "video/compressors.h"
 
 #include <QButtonGroup>
@@ -31,6 +32,8 @@ namespace vorlinex {
 namespace {
 
 constexpr QSize kClientSize(750, 544);
+// The one file filter name that is a word of the interface, as the filters in settings_dialog.h spell it.
+const char *const kAllFilesName = QT_TRANSLATE_NOOP("vorlinex::FileNameEdit", "Alle(*.*");
 
 QCheckBox *makeCheckBox(QWidget *parent, const QString &caption, const QString &hint)
 {
@@ -98,8 +101,12 @@ QString qtFileFilter(const QString &pairs)
 {
     const QStringList parts = pairs.split(QLatin1Char('|'));
     QStringList filters;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
-        filters << parts.at(i) + QStringLiteral(" (") + parts.at(i + 1) + QLatin1Char(')');
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        // Names such as "JPEG Bitmap" are the same in every language; a name without a translation stays.
+        const QString name =
+            parts.at(i) == QLatin1String(kAllFilesName) ? FileNameEdit::tr(kAllFilesName) : parts.at(i);
+        filters << name + QStringLiteral(" (") + parts.at(i + 1) + QLatin1Char(')');
+    }
     return filters.join(QStringLiteral(";;"));
 }
 
@@ -144,7 +151,8 @@ void FileNameEdit::browse()
 }
 
 SettingsDialog::SettingsDialog(StationSettings &settings, std::function<void()> rebootMinutesChanged,
-                               std::function<void(const QString &)> showMessage, QWidget *parent)
+                               std::function<void(const QString &text, const QString &germanText)> showMessage,
+                               QWidget *parent)
     : QDialog(parent), settings_(settings), binder_(settings, this),
       rebootMinutesChanged_(std::move(rebootMinutesChanged)), showMessage_(std::move(showMessage))
 {
@@ -585,9 +593,14 @@ void SettingsDialog::onOkClicked()
 
 void SettingsDialog::onPeriodicRebootToggled(bool checked)
 {
-    if (checked)
-        showMessage_(QStringLiteral("Achtung, damit wird dieser Rechner nach Capture Start alle ")
-                     + QString::number(ui_.rebootMinutesSpin->value()) + QStringLiteral(" Min. rebootet !!!"));
+    if (checked) {
+        const TranslatedText text = translatedText(
+            "vorlinex::SettingsDialog",
+            QT_TRANSLATE_NOOP("vorlinex::SettingsDialog",
+                              "Achtung, damit wird dieser Rechner nach Capture Start alle %1 Min. rebootet !!!"),
+            QString::number(ui_.rebootMinutesSpin->value()));
+        showMessage_(text.shown, text.german);
+    }
 }
 
 void SettingsDialog::onAutoShutdownToggled(bool checked)

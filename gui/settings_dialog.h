@@ -100,9 +100,11 @@ public:
     };
 
     // `rebootMinutesChanged` runs whenever the restart minutes change (the
-    // reboot timer follows them); `showMessage` shows a modal message box.
+    // reboot timer follows them); `showMessage` shows a modal message box
+    // with the text in the interface's language and logs its German form.
     SettingsDialog(StationSettings &settings, std::function<void()> rebootMinutesChanged,
-                   std::function<void(const QString &)> showMessage, QWidget *parent = nullptr);
+                   std::function<void(const QString &text, const QString &germanText)> showMessage,
+                   QWidget *parent = nullptr);
 
     const Controls &controls() const { return ui_; }
 
@@ -190,7 +192,7 @@ private:
     std::function<void(const QString &)> reportVideoError_;
     QString compressorOptionsFile_;
     std::function<void()> rebootMinutesChanged_;
-    std::function<void(const QString &)> showMessage_;
+    std::function<void(const QString &text, const QString &germanText)> showMessage_;
 };
 
 // "Name|pattern|Name|pattern" as the station writes its file filters, in Qt's form.

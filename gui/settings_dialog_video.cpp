@@ -145,9 +145,12 @@ void SettingsDialog::showDeviceFormat()
     });
     if (entry != formats.end())
         ui_.formatList->setCurrentRow(int(entry - formats.begin()));
-    else
-        showMessage_(QStringLiteral("Das gewählte Format steht nicht in der Format-Liste: es gilt nur bis zum "
-                                    "nächsten OK oder Capture-Start."));
+    else {
+        static const char *const notListed =
+            QT_TR_NOOP("Das gewählte Format steht nicht in der Format-Liste: es gilt nur bis zum "
+                       "nächsten OK oder Capture-Start.");
+        showMessage_(tr(notListed), QString::fromUtf8(notListed));
+    }
 }
 
 void SettingsDialog::showDeviceInput()
@@ -180,7 +183,7 @@ void SettingsDialog::editCompressorSettings()
                               loadCompressorOptions(compressorOptionsFile_, code), this);
     if (changed) {
         if (auto failed = saveCompressorOptions(compressorOptionsFile_, code, *changed))
-            showMessage_(*failed);
+            showMessage_(*failed, *failed);
     }
     setStayOnTop(wasOnTop);
 }

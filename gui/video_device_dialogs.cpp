@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -106,7 +107,8 @@ QWidget *controlEditor(VideoDevice &device, const DeviceControl &control, QLabel
 QString intervalText(const FrameInterval &interval)
 {
     const double rate = interval.numerator ? double(interval.denominator) / interval.numerator : 0.0;
-    return QLocale::system().toString(rate, 'g', 4) + QStringLiteral(" Bilder/s");
+    return QLocale::system().toString(rate, 'g', 4)
+        + QCoreApplication::translate("vorlinex::VideoDeviceDialogs", " Bilder/s");
 }
 
 } // namespace
@@ -116,8 +118,9 @@ void showDeviceControlsDialog(VideoDevice &device, QWidget *parent)
     const std::vector<DeviceControl> controls = device.controls();
     if (controls.empty())
         return;
-    DeviceDialog d(QStringLiteral("VideoDialog"), QStringLiteral("Video Dialog"), device, QDialogButtonBox::Close,
-                   parent);
+    DeviceDialog d(QStringLiteral("VideoDialog"),
+                   QCoreApplication::translate("vorlinex::VideoDeviceDialogs", "Video Dialog"), device,
+                   QDialogButtonBox::Close, parent);
     for (const DeviceControl &control : controls) {
         QWidget *editor = controlEditor(device, control, d.status, &d.dialog);
         editor->setObjectName(QStringLiteral("control_%1").arg(control.id, 0, 16));
@@ -131,7 +134,8 @@ std::optional<StreamRequest> showDeviceFormatDialog(VideoDevice &device, VideoDe
     const std::vector<StreamFormat> formats = device.formats();
     if (formats.empty())
         return std::nullopt;
-    DeviceDialog d(QStringLiteral("VideoFormatDialog"), QStringLiteral("Video Format"), device,
+    DeviceDialog d(QStringLiteral("VideoFormatDialog"),
+                   QCoreApplication::translate("vorlinex::VideoDeviceDialogs", "Video Format"), device,
                    QDialogButtonBox::Ok | QDialogButtonBox::Cancel, parent);
     QDialog &dialog = d.dialog;
     auto *formatList = new QComboBox(&dialog);
@@ -140,9 +144,9 @@ std::optional<StreamRequest> showDeviceFormatDialog(VideoDevice &device, VideoDe
     sizeList->setObjectName(QStringLiteral("size"));
     auto *rateList = new QComboBox(&dialog);
     rateList->setObjectName(QStringLiteral("rate"));
-    d.form->addRow(QStringLiteral("Format"), formatList);
-    d.form->addRow(QStringLiteral("Größe"), sizeList);
-    d.form->addRow(QStringLiteral("Bildrate"), rateList);
+    d.form->addRow(QCoreApplication::translate("vorlinex::VideoDeviceDialogs", "Format"), formatList);
+    d.form->addRow(QCoreApplication::translate("vorlinex::VideoDeviceDialogs", "Größe"), sizeList);
+    d.form->addRow(QCoreApplication::translate("vorlinex::VideoDeviceDialogs", "Bildrate"), rateList);
 
     std::uint32_t currentFormat = 0;
     int currentWidth = 0;
@@ -199,8 +203,9 @@ void showDeviceInputDialog(VideoDevice &device, QWidget *parent)
     const QStringList standards = device.standards();
     if (inputs.size() < 2 && standards.isEmpty())
         return;
-    DeviceDialog d(QStringLiteral("VideoInOutDialog"), QStringLiteral("Video In/Out"), device, QDialogButtonBox::Close,
-                   parent);
+    DeviceDialog d(QStringLiteral("VideoInOutDialog"),
+                   QCoreApplication::translate("vorlinex::VideoDeviceDialogs", "Video In/Out"), device,
+                   QDialogButtonBox::Close, parent);
     QLabel *status = d.status;
     auto *inputList = new QComboBox(&d.dialog);
     inputList->setObjectName(QStringLiteral("input"));
@@ -210,7 +215,7 @@ void showDeviceInputDialog(VideoDevice &device, QWidget *parent)
         QString error;
         showRefusal(status, device.setInput(index, error), error);
     });
-    d.form->addRow(QStringLiteral("Eingang"), inputList);
+    d.form->addRow(QCoreApplication::translate("vorlinex::VideoDeviceDialogs", "Eingang"), inputList);
     if (!standards.isEmpty()) {
         auto *standardList = new QComboBox(&d.dialog);
         standardList->setObjectName(QStringLiteral("standard"));
@@ -220,7 +225,7 @@ void showDeviceInputDialog(VideoDevice &device, QWidget *parent)
             QString error;
             showRefusal(status, device.setStandard(index, error), error);
         });
-        d.form->addRow(QStringLiteral("Videonorm"), standardList);
+        d.form->addRow(QCoreApplication::translate("vorlinex::VideoDeviceDialogs", "Videonorm"), standardList);
     }
     d.dialog.exec();
 }

@@ -19,7 +19,7 @@ constexpr double kMaxZoom = 32.0;
 
 ZoomView::ZoomView(QWidget *parent) : QGraphicsView(parent)
 {
-    setToolTip(QStringLiteral("Zoom li.MB=vergrössern, re.MB=verkleinern"));
+    setToolTip(tr("Zoom li.MB=vergrössern, re.MB=verkleinern"));
     setScene(new QGraphicsScene(this));
     setBackgroundBrush(palette().window());
     setRenderHint(QPainter::SmoothPixmapTransform);

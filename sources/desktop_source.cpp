@@ -17,8 +17,8 @@ DesktopSource::DesktopSource(std::function<void()> hideMainWindow, std::function
 
 QImage DesktopSource::grabFrame(QString &error)
 {
-    if (const auto missing = desktopMissing()) {
-        error = *missing;
+    if (const char *missing = desktopMissing()) {
+        error = QString::fromUtf8(missing);
         return {};
     }
     hideMainWindow_();
@@ -56,13 +56,14 @@ QImage grabMonitorPicture(QString &error)
     return pixmap.toImage();
 }
 
-std::optional<QString> desktopMissing()
+const char *desktopMissing()
 {
     const QString platform = QGuiApplication::platformName();
     if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
-        return std::nullopt;
-    return QStringLiteral("Desktop Capture braucht eine Anzeige (X11 oder Wayland); ohne sie nimmt die Station nur "
-                          "Webseiten und Videogeräte auf");
+        return nullptr;
+    return QT_TRANSLATE_NOOP("vorlinex::DesktopSource",
+                             "Desktop Capture braucht eine Anzeige (X11 oder Wayland); ohne sie nimmt die Station nur "
+                             "Webseiten und Videogeräte auf");
 }
 
 } // namespace vorlinex

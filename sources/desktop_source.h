@@ -6,7 +6,6 @@
 #include "sources/frame_source.h"
 
 #include <functional>
-#include <optional>
 
 namespace vorlinex {
 
@@ -33,7 +32,8 @@ QImage grabMonitorPicture(QString &error);
 
 // Why this session has no desktop to grab, or nothing when it has one. A
 // station started without a display still draws its windows, but only into
-// memory: a grab would return a picture of nothing.
-std::optional<QString> desktopMissing();
+// memory: a grab would return a picture of nothing. The reason is the German
+// source text of its translation in context "vorlinex::DesktopSource".
+const char *desktopMissing();
 
 } // namespace vorlinex

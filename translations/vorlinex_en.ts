@@ -2,6 +2,69 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="de">
 <context>
+    <name>vorlinex::CaptureSession</name>
+    <message>
+        <source>Capture gestoppt, z.Zt. keine Ausgabe von Bildern !</source>
+        <translation>Capture stopped, no pictures are put out at present!</translation>
+    </message>
+    <message>
+        <source>Capture aktiv !</source>
+        <translation>Capture active!</translation>
+    </message>
+    <message>
+        <source>WebCam aktiv, Int.%1sec.</source>
+        <translation>Webcam active, interval %1 s</translation>
+    </message>
+    <message>
+        <source>WebCam aktiv, Int.%1min.</source>
+        <translation>Webcam active, interval %1 min</translation>
+    </message>
+    <message>
+        <source>Speicherort für CaptureBild fehlt, kein Capture möglich !</source>
+        <translation>The capture picture has no place to be saved, no capture possible!</translation>
+    </message>
+    <message>
+        <source>Speicherort für CapVideo fehlt, kein Capture möglich !</source>
+        <translation>The capture video has no place to be saved, no capture possible!</translation>
+    </message>
+    <message>
+        <source>Speicherort für Video fehlt, kein Capture möglich !</source>
+        <translation>The video has no place to be saved, no capture possible!</translation>
+    </message>
+    <message>
+        <source>Zeitlimit prüfen, z.Zt. keine Ausgabe möglich !</source>
+        <translation>Checking the time limit, no output possible at present!</translation>
+    </message>
+    <message>
+        <source>Capture läuft !</source>
+        <translation>Capture running!</translation>
+    </message>
+    <message>
+        <source>Zur Zeit keine Ausgabe von Bildern, da nicht im Zeitlimit !</source>
+        <translation>No pictures are put out at present: outside the time limit!</translation>
+    </message>
+    <message>
+        <source>Capture-Count: %1</source>
+        <translation>Capture count: %1</translation>
+    </message>
+    <message>
+        <source>%1 -&gt; FTP-Transfer läuft!</source>
+        <translation>%1 -&gt; FTP transfer running!</translation>
+    </message>
+    <message>
+        <source>FTP-Count: %1</source>
+        <translation>FTP count: %1</translation>
+    </message>
+    <message>
+        <source>Stop und Reboot !</source>
+        <translation>Stop and reboot!</translation>
+    </message>
+    <message>
+        <source>Ausgabe von Bildern im Zeitlimit !</source>
+        <translation>Pictures are put out within the time limit!</translation>
+    </message>
+</context>
+<context>
     <name>vorlinex::CaptureToolbar</name>
     <message>
         <source>Capture</source>
@@ -169,10 +232,111 @@ grey = HTTP server off</translation>
     </message>
 </context>
 <context>
+    <name>vorlinex::CommandLine</name>
+    <message>
+        <source>--language braucht de, en oder system</source>
+        <translation>--language needs de, en or system</translation>
+    </message>
+    <message>
+        <source>--language braucht de, en oder system, nicht &apos;%1&apos;</source>
+        <translation>--language needs de, en or system, not &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>--station braucht einen Ordner</source>
+        <translation>--station needs a folder</translation>
+    </message>
+    <message>
+        <source>unbekannte Option &apos;%1&apos;</source>
+        <translation>unknown option &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>Aufruf: vorlinex [--station ORDNER] [--language de|en|system] [START [Minuten]]
+
+  --station ORDNER  der Stationsordner mit vorlinex.ini, den Auswahldateien und den
+                    Logs; ohne ihn der Ordner des Programms, wenn er beschreibbar ist,
+                    sonst $XDG_DATA_HOME/vorlinex
+  --language de|en|system
+                    die Sprache der Oberfläche für diesen Lauf, vor der Einstellung;
+                    system folgt LANGUAGE, LC_ALL, LC_MESSAGES und LANG
+  START [Minuten]   Capture nach dem Start beginnen, auf Wunsch nach so vielen Minuten
+  --help, -h        diese Hilfe
+  --version         die Version
+
+Umgebung:
+  VORLINEX_FTP_PASSWORD        das FTP-Passwort, für den Betrieb als Dienst
+  VORLINEX_FTP_PASSWORD_FILE   eine Datei, deren erste Zeile das FTP-Passwort ist
+  VORLINEX_HTTP_PASSWORD       das Passwort des eingebauten HTTP-Servers
+  VORLINEX_HTTP_PASSWORD_FILE  eine Datei, deren erste Zeile dieses Passwort ist
+  VORLINEX_SIMULATED_VIDEO     N simulierte Video-Geräte &quot;Vorlinex Testbild&quot; nach den
+                               echten, zum Vorführen und Testen ohne Kamera
+  QTWEBENGINE_DISABLE_SANDBOX  1 erlaubt den Start als root ohne die Sandbox der
+                               Browser-Engine
+</source>
+        <translation>Usage: vorlinex [--station FOLDER] [--language de|en|system] [START [minutes]]
+
+  --station FOLDER  the station folder with vorlinex.ini, the selection files
+                    and the logs; without it the program&apos;s folder when that is
+                    writable, else $XDG_DATA_HOME/vorlinex
+  --language de|en|system
+                    the interface&apos;s language for this run, over the setting;
+                    system follows LANGUAGE, LC_ALL, LC_MESSAGES and LANG
+  START [minutes]   start capturing after start-up, optionally after so many
+                    minutes
+  --help, -h        this help
+  --version         the version
+
+Environment:
+  VORLINEX_FTP_PASSWORD        the FTP password, for running as a service
+  VORLINEX_FTP_PASSWORD_FILE   a file whose first line is the FTP password
+  VORLINEX_HTTP_PASSWORD       the password of the built-in HTTP server
+  VORLINEX_HTTP_PASSWORD_FILE  a file whose first line is that password
+  VORLINEX_SIMULATED_VIDEO     N simulated video devices &quot;Vorlinex Testbild&quot;
+                               after the real ones, for demonstrations and
+                               tests without a camera
+  QTWEBENGINE_DISABLE_SANDBOX  1 allows the start as root without the
+                               browser engine&apos;s sandbox
+</translation>
+    </message>
+</context>
+<context>
+    <name>vorlinex::CompressorDialog</name>
+    <message>
+        <source>0 = verlustfrei, 51 = kleinste Datei</source>
+        <translation>0 = lossless, 51 = smallest file</translation>
+    </message>
+    <message>
+        <source>1 = beste Qualität, 31 = kleinste Datei</source>
+        <translation>1 = best quality, 31 = smallest file</translation>
+    </message>
+    <message>
+        <source>Kompressor einstellen</source>
+        <translation>Compressor settings</translation>
+    </message>
+    <message>
+        <source>Abbrechen</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Qualität</source>
+        <translation>Quality</translation>
+    </message>
+</context>
+<context>
+    <name>vorlinex::DesktopSource</name>
+    <message>
+        <source>Desktop Capture braucht eine Anzeige (X11 oder Wayland); ohne sie nimmt die Station nur Webseiten und Videogeräte auf</source>
+        <translation>Desktop capture needs a display (X11 or Wayland); without one the station captures only web pages and video devices</translation>
+    </message>
+</context>
+<context>
     <name>vorlinex::FileNameEdit</name>
     <message>
         <source>Datei wählen</source>
         <translation>Choose file</translation>
+    </message>
+    <message>
+        <source>Alle(*.*</source>
+        <translation>All files</translation>
     </message>
 </context>
 <context>
@@ -499,6 +663,58 @@ Frames/sec</source>
         <translation>Average frame rate
 frames/sec</translation>
     </message>
+    <message>
+        <source>Start Capture mit click auf die Kamera!</source>
+        <translation>Start capturing with a click on the camera!</translation>
+    </message>
+    <message>
+        <source>Moment IP/WEB Addr. wird geladen !</source>
+        <translation>One moment, the IP/web address is loading!</translation>
+    </message>
+    <message>
+        <source>IP/WEB-Cam Capture!</source>
+        <translation>IP/web cam capture!</translation>
+    </message>
+    <message>
+        <source>Desktop Capture!</source>
+        <translation>Desktop capture!</translation>
+    </message>
+    <message>
+        <source>Capture startet in %1 Min.</source>
+        <translation>Capture starts in %1 min.</translation>
+    </message>
+    <message>
+        <source>Anzeige Ein/Aus !</source>
+        <translation>Display on/off!</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; ist kein gültiger Integerwert</source>
+        <translation>&apos;%1&apos; is not a valid whole number</translation>
+    </message>
+    <message>
+        <source>Video-Cam Capture!</source>
+        <translation>Video cam capture!</translation>
+    </message>
+    <message>
+        <source>
+
+(%1-mal wiederholt)</source>
+        <translation>
+
+(repeated %1 times)</translation>
+    </message>
+    <message>
+        <source>Das Video-Gerät &quot;%1&quot; ist wieder da, die Bilder laufen weiter.</source>
+        <translation>The video device &quot;%1&quot; is back, the pictures go on.</translation>
+    </message>
+    <message>
+        <source>Das gespeicherte Video-Gerät Nr. %1 ist nicht vorhanden (%2 Geräte gefunden).</source>
+        <translation>The stored video device no. %1 is not present (%2 devices found).</translation>
+    </message>
+    <message>
+        <source>Das gespeicherte Video-Format Nr. %1 ist nicht vorhanden (%2 Formate).</source>
+        <translation>The stored video format no. %1 is not present (%2 formats).</translation>
+    </message>
 </context>
 <context>
     <name>vorlinex::PictureBrowser</name>
@@ -525,6 +741,40 @@ frames/sec</translation>
     <message>
         <source>Alle selektierten Bilder löschen ?</source>
         <translation>Delete all selected pictures?</translation>
+    </message>
+</context>
+<context>
+    <name>vorlinex::PictureProducer</name>
+    <message>
+        <source>Bild wird erzeugt und bearbeitet !</source>
+        <translation>Picture is being made and processed!</translation>
+    </message>
+    <message>
+        <source>Bild wurde zus. nach %1 gespeichert !</source>
+        <translation>Picture was also saved to %1!</translation>
+    </message>
+    <message>
+        <source>Bild wurde nach %1 gespeichert !</source>
+        <translation>Picture was saved to %1!</translation>
+    </message>
+</context>
+<context>
+    <name>vorlinex::RegionToolSet</name>
+    <message>
+        <source>Selektion = h:%1 x b:%2</source>
+        <translation>Selection = h:%1 x w:%2</translation>
+    </message>
+    <message>
+        <source>Bereich selektieren der als Bild gespeichert werden soll !</source>
+        <translation>Select the region to be saved as the picture!</translation>
+    </message>
+    <message>
+        <source>Bereich selektieren der als Maske das Bild verdecken soll, mehrfache Selektionen mit gedrückter Umschalttaste möglich!</source>
+        <translation>Select the region that is to cover the picture as a mask; several selections are possible with the Shift key held down!</translation>
+    </message>
+    <message>
+        <source>Bereich selektieren der als Bewegungssteuerung ausgewertet wird !</source>
+        <translation>Select the region that motion control evaluates!</translation>
     </message>
 </context>
 <context>
@@ -1022,6 +1272,14 @@ as it sometimes plays too fast. 3..5 is mostly fine.</translation>
         <source>capture Intervall<byte value="xd"/>in Minuten</source>
         <translation>Capture interval<byte value="xd"/>in minutes</translation>
     </message>
+    <message>
+        <source>Achtung, damit wird dieser Rechner nach Capture Start alle %1 Min. rebootet !!!</source>
+        <translation>Caution: after a capture start this computer is then rebooted every %1 min.!!!</translation>
+    </message>
+    <message>
+        <source>Das gewählte Format steht nicht in der Format-Liste: es gilt nur bis zum nächsten OK oder Capture-Start.</source>
+        <translation>The chosen format is not in the format list: it holds only until the next OK or capture start.</translation>
+    </message>
 </context>
 <context>
     <name>vorlinex::TextToolbar</name>
@@ -1107,6 +1365,45 @@ as it sometimes plays too fast. 3..5 is mostly fine.</translation>
     </message>
 </context>
 <context>
+    <name>vorlinex::VideoDeviceDialogs</name>
+    <message>
+        <source> Bilder/s</source>
+        <translation> frames/s</translation>
+    </message>
+    <message>
+        <source>Video Dialog</source>
+        <translation>Video Dialog</translation>
+    </message>
+    <message>
+        <source>Video Format</source>
+        <translation>Video Format</translation>
+    </message>
+    <message>
+        <source>Format</source>
+        <translation>Format</translation>
+    </message>
+    <message>
+        <source>Größe</source>
+        <translation>Size</translation>
+    </message>
+    <message>
+        <source>Bildrate</source>
+        <translation>Frame rate</translation>
+    </message>
+    <message>
+        <source>Video In/Out</source>
+        <translation>Video In/Out</translation>
+    </message>
+    <message>
+        <source>Eingang</source>
+        <translation>Input</translation>
+    </message>
+    <message>
+        <source>Videonorm</source>
+        <translation>Video standard</translation>
+    </message>
+</context>
+<context>
     <name>vorlinex::WebToolbar</name>
     <message>
         <source>Web</source>
@@ -1143,6 +1440,13 @@ as it sometimes plays too fast. 3..5 is mostly fine.</translation>
     <message>
         <source>Gespeicherte Bilder ansehen</source>
         <translation>Shows the saved pictures</translation>
+    </message>
+</context>
+<context>
+    <name>vorlinex::ZoomView</name>
+    <message>
+        <source>Zoom li.MB=vergrössern, re.MB=verkleinern</source>
+        <translation>Zoom: left button enlarges, right button reduces</translation>
     </message>
 </context>
 </TS>

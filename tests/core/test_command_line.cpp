@@ -18,6 +18,7 @@ TEST(CommandLine, OptionsStartAndMistakes)
         QString stationFolder;
         QStringList arguments;
         QString error;
+        std::optional<LanguageChoice> language = {};
     };
     const Case cases[] = {
         {{}, Action::Run, {}, {}, {}},
@@ -32,6 +33,13 @@ TEST(CommandLine, OptionsStartAndMistakes)
         {{"START", "-x"}, Action::Refuse, {}, {"START"}, "unbekannte Option '-x'"},
         {{"--station"}, Action::Refuse, {}, {}, "--station braucht einen Ordner"},
         {{"--station="}, Action::Refuse, {}, {}, "--station braucht einen Ordner"},
+        // The help reads on for the language it speaks in, and answers any mistake behind it.
+        {{"--help", "--language", "en"}, Action::Help, {}, {}, {}, LanguageChoice::English},
+        {{"--language=system", "-h"}, Action::Help, {}, {}, {}, LanguageChoice::System},
+        {{"-h", "--bogus", "--language", "en"}, Action::Help, {}, {}, {}},
+        {{"--help", "--language"}, Action::Help, {}, {}, {}},
+        {{"--help", "--version"}, Action::Help, {}, {}, {}},
+        {{"--language", "fr"}, Action::Refuse, {}, {}, "--language braucht de, en oder system, nicht 'fr'"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.given.join(u' ').toStdString());
@@ -40,6 +48,7 @@ TEST(CommandLine, OptionsStartAndMistakes)
         EXPECT_EQ(line.stationFolder, c.stationFolder);
         EXPECT_EQ(line.arguments, c.arguments);
         EXPECT_EQ(line.error, c.error);
+        EXPECT_EQ(line.language, c.language);
     }
 }
 

@@ -114,6 +114,7 @@ TEST_F(PackageTest, InstallsTheProgramItsDesktopFilesManualAndService)
         QStringLiteral("/usr/share/doc/vorlinex/changelog.gz"),
         QStringLiteral("/usr/share/doc/vorlinex/copyright"),
         QStringLiteral("/usr/share/icons/hicolor/scalable/apps/vorlinex.svg"),
+        QStringLiteral("/usr/share/man/de/man1/vorlinex.1.gz"),
         QStringLiteral("/usr/share/man/man1/vorlinex.1.gz"),
         QStringLiteral("/usr/share/metainfo/%1.metainfo.xml").arg(kAppId),
     };
@@ -182,6 +183,7 @@ TEST_F(PackageTest, PointsToNoWebAddressOfItsOwn)
         QStringLiteral("/usr/share/doc/vorlinex/copyright"),
         QStringLiteral("/usr/share/doc/vorlinex/changelog.gz"),
         QStringLiteral("/usr/share/man/man1/vorlinex.1.gz"),
+        QStringLiteral("/usr/share/man/de/man1/vorlinex.1.gz"),
         QStringLiteral("/usr/lib/systemd/user/vorlinex.service"),
     };
     for (const QString &file : files) {

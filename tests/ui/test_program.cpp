@@ -71,11 +71,21 @@ TEST(Program, HelpVersionAndMistakesAreAnsweredWithoutADisplay)
         const char *stdoutStart;
         const char *stderrStart;
     };
+    // A station folder whose stored choice is English; the help looks at it and makes nothing.
+    const TempStation english;
+    english.write(QStringLiteral("vorlinex.ini"), "[Program]\r\nLanguage=en\r\n");
+    const QString unmade = english.path() + QStringLiteral("/unmade");
     const Case cases[] = {
         {{"--help"}, 0, "Aufruf: vorlinex", ""},
         {{"--version"}, 0, "vorlinex " VORLINEX_VERSION "\n", ""},
         {{"--bogus"}, 2, "", "vorlinex: unbekannte Option '--bogus'\n\nAufruf: vorlinex"},
         {{"--station"}, 2, "", "vorlinex: --station braucht einen Ordner\n"},
+        // In English when the option or the stored choice says so, the option first.
+        {{"--help", "--language", "en"}, 0, "Usage: vorlinex", ""},
+        {{"--language=en", "--bogus"}, 2, "", "vorlinex: unknown option '--bogus'\n\nUsage: vorlinex"},
+        {{"--station", english.path(), "-h"}, 0, "Usage: vorlinex", ""},
+        {{"--station", english.path(), "--language", "de", "-h"}, 0, "Aufruf: vorlinex", ""},
+        {{"--station", unmade, "--help"}, 0, "Aufruf: vorlinex", ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.arguments.join(u' ').toStdString());
@@ -96,6 +106,7 @@ TEST(Program, HelpVersionAndMistakesAreAnsweredWithoutADisplay)
         EXPECT_EQ(out.isEmpty(), *c.stdoutStart == 0);
         EXPECT_EQ(err.isEmpty(), *c.stderrStart == 0);
     }
+    EXPECT_FALSE(QFileInfo::exists(unmade)) << "a help makes no station folder";
 }
 
 TEST(Program, SigtermClosesInOrderWritingSettingsAndRemovingTheDesktopPicture)
@@ -126,6 +137,30 @@ TEST(Program, SigtermClosesInOrderWritingSettingsAndRemovingTheDesktopPicture)
     const QByteArray ini = station.read(QStringLiteral("vorlinex.ini"));
     EXPECT_TRUE(ini.contains("[WindowState]\r\nStatus=1\r\n")) << ini.toStdString();
     EXPECT_TRUE(ini.contains("Addr=about:blank\r\n"));
+}
+
+// In English a person reads English, while the log keeps its German lines for
+// the scripts that read it.
+TEST(Program, InEnglishTheLogKeepsItsGermanLines)
+{
+    TempStation station;
+    // A stored video device the one simulated camera is not: an error shown and logged at the start.
+    station.write(QStringLiteral("vorlinex.ini"),
+                  "[Kamera]\r\nAddr=about:blank\r\n[Program]\r\nLanguage=en\r\n"
+                  "[Capture]\r\nGer\xE4t=1\r\n[Video]\r\nGer\xE4t=5\r\n");
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VORLINEX_SIMULATED_VIDEO"), QStringLiteral("1"));
+    program.setProcessEnvironment(environment);
+    QByteArray log = startUntilReady(program, station);
+    ASSERT_TRUE(log.contains("Station bereit")) << log.toStdString();
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    ASSERT_TRUE(program.waitForFinished(20000));
+    log += program.readAllStandardError();
+    EXPECT_TRUE(log.contains(
+        "Fehler: Das gespeicherte Video-Ger\xC3\xA4t Nr. 5 ist nicht vorhanden (1 Ger\xC3\xA4te gefunden)."))
+        << log.toStdString();
+    EXPECT_FALSE(log.contains("stored video device")) << log.toStdString();
 }
 
 TEST(Program, SigtermEndsTheStationEvenWhenItsSettingsCannotBeWritten)

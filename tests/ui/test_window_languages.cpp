@@ -1,19 +1,29 @@
 // The translated windows in both languages, built as the program builds them
 // after its start-up has installed the translations: in English no text of
 // the catalogue's German is left, in German every text is the one the code
-// holds, and in neither is a text cut. Qt's own buttons follow the language.
+// holds, and in neither is a text cut. The main window is also looked at with
+// each region tool in use, and the modal dialogs while they are open. Qt's
+// own buttons follow the language.
 
+#include "app/command_line.h"
 #include "app/station.h"
 #include "app/station_window.h"
 #include "gui/capture_toolbar.h"
+#include "gui/compressor_dialog.h"
 #include "gui/eliding_label.h"
 #include "gui/ftp_window.h"
 #include "gui/http_server_window.h"
 #include "gui/interface_translations.h"
 #include "gui/picture_browser.h"
+#include "gui/picture_view.h"
 #include "gui/settings_dialog.h"
 #include "gui/text_toolbar.h"
+#include "gui/video_device_dialogs.h"
 #include "http/http_server_control.h"
+#include "sources/device_calls.h"
+#include "sources/simulated_video.h"
+#include "sources/video_device.h"
+#include "sources/video_device_source.h"
 #include "support/qt_printing.h"
 #include "support/recording_ports.h"
 #include "support/recording_power_actions.h"
@@ -26,8 +36,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,9 +49,12 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSystemTrayIcon>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QXmlStreamReader>
 
@@ -93,9 +109,24 @@ std::set<QString> germanOnlyTexts()
 struct ShownText {
     QString where;
     QString text;
+    // A dialog's standard button, whose text is Qt's and follows Qt's catalogue.
+    bool qtsOwn = false;
     bool operator<(const ShownText &other) const { return std::tie(where, text) < std::tie(other.where, other.text); }
     bool operator==(const ShownText &other) const = default;
 };
+
+bool isStandardButton(const QAbstractButton *button)
+{
+    const auto *box = qobject_cast<const QDialogButtonBox *>(button->parentWidget());
+    return box && box->standardButton(const_cast<QAbstractButton *>(button)) != QDialogButtonBox::NoButton;
+}
+
+// The texts the station itself writes: without those of Qt's standard buttons.
+std::vector<ShownText> stationsOwn(std::vector<ShownText> texts)
+{
+    std::erase_if(texts, [](const ShownText &shown) { return shown.qtsOwn; });
+    return texts;
+}
 
 void PrintTo(const ShownText &shown, std::ostream *out)
 {
@@ -118,15 +149,15 @@ std::vector<ShownText> shownTexts(const QWidget &window)
         if (!widget->isVisibleTo(&window) && widget != &window)
             continue;
         const QString where = nameOf(widget);
-        const auto add = [&](const QString &text) {
+        const auto add = [&](const QString &text, bool qtsOwn = false) {
             if (!text.isEmpty())
-                shown.push_back({where, text});
+                shown.push_back({where, text, qtsOwn});
         };
         add(widget->toolTip());
         if (const auto *label = qobject_cast<const QLabel *>(widget))
             add(label->text());
         else if (const auto *button = qobject_cast<const QAbstractButton *>(widget))
-            add(button->text());
+            add(button->text(), isStandardButton(button));
         else if (const auto *group = qobject_cast<const QGroupBox *>(widget))
             add(group->title());
         else if (const auto *edit = qobject_cast<const QLineEdit *>(widget))
@@ -206,13 +237,62 @@ MadeWindow own(std::shared_ptr<Window> window)
     return {window, window.get()};
 }
 
+// Spot checks that tell a missing translation from a wrong one: text, German, English.
+using SpotChecks = std::vector<std::tuple<std::function<QString(QWidget &)>, QString, QString>>;
+
 // One window as the program makes it, in the language installed when it is built.
 struct WindowCase {
     const char *name;
     std::function<MadeWindow()> make;
-    // Spot checks that tell a missing translation from a wrong one.
-    std::vector<std::tuple<std::function<QString(QWidget &)>, QString, QString>> texts; // text, German, English
+    SpotChecks texts;
+    // What happens once it is on the screen, before it is looked at.
+    std::function<void(QWidget &)> settle = {};
 };
+
+// One modal dialog: `open` runs it until it is closed, as its button in a window does.
+struct DialogCase {
+    const char *name;
+    std::function<void()> open;
+    SpotChecks texts;
+};
+
+// What a modal dialog showed while it was open, at the size it opened with.
+struct DialogLook {
+    bool opened = false;
+    std::vector<ShownText> shown;
+    QStringList cut;
+    std::vector<QString> spots;
+};
+
+DialogLook lookAt(const DialogCase &dialog)
+{
+    DialogLook look;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!modal || look.opened)
+            return;
+        look.opened = true;
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(modal));
+        look.shown = shownTexts(*modal);
+        look.cut = cutTexts(*modal);
+        for (const auto &[text, germanText, englishText] : dialog.texts)
+            look.spots.push_back(text(*modal));
+        modal->reject();
+    });
+    watcher.start(50);
+    dialog.open();
+    EXPECT_TRUE(look.opened) << "the dialog did not open";
+    return look;
+}
+
+// The label a form gives the named field.
+QString formLabel(QWidget &dialog, const char *field)
+{
+    auto *form = dialog.findChild<QFormLayout *>();
+    auto *label = form ? qobject_cast<QLabel *>(form->labelForField(dialog.findChild<QWidget *>(field))) : nullptr;
+    return label ? label->text() : QString();
+}
 
 class WindowLanguagesTest : public ::testing::Test {
 protected:
@@ -226,6 +306,8 @@ protected:
         running = std::make_unique<Station>(station.programPath(), QStringList{}, power, clock);
         http.port = QStringLiteral("0");
         http.root = station.programPath();
+        video.listDevices(noDevices.path());
+        video.selectDevice(0, 0);
     }
 
     std::vector<WindowCase> windows()
@@ -244,6 +326,33 @@ protected:
         };
         const auto mainUi = [](QWidget &w) -> const MainWindow::Controls & {
             return static_cast<MainWindow &>(w).controls();
+        };
+        const auto status = [](StatusPanel panel) {
+            return [panel](QWidget &w) { return static_cast<MainWindow &>(w).statusText(panel); };
+        };
+        const auto makeMainWindow = [this] {
+            auto made = std::make_shared<StationWindow>(station.programPath(), QStringList{}, power, clock);
+            made->window.setMessagePresenter([](const QString &) {});
+            made->createOtherWindows();
+            return MadeWindow{made, &made->window};
+        };
+        // Ready once the page is loaded and the start is over.
+        const auto ready = [=](QWidget &w) {
+            const QString prompt =
+                QCoreApplication::translate("vorlinex::MainWindow", "Start Capture mit click auf die Kamera!");
+            EXPECT_TRUE(test::waitUntil(
+                [&] { return status(StatusPanel::Count)(w) == u"OK" && status(StatusPanel::Activity)(w) == prompt; },
+                30000));
+        };
+        // Ready, then the region tool's button clicked and its work done.
+        const auto withTool = [=](QToolButton *CaptureToolbar::Controls::*button) {
+            return [=](QWidget &w) {
+                ready(w);
+                const QString before = status(StatusPanel::Activity)(w);
+                (mainUi(w).captureToolbar->controls().*button)->click();
+                EXPECT_TRUE(test::waitUntil([&] { return status(StatusPanel::Activity)(w) != before; }, 20000));
+                QTest::qWait(200);
+            };
         };
         return {
             {"FTP window",
@@ -271,7 +380,7 @@ protected:
             {"Settings dialog",
              [this] {
                  return own(std::make_shared<SettingsDialog>(
-                     running->settings(), [] {}, [](const QString &) {}));
+                     running->settings(), [] {}, [](const QString &, const QString &) {}));
              },
              {{[](QWidget &w) { return w.windowTitle(); }, "Einstellungen", "Settings"},
               {[=](QWidget &w) { return settingsUi(w).motionCheck->text(); }, "mit Bewegungssteuerung",
@@ -285,19 +394,112 @@ protected:
              [this] { return own(std::make_shared<PictureBrowser>(pictureFolder)); },
              {{[=](QWidget &w) { return browserUi(w).deleteAction->text(); }, "&Löschen", "&Delete"},
               {[=](QWidget &w) { return browserUi(w).fileMenu->title(); }, "&File", "&File"}}},
-            // The main window as the program starts it, its other windows made; its tool bars are translated.
+            // The main window as the program starts it, its other windows made, ready on its web page.
             {"main window",
-             [this] {
-                 auto made = std::make_shared<StationWindow>(station.programPath(), QStringList{}, power, clock);
-                 made->window.setMessagePresenter([](const QString &) {});
-                 made->createOtherWindows();
-                 return MadeWindow{made, &made->window};
-             },
+             makeMainWindow,
              {{[=](QWidget &w) { return mainUi(w).captureToolbar->controls().settingsButton->text(); }, "Einstellungen",
                "Settings"},
               {[=](QWidget &w) { return mainUi(w).captureToolbar->controls().captureButton->toolTip(); },
                "Capture starten / beenden", "Starts / ends capturing"},
-              {[=](QWidget &w) { return mainUi(w).textToolbar->controls().boldButton->text(); }, "F", "B"}}},
+              {[=](QWidget &w) { return mainUi(w).textToolbar->controls().boldButton->text(); }, "F", "B"},
+              {status(StatusPanel::Source), "IP/WEB-Cam Capture!", "IP/web cam capture!"},
+              {status(StatusPanel::Activity), "Start Capture mit click auf die Kamera!",
+               "Start capturing with a click on the camera!"}},
+             ready},
+            // A capture made and stopped: the session's status texts and the tray icon's tooltip.
+            {"main window, after a capture",
+             makeMainWindow,
+             {{status(StatusPanel::Activity), "Capture gestoppt, z.Zt. keine Ausgabe von Bildern !",
+               "Capture stopped, no pictures are put out at present!"},
+              {[=](QWidget &w) { return status(StatusPanel::Count)(w).section(u':', 0, 0); }, "Capture-Count",
+               "Capture count"},
+              {[](QWidget &w) { return w.findChild<QSystemTrayIcon *>()->toolTip().section(u',', 0, 0); },
+               "WebCam aktiv", "Webcam active"}},
+             [=](QWidget &w) {
+                 ready(w);
+                 auto &window = static_cast<MainWindow &>(w);
+                 mainUi(w).captureToolbar->controls().captureButton->click();
+                 EXPECT_TRUE(test::waitUntil([&] { return window.session().captureCount() >= 1; }, 20000));
+                 mainUi(w).captureToolbar->controls().stopButton->click();
+                 const QString stopped = QCoreApplication::translate(
+                     "vorlinex::CaptureSession", "Capture gestoppt, z.Zt. keine Ausgabe von Bildern !");
+                 EXPECT_TRUE(test::waitUntil([&] { return status(StatusPanel::Activity)(w) == stopped; }, 20000));
+                 if (!window.isVisible())
+                     window.showNormal();
+                 EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+             }},
+            // Each region tool says in the status bar what to select.
+            {"main window, picture region",
+             makeMainWindow,
+             {{status(StatusPanel::Activity), "Bereich selektieren der als Bild gespeichert werden soll !",
+               "Select the region to be saved as the picture!"},
+              {[=](QWidget &w) { return status(StatusPanel::Count)(w).section(u' ', 0, 0); }, "Selektion",
+               "Selection"}},
+             // A drag of the region ended, as the live view tells it: the size is shown.
+             [=](QWidget &w) {
+                 withTool (&CaptureToolbar::Controls::selectionButton)(w);
+                 emit mainUi(w).liveView->selectionChanged();
+             }},
+            {"main window, mask regions",
+             makeMainWindow,
+             {{status(StatusPanel::Activity),
+               "Bereich selektieren der als Maske das Bild verdecken soll, mehrfache Selektionen mit gedrückter "
+               "Umschalttaste möglich!",
+               "Select the region that is to cover the picture as a mask; several selections are possible with the "
+               "Shift key held down!"}},
+             withTool(&CaptureToolbar::Controls::maskButton)},
+            {"main window, motion region",
+             makeMainWindow,
+             {{status(StatusPanel::Activity), "Bereich selektieren der als Bewegungssteuerung ausgewertet wird !",
+               "Select the region that motion control evaluates!"}},
+             withTool(&CaptureToolbar::Controls::motionSelectionButton)},
+        };
+    }
+
+    // The video device's three dialogs on a simulated camera, and the compressor's for both of its scales.
+    std::vector<DialogCase> dialogs()
+    {
+        const auto onDevice = [this](std::function<void(VideoDevice &)> show) {
+            return [this, show] {
+                QString error;
+                ASSERT_TRUE(video.connectDevice(error)) << error.toStdString();
+                const std::unique_ptr<VideoDevice> device = video.openChosen(error);
+                ASSERT_TRUE(device) << error.toStdString();
+                show(*device);
+                video.disconnectDevice();
+            };
+        };
+        const auto compressor = [](const char *name, const QString &code) {
+            return [=] { editCompressorOptions(QString::fromUtf8(name), code, CompressorOptions{}, nullptr); };
+        };
+        const auto title = [](QWidget &w) { return w.windowTitle(); };
+        const auto cancel = [](QWidget &w) {
+            return w.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel)->text();
+        };
+        const auto hint = [](QWidget &w) { return w.findChild<QWidget *>(QStringLiteral("qualitySpin"))->toolTip(); };
+        return {
+            {"video controls dialog",
+             onDevice([](VideoDevice &device) { showDeviceControlsDialog(device, nullptr); }),
+             {{title, "Video Dialog - Vorlinex Testbild", "Video Dialog - Vorlinex Testbild"}}},
+            {"video format dialog",
+             onDevice([this](VideoDevice &device) { showDeviceFormatDialog(device, video, nullptr); }),
+             {{[](QWidget &w) { return formLabel(w, "size"); }, "Größe", "Size"},
+              {[](QWidget &w) { return formLabel(w, "rate"); }, "Bildrate", "Frame rate"},
+              {[](QWidget &w) {
+                   return w.findChild<QComboBox *>(QStringLiteral("rate"))->itemText(0).section(u' ', 1);
+               },
+               "Bilder/s", "frames/s"}}},
+            {"video input dialog",
+             onDevice([](VideoDevice &device) { showDeviceInputDialog(device, nullptr); }),
+             {{[](QWidget &w) { return formLabel(w, "input"); }, "Eingang", "Input"}}},
+            {"compressor dialog, rate factor",
+             compressor("H.264", kH264Code),
+             {{title, "Kompressor einstellen", "Compressor settings"},
+              {hint, "0 = verlustfrei, 51 = kleinste Datei", "0 = lossless, 51 = smallest file"},
+              {cancel, "Abbrechen", "Cancel"}}},
+            {"compressor dialog, quality",
+             compressor("Xvid MPEG-4 Codec", QStringLiteral("xvid")),
+             {{hint, "1 = beste Qualität, 31 = kleinste Datei", "1 = best quality, 31 = smallest file"}}},
         };
     }
 
@@ -307,10 +509,14 @@ protected:
         MadeWindow made = window.make();
         made.window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(made.window));
+        if (window.settle)
+            window.settle(*made.window);
         return made;
     }
 
     test::TempStation station;
+    QTemporaryDir noDevices;
+    VideoDeviceSource video{systemDeviceCalls(), std::make_unique<SimulatedVideo>(1)};
     test::RecordingPowerActions power;
     SystemClock clock;
     std::unique_ptr<Station> running;
@@ -360,6 +566,83 @@ TEST_F(WindowLanguagesTest, GermanIsTheCodesOwnTextAndCutsNothing)
             EXPECT_EQ(cutTexts(w), QStringList{});
         });
         EXPECT_EQ(german, untranslated);
+    }
+}
+
+TEST_F(WindowLanguagesTest, EnglishDialogsLeaveNoGermanAndCutNothing)
+{
+    const std::set<QString> german = germanOnlyTexts();
+    const InterfaceTranslations english(InterfaceLanguage::English);
+    for (const DialogCase &dialog : dialogs()) {
+        SCOPED_TRACE(dialog.name);
+        const DialogLook look = lookAt(dialog);
+        ASSERT_EQ(look.spots.size(), dialog.texts.size());
+        for (std::size_t i = 0; i < look.spots.size(); ++i)
+            EXPECT_EQ(look.spots[i], std::get<2>(dialog.texts[i]));
+        for (const ShownText &item : look.shown)
+            EXPECT_FALSE(german.contains(item.text)) << item.where.toStdString() << ": " << item.text.toStdString();
+        EXPECT_EQ(look.cut, QStringList{});
+    }
+}
+
+// Qt's standard buttons aside, which follow Qt's German catalogue.
+TEST_F(WindowLanguagesTest, GermanDialogsAreTheCodesOwnTextsAndCutNothing)
+{
+    for (const DialogCase &dialog : dialogs()) {
+        SCOPED_TRACE(dialog.name);
+        const DialogLook untranslated = lookAt(dialog);
+        const InterfaceTranslations translations(InterfaceLanguage::German);
+        const DialogLook look = lookAt(dialog);
+        ASSERT_EQ(look.spots.size(), dialog.texts.size());
+        for (std::size_t i = 0; i < look.spots.size(); ++i)
+            EXPECT_EQ(look.spots[i], std::get<1>(dialog.texts[i]));
+        EXPECT_EQ(stationsOwn(look.shown), stationsOwn(untranslated.shown));
+        EXPECT_EQ(look.cut, QStringList{});
+    }
+}
+
+// The file dialogs' filters: the one word among them in the interface's language.
+TEST(FileFilters, AllFilesFollowsTheLanguage)
+{
+    struct Case {
+        InterfaceLanguage language;
+        const char *videoFilter;
+    };
+    const Case cases[] = {
+        {InterfaceLanguage::German, "AVI Video (*.avi);;Alle(*.* (*.*)"},
+        {InterfaceLanguage::English, "AVI Video (*.avi);;All files (*.*)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.videoFilter);
+        const InterfaceTranslations translations(c.language);
+        EXPECT_EQ(qtFileFilter(kCaptureVideoFileFilter), QString::fromUtf8(c.videoFilter));
+        EXPECT_TRUE(qtFileFilter(kPictureFileFilter).startsWith(QLatin1String("JPEG Bitmap (*.jpg);;GIF Bitmap")));
+    }
+}
+
+// The help and a mistake on the command line, read with the translation installed as the program does.
+TEST(CommandLineTexts, HelpNamesEveryOptionAndVariableInEitherLanguage)
+{
+    struct Case {
+        InterfaceLanguage language;
+        const char *usageStart;
+        const char *mistake;
+    };
+    const Case cases[] = {
+        {InterfaceLanguage::German, "Aufruf: vorlinex [--station ORDNER]", "unbekannte Option '--bogus'"},
+        {InterfaceLanguage::English, "Usage: vorlinex [--station FOLDER]", "unknown option '--bogus'"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.usageStart);
+        const InterfaceTranslations translations(c.language);
+        const QString usage = usageText();
+        EXPECT_TRUE(usage.startsWith(QLatin1String(c.usageStart))) << usage.toStdString();
+        for (const char *name :
+             {"--station", "--language de|en|system", "START", "--help, -h", "--version", "VORLINEX_FTP_PASSWORD ",
+              "VORLINEX_FTP_PASSWORD_FILE", "VORLINEX_HTTP_PASSWORD ", "VORLINEX_HTTP_PASSWORD_FILE",
+              "VORLINEX_SIMULATED_VIDEO", "QTWEBENGINE_DISABLE_SANDBOX"})
+            EXPECT_TRUE(usage.contains(QLatin1String(name))) << name;
+        EXPECT_EQ(parseCommandLine({QStringLiteral("--bogus")}).error, QString::fromUtf8(c.mistake));
     }
 }
 
