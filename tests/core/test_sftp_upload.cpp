@@ -98,6 +98,36 @@ TEST_F(SftpUploadTest, PinnedServerGetsThePictureUnderTheTemporaryNameThenRename
     EXPECT_TRUE(view.boxes.isEmpty()) << view.boxes.join(u',').toStdString();
 }
 
+// The folder is the remote path as given: absolute, or relative to where the
+// session starts (the user's home), also for the thread variant, which puts
+// a "/" in front of an FTP folder.
+TEST_F(SftpUploadTest, FolderIsTakenAsGivenAbsoluteOrRelative)
+{
+    settings.fingerprint = hostKey.fingerprint;
+    struct Case {
+        const char *name;
+        QString folder;
+        bool thread;
+    };
+    const Case cases[] = {
+        {"absolute", server.uploadFolder(), false},
+        {"relative", SftpTestServer::relativeUploadFolder(), false},
+        {"relative, thread variant", SftpTestServer::relativeUploadFolder(), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        job.closeConnection();
+        QFile::remove(server.uploadedFile(QStringLiteral("Vorlix.jpg")));
+        settings.directory = c.folder;
+        settings.thread = c.thread;
+        job.upload();
+        EXPECT_EQ(uploaded(QStringLiteral("Vorlix.jpg")), picture);
+        EXPECT_FALSE(QFile::exists(server.uploadedFile(QStringLiteral("XVorlix.jpg"))));
+        EXPECT_EQ(settings.directory, c.folder);
+    }
+    EXPECT_EQ(view.directoryChanges, 0);
+}
+
 // The reason a step fails with names the key; the job's own error line and
 // status text keep their form.
 TEST_F(SftpUploadTest, HostKeyIsAcceptedOnlyWhenPinnedAndAChangedOneIsRefusedNamingBothFingerprints)

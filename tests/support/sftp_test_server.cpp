@@ -107,24 +107,26 @@ bool SftpTestServer::start(const TestSshKey &hostKey)
         return false;
     }
     port_ = freePort();
-    // The sftp-server logs each operation on its standard error, which the
-    // login shell sends to the log file.
-    const QString configuration = QStringLiteral("ListenAddress 127.0.0.1\n"
-                                                 "Port %1\n"
-                                                 "HostKey %2\n"
-                                                 "PidFile none\n"
-                                                 "AuthorizedKeysFile %3/authorized_keys\n"
-                                                 "StrictModes no\n"
-                                                 "PermitRootLogin yes\n"
-                                                 "PubkeyAuthentication yes\n"
-                                                 "PasswordAuthentication yes\n"
-                                                 "KbdInteractiveAuthentication no\n"
-                                                 "UsePAM no\n"
-                                                 "MaxAuthTries 10\n"
-                                                 "Subsystem sftp /usr/lib/openssh/sftp-server -e -l INFO 2>>%3/%4\n"
-                                                 "LogLevel VERBOSE\n")
-                                      .arg(port_)
-                                      .arg(hostKey.privateKeyPath, work_.path(), QString::fromLatin1(kOperationsLog));
+    // The sftp-server starts in the work folder, where relative paths lie
+    // (instead of the user's home), and logs each operation on its standard
+    // error, which the login shell sends to the log file.
+    const QString configuration =
+        QStringLiteral("ListenAddress 127.0.0.1\n"
+                       "Port %1\n"
+                       "HostKey %2\n"
+                       "PidFile none\n"
+                       "AuthorizedKeysFile %3/authorized_keys\n"
+                       "StrictModes no\n"
+                       "PermitRootLogin yes\n"
+                       "PubkeyAuthentication yes\n"
+                       "PasswordAuthentication yes\n"
+                       "KbdInteractiveAuthentication no\n"
+                       "UsePAM no\n"
+                       "MaxAuthTries 10\n"
+                       "Subsystem sftp /usr/lib/openssh/sftp-server -d %3 -e -l INFO 2>>%3/%4\n"
+                       "LogLevel VERBOSE\n")
+            .arg(port_)
+            .arg(hostKey.privateKeyPath, work_.path(), QString::fromLatin1(kOperationsLog));
     QFile file(work_.filePath(QStringLiteral("sshd_config")));
     if (!file.open(QIODevice::WriteOnly) || file.write(configuration.toUtf8()) < 0 || !file.flush()) {
         error_ = QStringLiteral("cannot write the configuration");
@@ -170,6 +172,11 @@ QString SftpTestServer::address() const
 QString SftpTestServer::uploadFolder() const
 {
     return work_.filePath(QString::fromLatin1(kUploadFolder));
+}
+
+QString SftpTestServer::relativeUploadFolder()
+{
+    return QString::fromLatin1(kUploadFolder);
 }
 
 QString SftpTestServer::uploadedFile(const QString &name) const

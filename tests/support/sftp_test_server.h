@@ -46,6 +46,9 @@ public:
     QString address() const;
     // The absolute remote folder the uploads go to.
     QString uploadFolder() const;
+    // The same folder relative to the one an SFTP session starts in (which
+    // stands in for the user's home).
+    static QString relativeUploadFolder();
     QString uploadedFile(const QString &name) const;
     // The SFTP operations so far, in order, with names relative to the
     // upload folder: "open NAME", "close NAME", "remove NAME", "rename OLD NEW".
