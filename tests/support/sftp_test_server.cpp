@@ -158,8 +158,12 @@ void SftpTestServer::stop()
 {
     if (process_.state() == QProcess::NotRunning)
         return;
-    // A session's processes outlive sshd itself, frozen ones all the more.
+    // A session's processes outlive sshd itself; a frozen SFTP server even
+    // outlives its session, once the client has gone.
     signalSessions(SIGKILL, false);
+    for (const qint64 pid : std::as_const(frozen_))
+        ::kill(pid_t(pid), SIGKILL);
+    frozen_.clear();
     process_.kill();
     process_.waitForFinished(5000);
 }
@@ -216,10 +220,10 @@ int SftpTestServer::sessions() const
 
 void SftpTestServer::freezeSftpServers()
 {
-    signalSessions(SIGSTOP, true);
+    frozen_ += signalSessions(SIGSTOP, true);
 }
 
-void SftpTestServer::signalSessions(int signal, bool onlySftp) const
+QList<qint64> SftpTestServer::signalSessions(int signal, bool onlySftp) const
 {
     // Every descendant of the started sshd, found by its parent in /proc.
     QList<qint64> family{process_.processId()};
@@ -238,14 +242,17 @@ void SftpTestServer::signalSessions(int signal, bool onlySftp) const
                 family << pid;
         }
     }
+    QList<qint64> signalled;
     for (qsizetype i = 1; i < family.size(); ++i) {
         if (onlySftp) {
             QFile name(QStringLiteral("/proc/%1/comm").arg(family[i]));
             if (!name.open(QIODevice::ReadOnly) || name.readAll().trimmed() != "sftp-server")
                 continue;
         }
-        ::kill(pid_t(family[i]), signal);
+        if (::kill(pid_t(family[i]), signal) == 0)
+            signalled << family[i];
     }
+    return signalled;
 }
 
 } // namespace vorlinex::test

@@ -62,12 +62,13 @@ public:
 private:
     bool run(const QString &program, const QStringList &arguments, QByteArray *output = nullptr);
     // Sends the signal to every process sshd has started for its sessions,
-    // or only to their SFTP servers.
-    void signalSessions(int signal, bool onlySftp) const;
+    // or only to their SFTP servers; the processes it reached.
+    QList<qint64> signalSessions(int signal, bool onlySftp) const;
 
     QTemporaryDir work_;
     HelperProcess process_;
     quint16 port_ = 0;
+    QList<qint64> frozen_;
     QString error_;
 };
 
