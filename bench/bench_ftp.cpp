@@ -1,11 +1,14 @@
 // The upload job against the curl command line tool, both on a local FTP
-// server: many small jobs over the kept connection, and one large upload.
+// server: many small jobs over the kept connection, and one large upload;
+// then the picture jobs again with TLS, on a local FTPS server (vsftpd).
 //   ftp_jobs_vs_curl: curl's time for 100 picture uploads divided by ours (target >= 3)
 //   ftp_bulk_vs_curl: our throughput for one 50 MB file over curl's (target >= 0.9)
+//   ftps_jobs_vs_curl: the same as ftp_jobs_vs_curl over TLS (target >= 3)
 
 #include "ftp/ftp_client.h"
 #include "ftp/ftp_upload_job.h"
 #include "support/ftp_test_server.h"
+#include "support/ftps_test_server.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -18,6 +21,7 @@
 #include <cstdio>
 
 using namespace vorlinex;
+using vorlinex::test::FtpsTestServer;
 using vorlinex::test::FtpTestServer;
 
 namespace {
@@ -41,16 +45,9 @@ bool writeFile(const QString &path, qsizetype size)
     return file.write(bytes) == size;
 }
 
-// Wall time of `runs` separate runs of the curl tool uploading path as remoteName.
-double curlMilliseconds(const FtpTestServer &server, const QString &path, const QString &remoteName, int runs)
+// Wall time of `runs` separate runs of the curl tool with these arguments.
+double curlMilliseconds(const QStringList &arguments, int runs)
 {
-    const QStringList arguments{QStringLiteral("-s"),
-                                QStringLiteral("--disable-epsv"),
-                                QStringLiteral("-u"),
-                                QStringLiteral("%1:%2").arg(FtpTestServer::kUser, FtpTestServer::kPassword),
-                                QStringLiteral("-T"),
-                                path,
-                                QStringLiteral("ftp://%1/%2").arg(server.address(), remoteName)};
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < runs; ++i) {
@@ -64,6 +61,16 @@ double curlMilliseconds(const FtpTestServer &server, const QString &path, const 
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
+// The curl tool uploading path as remoteName to the plain FTP server.
+double curlMilliseconds(const FtpTestServer &server, const QString &path, const QString &remoteName, int runs)
+{
+    return curlMilliseconds({QStringLiteral("-s"), QStringLiteral("--disable-epsv"), QStringLiteral("-u"),
+                             QStringLiteral("%1:%2").arg(FtpTestServer::kUser, FtpTestServer::kPassword),
+                             QStringLiteral("-T"), path,
+                             QStringLiteral("ftp://%1/%2").arg(server.address(), remoteName)},
+                            runs);
+}
+
 double jobMilliseconds(FtpUploadJob &job, int runs)
 {
     QElapsedTimer timer;
@@ -71,6 +78,59 @@ double jobMilliseconds(FtpUploadJob &job, int runs)
     for (int i = 0; i < runs; ++i)
         job.uploadInForeground();
     return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// 100 picture jobs with TLS on every connection against 100 runs of the curl
+// tool uploading the picture with TLS required. The job checks the pinned
+// certificate; curl is spared any check (-k), and both keep to TLS 1.2, as
+// vsftpd loses the tail of an upload under TLS 1.3.
+bool ftpsJobsAgainstCurl(const QString &picture, const QString &programPath)
+{
+    FtpsTestServer server;
+    const vorlinex::test::TestCertificate certificate = server.makeCertificate(QStringLiteral("bench-server"));
+    if (certificate.fingerprint.isEmpty() || !server.start(certificate)) {
+        std::fprintf(stderr, "no local FTPS server: %s\n", qPrintable(server.errorString()));
+        return false;
+    }
+    FtpSettings settings;
+    settings.protocol = FtpProtocol::FtpsExplicit;
+    settings.fingerprint = certificate.fingerprint;
+    settings.server = server.address();
+    settings.user = QString::fromLatin1(FtpsTestServer::kUser);
+    settings.password = QStringLiteral("x");
+    settings.directory = QString::fromLatin1(FtpsTestServer::kFolder);
+    settings.fileName1 = picture;
+    NoSession session;
+    FtpUploadJob job(settings, session, programPath);
+    job.setPassword(QString::fromLatin1(FtpsTestServer::kPassword));
+    const QStringList curlArguments{
+        QStringLiteral("-s"),
+        QStringLiteral("--ssl-reqd"),
+        QStringLiteral("-k"),
+        QStringLiteral("--tls-max"),
+        QStringLiteral("1.2"),
+        QStringLiteral("--disable-epsv"),
+        QStringLiteral("-u"),
+        QStringLiteral("%1:%2").arg(FtpsTestServer::kUser, FtpsTestServer::kPassword),
+        QStringLiteral("-T"),
+        picture,
+        QStringLiteral("ftp://%1/%2/Vorlix.jpg").arg(server.address(), QString::fromLatin1(FtpsTestServer::kFolder))};
+
+    constexpr int kJobs = 100;
+    constexpr int kRounds = 3;
+    job.uploadInForeground(); // the first job finds no old picture and opens the connection
+    double ours = jobMilliseconds(job, kJobs);
+    double curls = curlMilliseconds(curlArguments, kJobs);
+    for (int round = 1; round < kRounds; ++round) {
+        ours = std::min(ours, jobMilliseconds(job, kJobs));
+        curls = std::min(curls, curlMilliseconds(curlArguments, kJobs));
+    }
+    if (job.errorList().size() != 1 || curls < 0) {
+        std::fprintf(stderr, "bench_ftp: FTPS uploads failed: %s\n", qPrintable(job.errorList().join(u',')));
+        return false;
+    }
+    std::printf("ftps_jobs_ms: %.1f\nftps_jobs_curl_ms: %.1f\nftps_jobs_vs_curl: %.2f\n", ours, curls, curls / ours);
+    return true;
 }
 
 } // namespace
@@ -111,6 +171,9 @@ int main(int argc, char **argv)
         curls = std::min(curls, curlMilliseconds(server, picture, QStringLiteral("Vorlix.jpg"), kJobs));
     }
     std::printf("ftp_jobs_ms: %.1f\nftp_jobs_curl_ms: %.1f\nftp_jobs_vs_curl: %.2f\n", ours, curls, curls / ours);
+
+    if (!ftpsJobsAgainstCurl(picture, work.path() + u'/'))
+        return 1;
 
     // One upload takes a fraction of a second: more rounds. Throughput is the
     // transfer itself: our client's upload over its connection against the

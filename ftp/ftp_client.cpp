@@ -4,9 +4,11 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QUrl>
 
 #include <algorithm>
+#include <chrono>
 #include <curl/curl.h>
 #include <poll.h>
 #include <thread>
@@ -31,8 +33,10 @@ QString authorityOf(const QString &server)
 {
     // "Host,IP oder URL": a URL keeps only its host and port.
     QString s = server.trimmed();
-    if (s.startsWith(QLatin1String("ftp://"), Qt::CaseInsensitive))
-        s = s.mid(6);
+    for (const QLatin1String scheme : {QLatin1String("ftp://"), QLatin1String("sftp://")}) {
+        if (s.startsWith(scheme, Qt::CaseInsensitive))
+            s = s.mid(scheme.size());
+    }
     const qsizetype slash = s.indexOf(QLatin1Char('/'));
     return slash < 0 ? s : s.left(slash);
 }
@@ -40,6 +44,15 @@ QString authorityOf(const QString &server)
 bool hasLineBreak(const QString &text)
 {
     return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
+}
+
+// An SFTP command's path argument in double quotes, so that spaces and
+// quotes in a name stay part of it.
+QString quotedPath(QString path)
+{
+    path.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    path.replace(QLatin1Char('"'), QLatin1String("\\\""));
+    return QLatin1Char('"') + path + QLatin1Char('"');
 }
 
 int onProgress(void *abortFlag, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
@@ -90,13 +103,33 @@ struct FtpClient::Handle {
         curl_easy_reset(easy);
     }
 
-    CURLcode perform()
+    // silenceLimitMs > 0: the step ends when no byte has gone up for that
+    // long, or at once on abortRequested, whatever state libcurl is in.
+    CURLcode perform(const std::atomic<bool> &abortRequested, int silenceLimitMs)
     {
         curl_multi_add_handle(multi, easy);
+        using Clock = std::chrono::steady_clock;
+        Clock::time_point lastMove = Clock::now();
+        curl_off_t moved = 0;
         int running = 1;
         while (running) {
             if (curl_multi_perform(multi, &running) != CURLM_OK)
                 return CURLE_FAILED_INIT;
+            if (running && silenceLimitMs > 0) {
+                curl_off_t sent = 0;
+                curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &sent);
+                const Clock::time_point now = Clock::now();
+                if (sent != moved) {
+                    moved = sent;
+                    lastMove = now;
+                }
+                const bool silent = now - lastMove > std::chrono::milliseconds(silenceLimitMs);
+                if (silent || abortRequested) {
+                    // Leaving the multi halfway closes the connection.
+                    curl_multi_remove_handle(multi, easy);
+                    return silent ? CURLE_OPERATION_TIMEDOUT : CURLE_ABORTED_BY_CALLBACK;
+                }
+            }
             if (running && curl_multi_poll(multi, nullptr, 0, kWaitMs, nullptr) != CURLM_OK)
                 return CURLE_FAILED_INIT;
         }
@@ -134,17 +167,31 @@ bool FtpClient::isConnected()
     curl_socket_t socket = CURL_SOCKET_BAD;
     if (curl_easy_getinfo(handle_->easy, CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK || socket == CURL_SOCKET_BAD)
         return false;
-    pollfd control{socket, POLLIN, 0};
+    pollfd control{socket, POLLIN | POLLRDHUP, 0};
     if (poll(&control, 1, 0) == 0)
         return true;
-    // Between steps the server only speaks to say goodbye (a time-out notice
-    // or its shutdown), so the connection is over either way.
+    // Between steps an FTP server only speaks to say goodbye (a time-out
+    // notice or its shutdown), so the connection is over either way. An SSH
+    // server still sends window adjustments for the last upload: its
+    // connection is over only when the server has shut it.
+    const auto goodbye =
+        static_cast<short>(connectedProtocol_ == FtpProtocol::Sftp ? POLLRDHUP | POLLHUP | POLLERR : ~0);
+    if ((control.revents & goodbye) == 0)
+        return true;
     closeConnection();
     return false;
 }
 
 QByteArray FtpClient::urlFor(const QString &remoteName) const
 {
+    if (login_.protocol == FtpProtocol::Sftp) {
+        // A folder without a leading "/" lies in the user's home, "/~/" in the URL.
+        const QString folder = folder_.startsWith(QLatin1Char('/')) ? folder_ : QLatin1String("/~/") + folder_;
+        QByteArray url = "sftp://" + authorityOf(login_.server).toUtf8() + QUrl::toPercentEncoding(folder, "/~");
+        if (!url.endsWith('/'))
+            url += '/';
+        return url + QUrl::toPercentEncoding(remoteName);
+    }
     // One "CWD" with the folder as typed; the same folder on a kept
     // connection sends none.
     QByteArray url = "ftp://" + authorityOf(login_.server).toUtf8() + '/';
@@ -153,17 +200,30 @@ QByteArray FtpClient::urlFor(const QString &remoteName) const
     return url + QUrl::toPercentEncoding(remoteName);
 }
 
+QString FtpClient::sftpPath(const QString &remoteName) const
+{
+    // A relative path is resolved in the user's home, as the URL's "/~/" is.
+    if (folder_.isEmpty())
+        return remoteName;
+    return folder_.endsWith(QLatin1Char('/')) ? folder_ + remoteName : folder_ + QLatin1Char('/') + remoteName;
+}
+
 std::optional<QString> FtpClient::connectTo(const QString &folder)
 {
     if (authorityOf(login_.server).isEmpty())
         return QStringLiteral("Kein FTP-Server angegeben");
-    if (login_.protocol == FtpProtocol::Sftp)
-        return QStringLiteral("SFTP wird noch nicht unterstützt");
+    if (login_.protocol == FtpProtocol::Sftp && !login_.keyFile.isEmpty()) {
+        // libcurl's own words for a missing key file do not name it.
+        QFile key(login_.keyFile);
+        if (!QFileInfo(key).isFile() || !key.open(QIODevice::ReadOnly) || key.read(1).isEmpty())
+            return QStringLiteral("Die Schlüsseldatei %1 fehlt oder ist nicht lesbar").arg(login_.keyFile);
+    }
     if (login_.protocol == FtpProtocol::FtpsExplicit && !login_.passive && activeTlsDataIsPlain())
         return QStringLiteral("Mit TLS überträgt diese libcurl-Version (%1) im aktiven Modus unverschlüsselt: "
                               "bitte den passiv Mode einschalten")
             .arg(QString::fromLatin1(curl_version_info(CURLVERSION_NOW)->version));
     folder_ = folder;
+    connectedProtocol_ = login_.protocol;
     return perform(Request::Folder, {}, {});
 }
 
@@ -174,11 +234,16 @@ std::optional<QString> FtpClient::upload(const QString &localPath, const QString
 
 std::optional<QString> FtpClient::deleteFile(const QString &remoteName)
 {
+    if (login_.protocol == FtpProtocol::Sftp)
+        return perform(Request::Quote, {}, {QStringLiteral("rm ") + quotedPath(sftpPath(remoteName))});
     return perform(Request::Quote, {}, {QStringLiteral("DELE ") + remoteName});
 }
 
 std::optional<QString> FtpClient::rename(const QString &from, const QString &to)
 {
+    if (login_.protocol == FtpProtocol::Sftp)
+        return perform(Request::Quote, {},
+                       {QStringLiteral("rename ") + quotedPath(sftpPath(from)) + u' ' + quotedPath(sftpPath(to))});
     return perform(Request::Quote, {}, {QStringLiteral("RNFR ") + from, QStringLiteral("RNTO ") + to});
 }
 
@@ -235,6 +300,27 @@ void FtpClient::setTlsOptions()
     curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &certificateCheck_);
 }
 
+bool FtpClient::setSshOptions()
+{
+    CURL *easy = handle_->easy;
+    hostKeyCheck_.setPinnedFingerprint(login_.fingerprint);
+    // Every key is judged here, never against a known-hosts file: a libcurl
+    // without this callback would take any key, so it gets no connection.
+    if (curl_easy_setopt(easy, CURLOPT_SSH_HOSTKEYFUNCTION, HostKeyCheck::onHostKey) != CURLE_OK
+        || curl_easy_setopt(easy, CURLOPT_SSH_HOSTKEYDATA, &hostKeyCheck_) != CURLE_OK)
+        return false;
+    if (login_.keyFile.isEmpty()) {
+        curl_easy_setopt(easy, CURLOPT_SSH_AUTH_TYPES,
+                         static_cast<long>(CURLSSH_AUTH_PASSWORD | CURLSSH_AUTH_KEYBOARD));
+    } else {
+        // The public half is derived from the private key file.
+        curl_easy_setopt(easy, CURLOPT_SSH_AUTH_TYPES, static_cast<long>(CURLSSH_AUTH_PUBLICKEY));
+        curl_easy_setopt(easy, CURLOPT_SSH_PRIVATE_KEYFILE, login_.keyFile.toLocal8Bit().constData());
+        curl_easy_setopt(easy, CURLOPT_KEYPASSWD, login_.password.toUtf8().constData());
+    }
+    return true;
+}
+
 QString FtpClient::failureText(int result) const
 {
     const auto code = static_cast<CURLcode>(result);
@@ -243,6 +329,15 @@ QString FtpClient::failureText(int result) const
         detail = QString::fromUtf8(curl_easy_strerror(code));
     if (code == CURLE_USE_SSL_FAILED)
         return QStringLiteral("Der Server bietet kein TLS an (%1)").arg(detail);
+    if (refusedHostKey_) {
+        const QString &pinned = hostKeyCheck_.pinnedFingerprint();
+        if (!pinned.isEmpty())
+            return QStringLiteral("Der Host-Schlüssel des Servers hat sich geändert: %1 SHA-256 %2 statt des "
+                                  "gespeicherten %3")
+                .arg(refusedHostKey_->type, refusedHostKey_->fingerprint, pinned);
+        return QStringLiteral("Der Host-Schlüssel des Servers ist unbekannt: %1 SHA-256 %2")
+            .arg(refusedHostKey_->type, refusedHostKey_->fingerprint);
+    }
     if (!refusedCertificate_)
         return detail;
     const QString &pinned = certificateCheck_.pinnedFingerprint();
@@ -280,12 +375,18 @@ std::optional<QString> FtpClient::perform(Request request, const QString &remote
     curl_easy_setopt(easy, CURLOPT_PROXY, "");
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, handle_->errorText);
-    curl_easy_setopt(easy, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
-    // Plain "PASV" and "PORT", which every server knows.
-    curl_easy_setopt(easy, CURLOPT_FTP_USE_EPSV, 0L);
-    curl_easy_setopt(easy, CURLOPT_FTP_USE_EPRT, 0L);
-    if (!login_.passive)
-        curl_easy_setopt(easy, CURLOPT_FTPPORT, "-");
+    if (login_.protocol == FtpProtocol::Sftp) {
+        if (!setSshOptions())
+            return QStringLiteral("Diese libcurl-Version (%1) kann den Host-Schlüssel nicht prüfen")
+                .arg(QString::fromLatin1(curl_version_info(CURLVERSION_NOW)->version));
+    } else {
+        curl_easy_setopt(easy, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
+        // Plain "PASV" and "PORT", which every server knows.
+        curl_easy_setopt(easy, CURLOPT_FTP_USE_EPSV, 0L);
+        curl_easy_setopt(easy, CURLOPT_FTP_USE_EPRT, 0L);
+        if (!login_.passive)
+            curl_easy_setopt(easy, CURLOPT_FTPPORT, "-");
+    }
     if (login_.protocol == FtpProtocol::FtpsExplicit)
         setTlsOptions();
     curl_easy_setopt(easy, CURLOPT_TRANSFERTEXT, 0L);
@@ -310,10 +411,13 @@ std::optional<QString> FtpClient::perform(Request request, const QString &remote
         curl_easy_setopt(easy, CURLOPT_UPLOAD_BUFFERSIZE, kUploadBufferBytes);
     } else {
         curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+        // FTP: "*", a refused command must not make libcurl drop the
+        // connection; its reply code tells the outcome below. An SFTP
+        // command has no reply code: a refused one fails the step, and the
+        // session stays.
+        const QByteArray prefix = login_.protocol == FtpProtocol::Sftp ? QByteArray() : QByteArray("*");
         for (const QString &command : quote) {
-            // "*": a refused command must not make libcurl drop the
-            // connection; its reply code tells the outcome below.
-            commandBytes.push_back('*' + command.toUtf8());
+            commandBytes.push_back(prefix + command.toUtf8());
             commands.reset(curl_slist_append(commands.release(), commandBytes.back().constData()));
         }
         curl_easy_setopt(easy, CURLOPT_QUOTE, commands.get());
@@ -322,13 +426,18 @@ std::optional<QString> FtpClient::perform(Request request, const QString &remote
     handle_->errorText[0] = '\0';
     certificateCheck_.clearSeen();
     refusedCertificate_.reset();
+    hostKeyCheck_.clearSeen();
+    refusedHostKey_.reset();
     abortRequested_ = false;
     transferring_ = request == Request::Upload;
     busy_ = true;
     std::atomic<bool> done{false};
     CURLcode result = CURLE_OK;
     std::thread worker([&] {
-        result = handle_->perform();
+        // libcurl waits for an SSH server's replies without a time-out (it
+        // has one only with libssh2 1.11), nor does it ask the progress
+        // callback while a command runs: the step watches for itself.
+        result = handle_->perform(abortRequested_, login_.protocol == FtpProtocol::Sftp ? kFtpReplyTimeoutMs : 0);
         done = true;
         // Wakes the waiting event loop at once instead of at its next heartbeat.
         QMetaObject::invokeMethod(
@@ -341,11 +450,13 @@ std::optional<QString> FtpClient::perform(Request request, const QString &remote
     busy_ = false;
     transferring_ = false;
 
-    if (result == CURLE_PEER_FAILED_VERIFICATION)
+    if (result == CURLE_PEER_FAILED_VERIFICATION) {
         refusedCertificate_ = certificateCheck_.seen();
+        refusedHostKey_ = hostKeyCheck_.seen();
+    }
     if (result != CURLE_OK)
         return failureText(result);
-    if (request == Request::Quote) {
+    if (request == Request::Quote && login_.protocol != FtpProtocol::Sftp) {
         long reply = 0;
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &reply);
         if (reply >= 400)

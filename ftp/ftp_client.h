@@ -1,11 +1,13 @@
 #pragma once
 
-// The FTP client of the upload job, over libcurl. One easy handle is kept
-// across jobs, so the control connection and the folder it changed into stay
-// open until the client logs off, fails or is closed. Every network step runs
+// The FTP client of the upload job, over libcurl (FTP, FTPS or SFTP). One
+// easy handle is kept across jobs, so the control connection (the SSH session
+// for SFTP) and the folder it changed into stay open until the client logs
+// off, fails or is closed. Every network step runs
 // on a worker thread while the calling thread keeps handling its events
 // (timers, repaints, clicks); an event handler may abort a running step.
 
+#include "ftp/host_key.h"
 #include "ftp/server_certificate.h"
 #include "settings/station_settings.h"
 
@@ -19,7 +21,7 @@
 namespace vorlinex {
 
 struct FtpLogin {
-    // "host" or "host:port"; without a port the FTP default 21.
+    // "host" or "host:port"; without a port the default, 21 (22 for SFTP).
     QString server;
     QString user;
     QString password;
@@ -27,7 +29,11 @@ struct FtpLogin {
     // FTPS: TLS on the control and every data connection, or no upload at all.
     FtpProtocol protocol = FtpProtocol::Ftp;
     // FTPS: the one server certificate trusted without the system's store.
+    // SFTP: the one host key trusted; without it none is.
     QString fingerprint;
+    // SFTP: the private key file to log in with (the password unlocks it
+    // when it is locked); empty: log in with the password.
+    QString keyFile;
 };
 
 // The reply time-out of every step: a server that stays silent this long
@@ -69,6 +75,9 @@ public:
     // The certificate that made the last step fail: one the system's store
     // does not vouch for, or one other than the pinned.
     const std::optional<ServerCertificate> &refusedCertificate() const { return refusedCertificate_; }
+    // The SFTP host key that made the last step fail: an unknown one, or one
+    // other than the pinned.
+    const std::optional<ServerHostKey> &refusedHostKey() const { return refusedHostKey_; }
 
 private:
     struct Handle;
@@ -78,7 +87,10 @@ private:
                                    const QString &localPath = {});
     void closeConnection();
     QByteArray urlFor(const QString &remoteName) const;
+    // The SFTP path of a file in the folder, as the server resolves it.
+    QString sftpPath(const QString &remoteName) const;
     void setTlsOptions();
+    bool setSshOptions();
     QString failureText(int result) const;
 
     FtpLogin login_;
@@ -86,6 +98,10 @@ private:
     std::unique_ptr<Handle> handle_;
     CertificateCheck certificateCheck_;
     std::optional<ServerCertificate> refusedCertificate_;
+    HostKeyCheck hostKeyCheck_;
+    std::optional<ServerHostKey> refusedHostKey_;
+    // The protocol of the kept connection.
+    FtpProtocol connectedProtocol_ = FtpProtocol::Ftp;
     std::atomic<bool> abortRequested_{false};
     bool transferring_ = false;
     bool busy_ = false;

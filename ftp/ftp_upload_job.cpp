@@ -35,8 +35,8 @@ FtpUploadJob::~FtpUploadJob() = default;
 
 FtpLogin FtpUploadJob::loginValues() const
 {
-    return FtpLogin{settings_.server,  settings_.user,     password_,
-                    settings_.passive, settings_.protocol, settings_.fingerprint};
+    return FtpLogin{settings_.server,   settings_.user,        password_,        settings_.passive,
+                    settings_.protocol, settings_.fingerprint, settings_.keyFile};
 }
 
 bool FtpUploadJob::upload()
@@ -51,7 +51,9 @@ bool FtpUploadJob::uploadInForeground()
 
 bool FtpUploadJob::runJob(Variant variant)
 {
-    if (settings_.password.isEmpty()) {
+    // An SFTP key file logs in without a password.
+    const bool keyLogin = settings_.protocol == FtpProtocol::Sftp && !settings_.keyFile.isEmpty();
+    if (settings_.password.isEmpty() && !keyLogin) {
         // Said in the status bar as every failed upload is: the box alone may be covered, or closed unread.
         emit statusChanged(QStringLiteral("FTP password error ! ") + QString::number(session_.captureCount()));
         emit messageBoxRequested(QStringLiteral("It`s Emty !"), QStringLiteral("Password Error!"));
@@ -69,7 +71,8 @@ bool FtpUploadJob::runJob(Variant variant)
     if (!client_.isConnected()) {
         if (foreground) {
             client_.setLogin(loginValues());
-        } else if (!settings_.directory.startsWith(QLatin1Char('/'))) {
+        } else if (settings_.protocol != FtpProtocol::Sftp && !settings_.directory.startsWith(QLatin1Char('/'))) {
+            // An SFTP folder without "/" lies in the user's home: it stays as given.
             settings_.directory.prepend(QLatin1Char('/'));
             emit remoteDirectoryChanged();
         }
@@ -102,18 +105,31 @@ bool FtpUploadJob::runJob(Variant variant)
 std::optional<QString> FtpUploadJob::connectToServer()
 {
     std::optional<QString> failed = client_.connectTo(settings_.directory);
-    // A copy: the question lets events run.
-    const std::optional<ServerCertificate> refused = client_.refusedCertificate();
-    if (!failed || !refused || !windowOpen_ || !trustQuestion_)
+    if (!failed || !windowOpen_ || !trustRefusedIdentity())
         return failed;
-    const QString pinned = client_.login().fingerprint;
-    if (!trustQuestion_(*refused, normalizedFingerprint(pinned)))
-        return failed;
-    settings_.fingerprint = refused->fingerprint;
     FtpLogin login = client_.login();
     login.fingerprint = settings_.fingerprint;
     client_.setLogin(login);
     return client_.connectTo(settings_.directory);
+}
+
+bool FtpUploadJob::trustRefusedIdentity()
+{
+    const QString pinned = normalizedFingerprint(client_.login().fingerprint);
+    // Copies: the question lets events run.
+    if (const std::optional<ServerCertificate> refused = client_.refusedCertificate()) {
+        if (!trustQuestion_ || !trustQuestion_(*refused, pinned))
+            return false;
+        settings_.fingerprint = refused->fingerprint;
+        return true;
+    }
+    if (const std::optional<ServerHostKey> refused = client_.refusedHostKey()) {
+        if (!hostKeyQuestion_ || !hostKeyQuestion_(*refused, pinned))
+            return false;
+        settings_.fingerprint = refused->fingerprint;
+        return true;
+    }
+    return false;
 }
 
 bool FtpUploadJob::transferFiles()

@@ -40,8 +40,9 @@ public:
     // The upload request: runs the variant that "als Thread" chooses and
     // returns when the job is over. Failures are reported where they happen;
     // the result only tells the caller whether the job failed: false when it
-    // was refused before connecting (no password), or a connection error or
-    // a failed copy or rename of file 1 was reported.
+    // was refused before connecting (no password, and for SFTP no key file
+    // either), or a connection error or a failed copy or rename of file 1 was
+    // reported.
     bool upload();
     // The foreground variant, whatever "als Thread" says.
     bool uploadInForeground();
@@ -74,6 +75,10 @@ public:
     // again; an unattended job never asks.
     using TrustQuestion = std::function<bool(const ServerCertificate &certificate, const QString &pinned)>;
     void setTrustQuestion(TrustQuestion question) { trustQuestion_ = std::move(question); }
+    // The same question for an SFTP server's host key: an unknown one, or
+    // one other than the pinned.
+    using HostKeyQuestion = std::function<bool(const ServerHostKey &key, const QString &pinned)>;
+    void setHostKeyQuestion(HostKeyQuestion question) { hostKeyQuestion_ = std::move(question); }
     void startReadinessCheck() { readinessTimer_.start(); }
     void stopReadinessCheck() { readinessTimer_.stop(); }
     const QTimer &readinessTimer() const { return readinessTimer_; }
@@ -107,12 +112,16 @@ signals:
 private:
     // Both run to their end before the caller goes on. The thread variant
     // sets the login anew for every job, puts a leading "/" in front of the
-    // remote folder, leaves the session's tick alone and reports a failed
-    // connection without the capture count.
+    // remote folder (not an SFTP one), leaves the session's tick alone and
+    // reports a failed connection without the capture count.
     enum class Variant { Foreground, Thread };
 
     bool runJob(Variant variant);
     std::optional<QString> connectToServer();
+    // Asks the open window's question about the identity that made the
+    // connection fail; true when the person trusts it from now on, which
+    // pins its fingerprint.
+    bool trustRefusedIdentity();
     // False when file 1 did not arrive under its name.
     bool transferFiles();
     void logStepError(const QString &step, const QString &reason);
@@ -130,6 +139,7 @@ private:
     QStringList errorList_;
     std::function<bool()> internetOnline_;
     TrustQuestion trustQuestion_;
+    HostKeyQuestion hostKeyQuestion_;
     bool jobRunning_ = false;
 };
 

@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -80,11 +81,14 @@ FtpWindow::FtpWindow(FtpSettings &settings, FtpSettingsStore &store, FtpUploadJo
     job_.setTrustQuestion([this](const ServerCertificate &certificate, const QString &pinned) {
         return askToTrust(certificate, pinned);
     });
+    job_.setHostKeyQuestion(
+        [this](const ServerHostKey &key, const QString &pinned) { return askToTrustHostKey(key, pinned); });
 }
 
 FtpWindow::~FtpWindow()
 {
     job_.setTrustQuestion({});
+    job_.setHostKeyQuestion({});
 }
 
 void FtpWindow::buildControls()
@@ -102,12 +106,15 @@ void FtpWindow::buildControls()
     ui_.remoteFolderEdit = makeEdit(this);
     ui_.firstUploadNameEdit = makeEdit(this, tr("festlegen des Dateinamens für den Upload"));
     ui_.secondUploadNameEdit = makeEdit(this, tr("festlegen eines 2ten Dateinamens für den Upload"));
+    ui_.keyFileEdit =
+        makeEdit(this, tr("Nur SFTP: privater Schlüssel für die Anmeldung; leer: Anmeldung mit dem Passwort"));
     form->addRow(tr("Host,IP oder URL"), ui_.serverEdit);
     form->addRow(tr("Username"), ui_.userEdit);
     form->addRow(tr("Password"), ui_.passwordEdit);
     form->addRow(tr("remote Directory"), ui_.remoteFolderEdit);
-    for (auto [edit, label] : {std::pair{ui_.firstUploadNameEdit, tr("Dateiname1")},
-                               std::pair{ui_.secondUploadNameEdit, tr("Dateiname2")}}) {
+    for (auto [edit, label] :
+         {std::pair{ui_.firstUploadNameEdit, tr("Dateiname1")}, std::pair{ui_.secondUploadNameEdit, tr("Dateiname2")},
+          std::pair{ui_.keyFileEdit, tr("Schlüsseldatei")}}) {
         auto *row = new QHBoxLayout;
         row->addWidget(edit);
         auto *browse = new QToolButton(this);
@@ -115,8 +122,14 @@ void FtpWindow::buildControls()
         browse->setToolTip(edit->toolTip());
         connect(browse, &QToolButton::clicked, this, [this, edit = edit] {
             QFileDialog dialog(this, QString(), edit->text());
-            dialog.setAcceptMode(QFileDialog::AcceptSave);
-            dialog.setDefaultSuffix(QStringLiteral("jpg"));
+            if (edit == ui_.keyFileEdit) {
+                // A key is picked, not made: it must exist, and it has no suffix of its own.
+                dialog.setFileMode(QFileDialog::ExistingFile);
+                dialog.setFilter(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+            } else {
+                dialog.setAcceptMode(QFileDialog::AcceptSave);
+                dialog.setDefaultSuffix(QStringLiteral("jpg"));
+            }
             // A running session's ticks go on; its uploads wait, as no upload starts while this window is open.
             if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
                 edit->setText(dialog.selectedFiles().first());
@@ -136,13 +149,14 @@ void FtpWindow::buildControls()
             [this](const QString &t) { settings_.fileName1 = t; });
     connect(ui_.secondUploadNameEdit, &QLineEdit::textEdited, this,
             [this](const QString &t) { settings_.fileName2 = t; });
+    connect(ui_.keyFileEdit, &QLineEdit::textEdited, this, [this](const QString &t) { settings_.keyFile = t; });
     connect(ui_.protocolCombo, &QComboBox::activated, this, [this](int index) {
         settings_.protocol = FtpProtocol(index);
         closeConnectionForNewValues();
     });
     // Leaving a field closes the connection, so that the next job uses the new values.
-    for (QLineEdit *edit :
-         {ui_.serverEdit, ui_.userEdit, ui_.firstUploadNameEdit, ui_.secondUploadNameEdit, ui_.remoteFolderEdit})
+    for (QLineEdit *edit : {ui_.serverEdit, ui_.userEdit, ui_.firstUploadNameEdit, ui_.secondUploadNameEdit,
+                            ui_.remoteFolderEdit, ui_.keyFileEdit})
         connect(edit, &QLineEdit::editingFinished, this, &FtpWindow::closeConnectionForNewValues);
     connect(ui_.passwordEdit, &QLineEdit::editingFinished, this, &FtpWindow::onPasswordEditFinished);
 
@@ -208,6 +222,7 @@ void FtpWindow::showSettings()
     ui_.remoteFolderEdit->setText(settings_.directory);
     ui_.firstUploadNameEdit->setText(settings_.fileName1);
     ui_.secondUploadNameEdit->setText(settings_.fileName2);
+    ui_.keyFileEdit->setText(settings_.keyFile);
     const std::pair<QCheckBox *, bool> checks[] = {
         {ui_.runAsThreadCheck, settings_.thread},
         {ui_.checkInternetCheck, settings_.internetCheck},
@@ -306,6 +321,15 @@ bool FtpWindow::askToTrust(const ServerCertificate &certificate, const QString &
                 .arg(certificate.fingerprint, certificate.subject,
                      locale.toString(certificate.validFrom.toLocalTime(), QLocale::ShortFormat),
                      locale.toString(certificate.validUntil.toLocalTime(), QLocale::ShortFormat));
+    return question_(text);
+}
+
+bool FtpWindow::askToTrustHostKey(const ServerHostKey &key, const QString &pinned)
+{
+    QString text = pinned.isEmpty()
+        ? tr("Der Host-Schlüssel des SFTP-Servers ist noch unbekannt.")
+        : tr("Der Host-Schlüssel des SFTP-Servers hat sich geändert.\nBisher vertraut: SHA-256 %1").arg(pinned);
+    text += tr("\n\nTyp: %1\nSHA-256: %2\n\nDiesem Schlüssel künftig vertrauen?").arg(key.type, key.fingerprint);
     return question_(text);
 }
 

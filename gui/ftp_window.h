@@ -45,6 +45,8 @@ public:
         QLineEdit *remoteFolderEdit = nullptr;
         QLineEdit *firstUploadNameEdit = nullptr;
         QLineEdit *secondUploadNameEdit = nullptr;
+        // SFTP: the private key file to log in with.
+        QLineEdit *keyFileEdit = nullptr;
         QCheckBox *autoUploadCheck = nullptr;
         QCheckBox *uploadLastPictureCheck = nullptr;
         QCheckBox *passiveModeCheck = nullptr;
@@ -94,6 +96,7 @@ private:
     void onPasswordEditFinished();
     void onClearButtonClicked();
     bool askToTrust(const ServerCertificate &certificate, const QString &pinned);
+    bool askToTrustHostKey(const ServerHostKey &key, const QString &pinned);
     void showErrorList();
 
     FtpSettings &settings_;

@@ -239,11 +239,12 @@ inline constexpr auto passive       = key(u"Passiv",        12, Flag{},         
 inline constexpr auto errorLoad     = key(u"ErrorLoad",     13, Flag{},              [](auto &f) -> auto & { return f.errorLoad; });
 inline constexpr auto protocol      = key(u"Protocol",      14, Choice<FtpProtocol, FtpProtocol::Sftp>{}, [](auto &f) -> auto & { return f.protocol; });
 inline constexpr auto fingerprint   = key(u"Fingerprint",   15, Text{},              [](auto &f) -> auto & { return f.fingerprint; });
+inline constexpr auto keyFile       = key(u"KeyFile",       16, Text{},              [](auto &f) -> auto & { return f.keyFile; });
 
 // The write order.
 inline constexpr auto all = std::tie(server, user, password, keepPassword, directory, fileName1, fileName2, autoUpload,
                                      lastPicUpload, thread, internetCheck, autoQuit, passive, errorLoad, protocol,
-                                     fingerprint);
+                                     fingerprint, keyFile);
 
 } // namespace ftpKeys
 

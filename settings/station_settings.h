@@ -139,6 +139,8 @@ struct FtpSettings {
     FtpProtocol protocol = FtpProtocol::Ftp;
     // The SHA-256 of the one server certificate trusted without the system's store, in hex; empty: none.
     QString fingerprint;
+    // SFTP: the private key file to log in with; empty: the password.
+    QString keyFile;
 };
 
 // The main window's block.

@@ -519,6 +519,38 @@ Valid from %3 to %4
 
 Trust this certificate from now on?</translation>
     </message>
+    <message>
+        <source>Nur SFTP: privater Schlüssel für die Anmeldung; leer: Anmeldung mit dem Passwort</source>
+        <translation>SFTP only: private key to log in with; empty: log in with the password</translation>
+    </message>
+    <message>
+        <source>Schlüsseldatei</source>
+        <translation>Key file</translation>
+    </message>
+    <message>
+        <source>Der Host-Schlüssel des SFTP-Servers ist noch unbekannt.</source>
+        <translation>The SFTP server&apos;s host key is not known yet.</translation>
+    </message>
+    <message>
+        <source>Der Host-Schlüssel des SFTP-Servers hat sich geändert.
+Bisher vertraut: SHA-256 %1</source>
+        <translation>The SFTP server&apos;s host key has changed.
+Trusted so far: SHA-256 %1</translation>
+    </message>
+    <message>
+        <source>
+
+Typ: %1
+SHA-256: %2
+
+Diesem Schlüssel künftig vertrauen?</source>
+        <translation>
+
+Type: %1
+SHA-256: %2
+
+Trust this key from now on?</translation>
+    </message>
 </context>
 <context>
     <name>vorlinex::HttpServerWindow</name>

@@ -54,7 +54,8 @@ protected:
                 QString::fromLatin1(FtpsTestServer::kPassword),
                 true,
                 FtpProtocol::FtpsExplicit,
-                fingerprint};
+                fingerprint,
+                {}};
     }
 
     FtpsTestServer server;
@@ -226,7 +227,8 @@ TEST_F(FtpsUploadTest, WrongPasswordIsAConnectionErrorAndNothingArrives)
     EXPECT_EQ(server.commandsNamed(QStringLiteral("PASS")).size(), 1) << "the password was tried, over TLS";
 }
 
-TEST(FtpsWithoutTls, SftpIsRefusedWithoutEverSpeakingPlainFtp)
+// SFTP speaks SSH first; a plain FTP server on the other end never learns the name or password.
+TEST(FtpsWithoutTls, SftpToAPlainFtpServerFailsWithoutSendingTheLogin)
 {
     FtpTestServer plain;
     ASSERT_TRUE(plain.start()) << plain.errorString().toStdString();
@@ -236,10 +238,12 @@ TEST(FtpsWithoutTls, SftpIsRefusedWithoutEverSpeakingPlainFtp)
                      QString::fromLatin1(FtpTestServer::kPassword),
                      true,
                      FtpProtocol::Sftp,
+                     {},
                      {}});
     EXPECT_TRUE(client.connectTo(QStringLiteral("/")).has_value());
     EXPECT_FALSE(client.isConnected());
-    EXPECT_TRUE(plain.commands().isEmpty()) << plain.commands().join(u',').toStdString();
+    EXPECT_TRUE(plain.commandsNamed(QStringLiteral("USER")).isEmpty()) << plain.commands().join(u',').toStdString();
+    EXPECT_TRUE(plain.commandsNamed(QStringLiteral("PASS")).isEmpty());
 }
 
 TEST(FtpsWithoutTls, ServerOfferingNoTlsIsRefusedBeforeTheNameOrPasswordIsSent)
@@ -252,6 +256,7 @@ TEST(FtpsWithoutTls, ServerOfferingNoTlsIsRefusedBeforeTheNameOrPasswordIsSent)
                      QString::fromLatin1(FtpTestServer::kPassword),
                      true,
                      FtpProtocol::FtpsExplicit,
+                     {},
                      {}});
     const std::optional<QString> failed = client.connectTo(QStringLiteral("/"));
     ASSERT_TRUE(failed);

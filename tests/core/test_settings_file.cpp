@@ -167,7 +167,7 @@ TEST(SettingsFile, MissingFileGivesEveryDefault)
     EXPECT_TRUE(settingsBytes(fromRead).endsWith(
         "\r\n[FTP]\r\nServer=ftp.example.org\r\nUser=Name\r\nPW=\r\nPW_On=0\r\nDirectory=/\r\nFilename=\r\n"
         "Filename1=\r\nUpload=0\r\nLastPicUpload=0\r\nThread=0\r\nInternetCheck=0\r\nAutoQuit=0\r\nPassiv=1\r\n"
-        "ErrorLoad=1\r\nProtocol=0\r\nFingerprint=\r\n"))
+        "ErrorLoad=1\r\nProtocol=0\r\nFingerprint=\r\nKeyFile=\r\n"))
         << settingsBytes(fromRead).toStdString();
 }
 
@@ -448,13 +448,14 @@ TEST(FtpBlock, WritesInItsOrderAndReadsBack)
     f.passive = f.errorLoad = false;
     f.protocol = FtpProtocol::FtpsExplicit;
     f.fingerprint = QString(64, u'a');
+    f.keyFile = u"/home/kamera/.ssh/id_ed25519"_s;
     ASSERT_EQ(writeSettingsFile(f, path), std::nullopt);
     EXPECT_EQ(settingsBytes(station),
               QByteArray("[FTP]\r\nServer=192.168.1.2\r\nUser=kamera\r\nPW=HN\r\nPW_On=1\r\nDirectory=/web/cam\r\n"
                          "Filename=/srv/bilder/Wetter.jpg\r\nFilename1=/srv/bilder/Wetter2.jpg\r\nUpload=1\r\n"
                          "LastPicUpload=1\r\nThread=1\r\nInternetCheck=1\r\nAutoQuit=1\r\nPassiv=0\r\nErrorLoad=0\r\n"
                          "Protocol=1\r\nFingerprint="
-                         + QByteArray(64, 'a') + "\r\n"));
+                         + QByteArray(64, 'a') + "\r\nKeyFile=/home/kamera/.ssh/id_ed25519\r\n"));
 
     FtpSettings reread;
     ASSERT_EQ(readSettingsFile(reread, path), std::nullopt);
@@ -469,6 +470,7 @@ TEST(FtpBlock, WritesInItsOrderAndReadsBack)
     EXPECT_FALSE(reread.passive || reread.errorLoad);
     EXPECT_EQ(reread.protocol, FtpProtocol::FtpsExplicit);
     EXPECT_EQ(reread.fingerprint, f.fingerprint);
+    EXPECT_EQ(reread.keyFile, f.keyFile);
 }
 
 TEST(FtpBlock, ProtocolOutsideTheThreeChoicesIsPlainFtp)

@@ -8,6 +8,7 @@
 #include "support/ftp_test_server.h"
 #include "support/ftps_test_server.h"
 #include "support/recording_power_actions.h"
+#include "support/sftp_test_server.h"
 #include "support/temp_station.h"
 #include "support/wait_until.h"
 #include "support/x_server.h"
@@ -200,6 +201,48 @@ TEST_F(FtpWindowTest, ProtocolChoiceAndACertificateTrustedAtTheOpenWindowAreStor
     EXPECT_EQ(stored.protocol, FtpProtocol::FtpsExplicit);
     EXPECT_EQ(stored.fingerprint, certificate.fingerprint);
     EXPECT_EQ(openWindow()->controls().protocolCombo->currentIndex(), 1);
+}
+
+TEST_F(FtpWindowTest, KeyFileAndAHostKeyTrustedAtTheOpenWindowAreStoredOnClose)
+{
+    vorlinex::test::SftpTestServer server;
+    const vorlinex::test::TestSshKey hostKey = server.makeKey(QStringLiteral("host"));
+    const vorlinex::test::TestSshKey clientKey = server.makeKey(QStringLiteral("station"));
+    ASSERT_FALSE(hostKey.fingerprint.isEmpty()) << server.errorString().toStdString();
+    ASSERT_FALSE(clientKey.fingerprint.isEmpty()) << server.errorString().toStdString();
+    ASSERT_TRUE(server.authorize(clientKey));
+    ASSERT_TRUE(server.start(hostKey)) << server.errorString().toStdString();
+    station.write(QStringLiteral("Vorlix.jpg"), "Bild");
+
+    FtpWindow *window = openWindow();
+    const FtpWindow::Controls &ui = window->controls();
+    ui.protocolCombo->setCurrentIndex(2);
+    emit ui.protocolCombo->activated(2);
+    type(ui.serverEdit, server.address());
+    type(ui.userEdit, vorlinex::test::SftpTestServer::user());
+    // The key logs in; the password field stays empty.
+    type(ui.keyFileEdit, clientKey.privateKeyPath);
+    type(ui.remoteFolderEdit, server.uploadFolder());
+    type(ui.firstUploadNameEdit, station.file(QStringLiteral("Vorlix.jpg")));
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    answer = true;
+    ui.uploadButton->click();
+
+    ASSERT_EQ(questions.size(), 1) << boxes.join(u',').toStdString();
+    EXPECT_TRUE(questions.front().contains(hostKey.fingerprint)) << questions.front().toStdString();
+    EXPECT_TRUE(questions.front().contains(hostKey.type)) << questions.front().toStdString();
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u',').toStdString();
+    QFile arrived(server.uploadedFile(QStringLiteral("Vorlix.jpg")));
+    ASSERT_TRUE(arrived.open(QIODevice::ReadOnly)) << "the trusted key let the same job go on";
+    EXPECT_EQ(arrived.readAll(), QByteArray("Bild"));
+    window->controls().okButton->click();
+
+    const FtpSettings stored = storedSettings();
+    EXPECT_EQ(stored.protocol, FtpProtocol::Sftp);
+    EXPECT_EQ(stored.fingerprint, hostKey.fingerprint);
+    EXPECT_EQ(stored.keyFile, clientKey.privateKeyPath);
+    EXPECT_EQ(openWindow()->controls().keyFileEdit->text(), clientKey.privateKeyPath);
 }
 
 TEST_F(FtpWindowTest, PasswordOffEmptiesThePasswordEverywhereOnClose)
