@@ -51,9 +51,7 @@ bool FtpUploadJob::uploadInForeground()
 
 bool FtpUploadJob::runJob(Variant variant)
 {
-    // An SFTP key file logs in without a password.
-    const bool keyLogin = settings_.protocol == FtpProtocol::Sftp && !settings_.keyFile.isEmpty();
-    if (settings_.password.isEmpty() && !keyLogin) {
+    if (settings_.password.isEmpty() && !settings_.logsInWithKey()) {
         // Said in the status bar as every failed upload is: the box alone may be covered, or closed unread.
         emit statusChanged(QStringLiteral("FTP password error ! ") + QString::number(session_.captureCount()));
         emit messageBoxRequested(QStringLiteral("It`s Emty !"), QStringLiteral("Password Error!"));

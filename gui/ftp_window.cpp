@@ -253,7 +253,7 @@ void FtpWindow::report(const QString &text, const QString &caption)
 
 void FtpWindow::done(int result)
 {
-    if (settings_.autoUpload && closeEmptiesPassword()) {
+    if (settings_.autoUpload && !settings_.logsInWithKey() && closeEmptiesPassword()) {
         static const char *const notKept =
             QT_TR_NOOP("Das Passwort wird nicht gespeichert: ohne Passwort finden keine automatischen Uploads statt.");
         // A box speaks the interface's language; unattended, the text goes to the log, which stays German.

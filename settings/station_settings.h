@@ -141,6 +141,10 @@ struct FtpSettings {
     QString fingerprint;
     // SFTP: the private key file to log in with; empty: the password.
     QString keyFile;
+
+    // Whether a login can do without the password: an SFTP key file's own
+    // login, where the password only unlocks a locked key.
+    bool logsInWithKey() const { return protocol == FtpProtocol::Sftp && !keyFile.isEmpty(); }
 };
 
 // The main window's block.

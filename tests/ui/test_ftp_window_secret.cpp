@@ -98,17 +98,20 @@ TEST_F(FtpWindowSecretStoreTest, ClosingEmptiesOnlyATypedPasswordNotKeptAndSaysO
         const char *name;
         Origin origin;
         bool autoUpload;
+        // An SFTP login with a key file, which the password only unlocks.
+        bool keyLogin;
         // A person closes the window; else it is closed unseen and the station shows what it says.
         bool shown;
         bool passwordStays;
         bool saysUploadsStop;
     };
     const Case cases[] = {
-        {"typed", Origin::Typed, true, true, false, true},
-        {"typed, closed unseen", Origin::Typed, true, false, false, true},
-        {"typed, no automatic upload", Origin::Typed, false, true, false, false},
-        {"environment", Origin::Environment, true, true, true, false},
-        {"secret store, no longer kept", Origin::SecretStore, true, true, true, false},
+        {"typed", Origin::Typed, true, false, true, false, true},
+        {"typed, closed unseen", Origin::Typed, true, false, false, false, true},
+        {"typed, no automatic upload", Origin::Typed, false, false, true, false, false},
+        {"typed, SFTP with a key file", Origin::Typed, true, true, true, false, false},
+        {"environment", Origin::Environment, true, false, true, true, false},
+        {"secret store, no longer kept", Origin::SecretStore, true, false, true, true, false},
     };
     const QString warning =
         QStringLiteral("Das Passwort wird nicht gespeichert: ohne Passwort finden keine automatischen Uploads statt.");
@@ -118,6 +121,10 @@ TEST_F(FtpWindowSecretStoreTest, ClosingEmptiesOnlyATypedPasswordNotKeptAndSaysO
         FtpSettings ftp;
         ftp.autoUpload = c.autoUpload;
         ftp.keepPassword = c.origin == Origin::SecretStore;
+        if (c.keyLogin) {
+            ftp.protocol = FtpProtocol::Sftp;
+            ftp.keyFile = folder.file(QStringLiteral("id_ed25519"));
+        }
         ASSERT_EQ(writeSettingsFile(ftp, settingsFilePath(folder.programPath())), std::nullopt);
         QString password = QStringLiteral("getippt");
         if (c.origin == Origin::Environment) {
