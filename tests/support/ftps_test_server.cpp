@@ -36,17 +36,7 @@ FtpsTestServer::~FtpsTestServer()
 
 bool FtpsTestServer::run(const QString &program, const QStringList &arguments, QByteArray *output)
 {
-    QProcess tool;
-    tool.setWorkingDirectory(work_.path());
-    tool.start(program, arguments);
-    if (!tool.waitForFinished(30000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0) {
-        error_ = program + u' ' + arguments.join(u' ') + QStringLiteral(" failed: ")
-            + QString::fromLocal8Bit(tool.readAllStandardError());
-        return false;
-    }
-    if (output)
-        *output = tool.readAllStandardOutput();
-    return true;
+    return runTool(work_.path(), program, arguments, error_, output);
 }
 
 TestCertificate FtpsTestServer::makeCertificate(const QString &name)

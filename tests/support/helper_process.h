@@ -6,6 +6,7 @@
 // the test runner waits on.
 
 #include <QProcess>
+#include <QStringList>
 
 #include <csignal>
 #include <sys/prctl.h>
@@ -20,5 +21,24 @@ public:
         setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     }
 };
+
+// Runs a command-line tool (a key or certificate maker) in `folder` to its
+// end: false, with the command and its complaint in `error`, unless it ended
+// with exit code 0 within 30 s.
+inline bool runTool(const QString &folder, const QString &program, const QStringList &arguments, QString &error,
+                    QByteArray *output = nullptr)
+{
+    QProcess tool;
+    tool.setWorkingDirectory(folder);
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(30000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0) {
+        error = program + u' ' + arguments.join(u' ') + QStringLiteral(" failed: ")
+            + QString::fromLocal8Bit(tool.readAllStandardError());
+        return false;
+    }
+    if (output)
+        *output = tool.readAllStandardOutput();
+    return true;
+}
 
 } // namespace vorlinex::test

@@ -47,17 +47,7 @@ QString SftpTestServer::user()
 
 bool SftpTestServer::run(const QString &program, const QStringList &arguments, QByteArray *output)
 {
-    QProcess tool;
-    tool.setWorkingDirectory(work_.path());
-    tool.start(program, arguments);
-    if (!tool.waitForFinished(30000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0) {
-        error_ = program + u' ' + arguments.join(u' ') + QStringLiteral(" failed: ")
-            + QString::fromLocal8Bit(tool.readAllStandardError());
-        return false;
-    }
-    if (output)
-        *output = tool.readAllStandardOutput();
-    return true;
+    return runTool(work_.path(), program, arguments, error_, output);
 }
 
 TestSshKey SftpTestServer::makeKey(const QString &name, const QString &type)
