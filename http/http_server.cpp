@@ -1,5 +1,7 @@
 #include "http/http_server.h"
 
+#include "http/tls_stream.h"
+
 #include <QByteArray>
 
 #include <atomic>
@@ -10,13 +12,16 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/ssl.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/asio/ssl/error.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
 #pragma GCC diagnostic pop
+#include <algorithm>
 #include <arpa/inet.h>
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -25,6 +30,7 @@
 #include <openssl/ssl.h>
 #include <optional>
 #include <pthread.h>
+#include <string_view>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
@@ -185,7 +191,7 @@ bool plainHttpRequest(const error_code &ec)
 bool closedByClient(const error_code &ec)
 {
     return ec == http::error::end_of_stream || ec == asio::error::eof || ec == asio::error::connection_reset
-        || ec == asio::error::operation_aborted || ec == ssl::error::stream_truncated;
+        || ec == asio::error::operation_aborted;
 }
 
 bool outOfDescriptors(const error_code &ec)
@@ -318,7 +324,7 @@ public:
           peerAddress_(peer.address().to_v4()), peerPort_(peer.port())
     {
         if (server_.tls)
-            tls_.emplace(socket_, *server_.tls);
+            tls_.emplace(socket_, server_.tls->native_handle());
     }
 
     void start(std::list<std::shared_ptr<Connection>>::iterator entry);
@@ -343,8 +349,37 @@ private:
         off_t fileEnd = 0;
         off_t offset = 0; // the next byte of the file to send
         std::function<void(qint64 bytesSent)> fileSent;
-        // The file's piece on its way through TLS, made on first use.
+        // The file's piece on its way through TLS, made on first use, and
+        // what of it is still to be sent.
         std::unique_ptr<char[]> tlsChunk;
+        std::size_t chunkBegin = 0;
+        std::size_t chunkEnd = 0;
+
+        // What of the pieces in memory is still to be sent, in their order;
+        // those sent already are empty.
+        std::array<std::string_view, 3> unsentInMemory() const
+        {
+            std::array<std::string_view, 3> pieces{
+                std::string_view(bytes),
+                picture ? std::string_view(picture->constData(), std::size_t(picture->size())) : std::string_view(),
+                std::string_view(tail)};
+            std::size_t skip = sent;
+            for (std::string_view &piece : pieces) {
+                const std::size_t done = std::min(skip, piece.size());
+                piece.remove_prefix(done);
+                skip -= done;
+            }
+            return pieces;
+        }
+        // The first of them, empty when all are sent.
+        std::string_view nextInMemory() const
+        {
+            for (const std::string_view piece : unsentInMemory())
+                if (!piece.empty())
+                    return piece;
+            return {};
+        }
+        bool fileLeft() const { return file.valid() && offset < fileEnd; }
     };
 
     // Calls f with the stream the connection speaks HTTP over.
@@ -394,7 +429,7 @@ private:
     Impl &server_;
     tcp::socket socket_;
     // Over socket_ on the HTTPS port.
-    std::optional<ssl::stream<tcp::socket &>> tls_;
+    std::optional<TlsStream> tls_;
     asio::steady_timer timer_;
     SteadyClock::time_point deadline_;
     bool timerWaiting_ = false;
@@ -513,8 +548,8 @@ void HttpServer::Impl::Connection::start(std::list<std::shared_ptr<Connection>>:
         // every reply's last record would wait for the client's delayed
         // acknowledgement.
         socket_.set_option(tcp::no_delay(true), ec);
-        tls_->async_handshake(ssl::stream_base::server,
-                              [self = shared_from_this()](const error_code &e) { self->onHandshake(e); });
+        tls_->untilDone([this] { return tls_->handshake(); },
+                        [self = shared_from_this()](const error_code &e) { self->onHandshake(e); });
     } else {
         readHeader();
     }
@@ -800,8 +835,8 @@ void HttpServer::Impl::Connection::endGracefully()
         return;
     }
     out_.reset();
-    SSL_set_shutdown(tls_->native_handle(), SSL_RECEIVED_SHUTDOWN);
-    tls_->async_shutdown([self = shared_from_this()](const error_code &) { self->finish(); });
+    tls_->untilDone([this] { return tls_->shutdown(); },
+                    [self = shared_from_this()](const error_code &) { self->finish(); });
 }
 
 void HttpServer::Impl::Connection::close()
@@ -811,8 +846,7 @@ void HttpServer::Impl::Connection::close()
         // As much as the socket takes now; a viewer too slow for it gets a cut stream.
         if (tls_) {
             // The socket does not block: the write stops where it would.
-            error_code ignored;
-            asio::write(*tls_, asio::buffer(end.constData(), std::size_t(end.size())), ignored);
+            tls_->write(end.constData(), std::size_t(end.size()));
         } else {
             [[maybe_unused]] const ssize_t n =
                 ::send(socket_.native_handle(), end.constData(), std::size_t(end.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -864,33 +898,21 @@ void HttpServer::Impl::Connection::writeMore()
     }
     const int fd = socket_.native_handle();
     Outgoing &out = *out_;
-    const std::size_t pictureSize = out.picture ? std::size_t(out.picture->size()) : 0;
-    const std::size_t inMemory = out.bytes.size() + pictureSize + out.tail.size();
     bool complete = false;
     for (;;) {
         ssize_t n = 0;
-        const bool fileLeft = out.file.valid() && out.offset < out.fileEnd;
-        if (out.sent < inMemory) {
+        const bool fileLeft = out.fileLeft();
+        if (!out.nextInMemory().empty()) {
             // The pieces in memory go out in one call, without copying the
             // picture every viewer shares.
             iovec pieces[3];
-            int count = 0;
-            std::size_t skip = out.sent;
-            const auto add = [&](const char *data, std::size_t size) {
-                if (skip >= size) {
-                    skip -= size;
-                    return;
-                }
-                pieces[count++] = {const_cast<char *>(data + skip), size - skip};
-                skip = 0;
-            };
-            add(out.bytes.data(), out.bytes.size());
-            if (out.picture)
-                add(out.picture->constData(), pictureSize);
-            add(out.tail.data(), out.tail.size());
+            std::size_t count = 0;
+            for (const std::string_view piece : out.unsentInMemory())
+                if (!piece.empty())
+                    pieces[count++] = {const_cast<char *>(piece.data()), piece.size()};
             msghdr message{};
             message.msg_iov = pieces;
-            message.msg_iovlen = std::size_t(count);
+            message.msg_iovlen = count;
             // The header waits for the file's first bytes to fill a segment.
             n = ::sendmsg(fd, &message, MSG_NOSIGNAL | (fileLeft ? MSG_MORE : 0));
             if (n > 0)
@@ -929,58 +951,62 @@ void HttpServer::Impl::Connection::writeMore()
 }
 
 // The library encrypts from memory, so a file is read piece by piece rather
-// than handed to the system; the header and the file's first piece go out
-// together.
+// than handed to the system; the header goes out in one record with the
+// file's first bytes.
 void HttpServer::Impl::Connection::writeMoreTls()
 {
     Outgoing &out = *out_;
-    std::vector<asio::const_buffer> pieces;
-    std::size_t skip = out.sent;
-    const auto add = [&](const char *data, std::size_t size) {
-        if (skip >= size) {
-            skip -= size;
+    for (;;) {
+        const bool fromChunk = out.chunkBegin < out.chunkEnd;
+        std::string_view pending = fromChunk
+            ? std::string_view(out.tlsChunk.get() + out.chunkBegin, out.chunkEnd - out.chunkBegin)
+            : out.nextInMemory();
+        if (!fromChunk && out.fileLeft() && pending.size() < kTlsFileChunk) {
+            if (!out.tlsChunk)
+                out.tlsChunk = std::make_unique_for_overwrite<char[]>(kTlsFileChunk);
+            std::copy(pending.begin(), pending.end(), out.tlsChunk.get());
+            out.sent += pending.size();
+            const std::size_t wanted =
+                std::min<std::size_t>(kTlsFileChunk - pending.size(), std::size_t(out.fileEnd - out.offset));
+            ssize_t n = 0;
+            do
+                n = ::pread(out.file.get(), out.tlsChunk.get() + pending.size(), wanted, out.offset);
+            while (n < 0 && errno == EINTR);
+            if (n <= 0) { // unreadable, or the file got shorter meanwhile
+                finish();
+                return;
+            }
+            out.offset += n;
+            out.chunkBegin = 0;
+            out.chunkEnd = pending.size() + std::size_t(n);
+            continue;
+        }
+        if (pending.empty()) {
+            if (out.file.valid() && out.fileSent)
+                out.fileSent(qint64(out.offset - out.fileStart));
+            written();
             return;
         }
-        pieces.emplace_back(data + skip, size - skip);
-        skip = 0;
-    };
-    add(out.bytes.data(), out.bytes.size());
-    if (out.picture)
-        add(out.picture->constData(), std::size_t(out.picture->size()));
-    add(out.tail.data(), out.tail.size());
-    const std::size_t inMemory = out.sent + asio::buffer_size(pieces);
-    std::size_t chunk = 0;
-    if (out.file.valid() && out.offset < out.fileEnd) {
-        if (!out.tlsChunk)
-            out.tlsChunk = std::make_unique_for_overwrite<char[]>(kTlsFileChunk);
-        const std::size_t wanted = std::min<std::size_t>(kTlsFileChunk, std::size_t(out.fileEnd - out.offset));
-        ssize_t n = 0;
-        do
-            n = ::pread(out.file.get(), out.tlsChunk.get(), wanted, out.offset);
-        while (n < 0 && errno == EINTR);
-        if (n <= 0) { // unreadable, or the file got shorter meanwhile
+        const TlsStream::Attempt attempt = tls_->write(pending.data(), pending.size());
+        if (attempt.blocked()) {
+            // The same bytes are offered again once the socket is ready.
+            socket_.async_wait(attempt.wait == TlsStream::Attempt::Wait::Read ? tcp::socket::wait_read
+                                                                              : tcp::socket::wait_write,
+                               [self = shared_from_this()](const error_code &ec) {
+                                   if (ec || self->finished_)
+                                       self->finish();
+                                   else
+                                       self->writeMoreTls();
+                               });
+            return;
+        }
+        if (attempt.error) {
             finish();
             return;
         }
-        chunk = std::size_t(n);
-        pieces.emplace_back(out.tlsChunk.get(), chunk);
+        (fromChunk ? out.chunkBegin : out.sent) += attempt.bytes;
+        deadline_ = SteadyClock::now() + server_.limits.writeTimeout;
     }
-    if (pieces.empty()) {
-        if (out.file.valid() && out.fileSent)
-            out.fileSent(qint64(out.offset - out.fileStart));
-        written();
-        return;
-    }
-    asio::async_write(*tls_, pieces, [self = shared_from_this(), inMemory, chunk](const error_code &ec, std::size_t) {
-        if (ec || self->finished_) {
-            self->finish();
-            return;
-        }
-        self->out_->sent = inMemory;
-        self->out_->offset += off_t(chunk);
-        self->deadline_ = SteadyClock::now() + self->server_.limits.writeTimeout;
-        self->writeMoreTls();
-    });
 }
 
 void HttpServer::Impl::Connection::finish()

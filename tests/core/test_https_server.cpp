@@ -1,6 +1,7 @@
 // The station's HTTP server over TLS against real clients on 127.0.0.1:
 // curl for requests, the openssl tool for what a client may offer, Python's
-// ssl module for resuming a session, raw sockets for what no TLS client sends.
+// ssl module for resuming a session and for a slow reader, raw sockets for what
+// no TLS client sends.
 
 #include "base/station_files.h"
 #include "http/http_server_control.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -504,6 +506,49 @@ TEST_F(HttpsServerTest, AReturningClientResumesItsSession)
         SCOPED_TRACE(version);
         EXPECT_TRUE(python.out.contains(QByteArray(version) + ": first False second True")) << python.out.toStdString();
     }
+}
+
+// A client with a small window that reads slowly: the server's writes are
+// refused again and again mid-file and must go on exactly where they stopped.
+// Prints the body's length and SHA-256.
+constexpr char kSlowReader[] = R"(
+import hashlib, socket, ssl, sys, time
+port, authority = int(sys.argv[1]), sys.argv[2]
+context = ssl.create_default_context(cafile=authority)
+raw = socket.socket()
+raw.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 1 << 20)
+raw.settimeout(20)
+raw.connect(("127.0.0.1", port))
+with context.wrap_socket(raw, server_hostname="localhost") as tls:
+    tls.sendall(b"GET /slow.bin HTTP/1.1\r\nHost: localhost\r\n\r\n")
+    time.sleep(0.5)
+    pieces = []
+    while True:
+        data = tls.recv(65536)
+        if not data:
+            break
+        pieces.append(data)
+    answer = b"".join(pieces)
+head, _, body = answer.partition(b"\r\n\r\n")
+print("status:", head.split(b"\r\n")[0].decode())
+print("body:", len(body), hashlib.sha256(body).hexdigest())
+)";
+
+TEST_F(HttpsServerTest, ASlowReaderGetsTheWholeFileIntact)
+{
+    useNamedCertificate();
+    QByteArray file(7 * 1024 * 1024 + 12344, Qt::Uninitialized);
+    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(file.data()), file.size() / 4);
+    station.write(QStringLiteral("slow.bin"), file);
+    ASSERT_TRUE(start()) << logText().toStdString();
+    const ToolRun python =
+        runTool(QStringLiteral("python3"),
+                {QStringLiteral("-c"), QLatin1String(kSlowReader), QString::number(port), certificates.authority});
+    ASSERT_EQ(python.exitCode, 0) << python.all.toStdString();
+    EXPECT_TRUE(python.out.contains("status: HTTP/1.1 200 OK")) << python.out.toStdString();
+    EXPECT_TRUE(python.out.contains("body: " + QByteArray::number(file.size()) + ' '
+                                    + QCryptographicHash::hash(file, QCryptographicHash::Sha256).toHex()))
+        << python.out.toStdString();
 }
 
 TEST_F(HttpsServerTest, DeadlinesAndTheCapPerAddressHoldBeforeTheHandshake)
