@@ -13,7 +13,6 @@
 #include "web_bench.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
@@ -32,6 +31,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 
 using namespace vorlinex;
@@ -125,21 +125,12 @@ int main(int argc, char **argv)
     if (!webToolsPresent("bench_http_vs_nginx"))
         return 0;
     QTemporaryDir work;
-    const QString root = work.path() + QStringLiteral("/www");
-    QDir().mkpath(root);
-    // nginx's workers read the file under their own user.
-    for (const QString &path : {work.path(), root})
-        QFile::setPermissions(path,
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                  | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    const QString root = makeWebRoot(work.path());
     const QByteArray pictures[2] = {noisyJpeg(1, kPictureBytes), noisyJpeg(2, kPictureBytes)};
     const QString picture = root + QStringLiteral("/Vorlix.jpg");
-    const QString smallPicture = root + QStringLiteral("/Klein.jpg");
     const QByteArray small = noisyJpeg(3, kSmallPictureBytes, {240, 180});
-    writeFileAtomically(picture, pictures[0], Durability::Transient);
-    writeFileAtomically(smallPicture, small, Durability::Transient);
-    for (const QString &path : {picture, smallPicture})
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+    putWebFile(picture, pictures[0]);
+    putWebFile(root + QStringLiteral("/Klein.jpg"), small);
     // The server's ends of the idle connections need more than the usual 1024
     // descriptors (the client's ends are held by a child process).
     rlimit limit{};
@@ -165,23 +156,11 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    // Each server in turn, several rounds: the machine's other load shifts
-    // during a run and must not favour one of them.
-    const auto compare = [&](const char *name, const QString &document, qsizetype bytes) {
-        double nginxSum = 0;
-        double stationSum = 0;
-        for (int round = 0; round < kRounds; ++round) {
-            nginxSum += runWrk(localUrl(nginxPort, document), kRoundSeconds).requestsPerSecond;
-            stationSum += runWrk(localUrl(station.listeningPort(), document), kRoundSeconds).requestsPerSecond;
-        }
-        std::printf("%s_picture_bytes: %lld\n", name, static_cast<long long>(bytes));
-        std::printf("%s_nginx_requests_per_second: %.0f\n", name, nginxSum / kRounds);
-        std::printf("%s_station_requests_per_second: %.0f\n", name, stationSum / kRounds);
-        std::printf("%s_vs_nginx: %.2f\n", name, nginxSum > 0 ? stationSum / nginxSum : 0.0);
-        std::fflush(stdout);
-    };
-    compare("http", QStringLiteral("/Vorlix.jpg"), pictures[0].size());
-    compare("http_small", QStringLiteral("/Klein.jpg"), small.size());
+    for (const auto &[name, document, bytes] : {std::tuple{"http", QStringLiteral("/Vorlix.jpg"), pictures[0].size()},
+                                                std::tuple{"http_small", QStringLiteral("/Klein.jpg"), small.size()}})
+        printComparison(name, bytes,
+                        compareWithNginx(localUrl(station.listeningPort(), document), localUrl(nginxPort, document),
+                                         kRounds, kRoundSeconds));
 
     {
         // Idle clients, each having sent the start of a request, from as many

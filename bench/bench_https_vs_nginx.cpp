@@ -5,15 +5,12 @@
 // its own connection with a full handshake). Both offer TLS 1.3, which the
 // client takes.
 
-#include "base/atomic_file.h"
 #include "base/clock.h"
 #include "base/station_files.h"
 #include "http/http_server_control.h"
 #include "web_bench.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -56,17 +53,9 @@ int main(int argc, char **argv)
     if (!webToolsPresent("bench_https_vs_nginx"))
         return 0;
     QTemporaryDir work;
-    const QString root = work.path() + QStringLiteral("/www");
-    QDir().mkpath(root);
-    // nginx's workers read the file under their own user.
-    for (const QString &path : {work.path(), root})
-        QFile::setPermissions(path,
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                  | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    const QString root = makeWebRoot(work.path());
     const QByteArray picture = noisyJpeg(1, kPictureBytes);
-    const QString picturePath = root + QStringLiteral("/Vorlix.jpg");
-    writeFileAtomically(picturePath, picture, Durability::Transient);
-    QFile::setPermissions(picturePath, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+    putWebFile(root + QStringLiteral("/Vorlix.jpg"), picture);
 
     SystemClock clock;
     HttpSettings settings;
@@ -97,25 +86,10 @@ int main(int argc, char **argv)
             return 1;
         }
 
-    // Each server in turn, several short rounds, the order swapped every
-    // round: the machine's other load shifts during a run and must not favour
-    // one of them.
-    double nginxSum = 0;
-    double stationSum = 0;
-    long long failures = 0;
-    for (int round = 0; round < kRounds; ++round) {
-        for (const bool ofStation : {round % 2 == 1, round % 2 == 0}) {
-            const WrkResult result = runWrk(localUrl(ofStation ? server.listeningPort() : nginxPort), kRoundSeconds);
-            (ofStation ? stationSum : nginxSum) += result.requestsPerSecond;
-            failures += result.non2xx + result.socketErrors + (result.ran ? 0 : 1);
-        }
-    }
-    std::printf("https_picture_bytes: %lld\n", static_cast<long long>(picture.size()));
-    std::printf("https_nginx_requests_per_second: %.0f\n", nginxSum / kRounds);
-    std::printf("https_station_requests_per_second: %.0f\n", stationSum / kRounds);
-    std::printf("https_failed_requests: %lld\n", failures);
-    std::printf("https_vs_nginx: %.2f\n", nginxSum > 0 ? stationSum / nginxSum : 0.0);
-    std::fflush(stdout);
+    const Comparison comparison =
+        compareWithNginx(localUrl(server.listeningPort()), localUrl(nginxPort), kRounds, kRoundSeconds);
+    std::printf("https_failed_requests: %lld\n", comparison.failures);
+    printComparison("https", picture.size(), comparison);
     server.toggleActive();
     return 0;
 }

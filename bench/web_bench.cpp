@@ -1,6 +1,9 @@
 #include "web_bench.h"
 
+#include "base/atomic_file.h"
+
 #include <QBuffer>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QImage>
@@ -68,6 +71,50 @@ WrkResult runWrk(const QString &url, int seconds)
         result.socketErrors = m.captured(1).toLongLong() + m.captured(2).toLongLong() + m.captured(3).toLongLong()
             + m.captured(4).toLongLong();
     return result;
+}
+
+QString makeWebRoot(const QString &workDir)
+{
+    const QString root = workDir + QStringLiteral("/www");
+    QDir().mkpath(root);
+    for (const QString &path : {workDir, root})
+        QFile::setPermissions(path,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                  | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    return root;
+}
+
+void putWebFile(const QString &path, const QByteArray &content)
+{
+    writeFileAtomically(path, content, Durability::Transient);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+}
+
+Comparison compareWithNginx(const QString &stationUrl, const QString &nginxUrl, int rounds, int seconds)
+{
+    Comparison sum;
+    for (int round = 0; round < rounds; ++round) {
+        for (const bool ofStation : {round % 2 == 1, round % 2 == 0}) {
+            const WrkResult result = runWrk(ofStation ? stationUrl : nginxUrl, seconds);
+            (ofStation ? sum.stationRequestsPerSecond : sum.nginxRequestsPerSecond) += result.requestsPerSecond;
+            sum.failures += result.non2xx + result.socketErrors + (result.ran ? 0 : 1);
+        }
+    }
+    sum.stationRequestsPerSecond /= rounds;
+    sum.nginxRequestsPerSecond /= rounds;
+    return sum;
+}
+
+void printComparison(const char *prefix, qsizetype bodyBytes, const Comparison &comparison)
+{
+    std::printf("%s_picture_bytes: %lld\n", prefix, static_cast<long long>(bodyBytes));
+    std::printf("%s_nginx_requests_per_second: %.0f\n", prefix, comparison.nginxRequestsPerSecond);
+    std::printf("%s_station_requests_per_second: %.0f\n", prefix, comparison.stationRequestsPerSecond);
+    std::printf("%s_vs_nginx: %.2f\n", prefix,
+                comparison.nginxRequestsPerSecond > 0
+                    ? comparison.stationRequestsPerSecond / comparison.nginxRequestsPerSecond
+                    : 0.0);
+    std::fflush(stdout);
 }
 
 Nginx::Nginx(const QString &root, const QString &workDir, quint16 port, std::optional<NginxTls> tls)

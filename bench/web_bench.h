@@ -18,6 +18,12 @@ QByteArray noisyJpeg(unsigned seed, qsizetype wantedBytes, QSize size = {590, 44
 
 quint16 freePort();
 
+// The folder "www" in workDir: both can be read by nginx's workers, which
+// run under their own user.
+QString makeWebRoot(const QString &workDir);
+// A file in the web root that nginx's workers can read.
+void putWebFile(const QString &path, const QByteArray &content);
+
 struct WrkResult {
     double requestsPerSecond = 0;
     long long non2xx = 0;
@@ -29,6 +35,20 @@ struct WrkResult {
 // connection, while this thread's event loop keeps turning (the station's
 // lamp and log calls arrive through it).
 WrkResult runWrk(const QString &url, int seconds);
+
+struct Comparison {
+    double stationRequestsPerSecond = 0;
+    double nginxRequestsPerSecond = 0;
+    long long failures = 0; // non-2xx answers, socket errors and runs without a figure
+};
+
+// Rounds of wrk against each server in turn, the order swapped every round:
+// the machine's other load shifts during a run and must not favour one of them.
+Comparison compareWithNginx(const QString &stationUrl, const QString &nginxUrl, int rounds, int seconds);
+
+// The comparison's lines, each name starting with prefix: the body's size,
+// both servers' requests per second and the station's share of nginx's.
+void printComparison(const char *prefix, qsizetype bodyBytes, const Comparison &comparison);
 
 struct NginxTls {
     QString certificate;

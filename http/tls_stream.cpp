@@ -2,7 +2,6 @@
 
 #include <boost/asio/error.hpp>
 #include <boost/asio/ssl/error.hpp>
-
 #include <cerrno>
 #include <new>
 #include <openssl/err.h>
@@ -62,16 +61,15 @@ TlsStream::Attempt TlsStream::outcome(int result, std::size_t bytes)
         return {bytes, {}, Attempt::Wait::None};
     const int systemError = errno;
     switch (SSL_get_error(ssl_.get(), result)) {
-    case SSL_ERROR_WANT_READ:
-        return {0, {}, Attempt::Wait::Read};
-    case SSL_ERROR_WANT_WRITE:
-        return {0, {}, Attempt::Wait::Write};
-    case SSL_ERROR_ZERO_RETURN:
-        return {0, asio::error::eof, Attempt::Wait::None};
+    case SSL_ERROR_WANT_READ: return {0, {}, Attempt::Wait::Read};
+    case SSL_ERROR_WANT_WRITE: return {0, {}, Attempt::Wait::Write};
+    case SSL_ERROR_ZERO_RETURN: return {0, asio::error::eof, Attempt::Wait::None};
     case SSL_ERROR_SYSCALL:
         if (const unsigned long error = ERR_get_error(); error != 0)
             return {0, error_code(int(error), asio::error::get_ssl_category()), Attempt::Wait::None};
-        return {0, systemError == 0 ? error_code(asio::error::eof) : error_code(systemError, boost::system::system_category()),
+        return {0,
+                systemError == 0 ? error_code(asio::error::eof)
+                                 : error_code(systemError, boost::system::system_category()),
                 Attempt::Wait::None};
     default: {
         const unsigned long error = ERR_get_error();

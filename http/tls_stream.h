@@ -8,11 +8,10 @@
 #include <boost/asio/compose.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
-
 #include <cstddef>
 #include <memory>
-#include <utility>
 #include <openssl/ssl.h>
+#include <utility>
 
 namespace vorlinex {
 
@@ -54,13 +53,13 @@ public:
             done(result.error);
             return;
         }
-        socket_.async_wait(waitType(result.wait), [this, attempt = std::move(attempt), done = std::move(done)](
-                                                      const error_code &ec) mutable {
-            if (ec)
-                done(ec);
-            else
-                untilDone(std::move(attempt), std::move(done));
-        });
+        socket_.async_wait(waitType(result.wait),
+                           [this, attempt = std::move(attempt), done = std::move(done)](const error_code &ec) mutable {
+                               if (ec)
+                                   done(ec);
+                               else
+                                   untilDone(std::move(attempt), std::move(done));
+                           });
     }
 
     // For the HTTP parser's readers. Completes through the event loop, never
