@@ -159,8 +159,8 @@ int main(int argc, char **argv)
     for (const auto &[name, document, bytes] : {std::tuple{"http", QStringLiteral("/Vorlix.jpg"), pictures[0].size()},
                                                 std::tuple{"http_small", QStringLiteral("/Klein.jpg"), small.size()}})
         printComparison(name, bytes,
-                        compareWithNginx(localUrl(station.listeningPort(), document), localUrl(nginxPort, document),
-                                         kRounds, kRoundSeconds));
+                        compareWithNginx(localUrl(station.listeningPort(), document), nginx,
+                                         localUrl(nginxPort, document), kRounds, kRoundSeconds));
 
     {
         // Idle clients, each having sent the start of a request, from as many

@@ -87,7 +87,7 @@ int main(int argc, char **argv)
         }
 
     const Comparison comparison =
-        compareWithNginx(localUrl(server.listeningPort()), localUrl(nginxPort), kRounds, kRoundSeconds);
+        compareWithNginx(localUrl(server.listeningPort()), nginx, localUrl(nginxPort), kRounds, kRoundSeconds);
     std::printf("https_failed_requests: %lld\n", comparison.failures);
     printComparison("https", picture.size(), comparison);
     server.toggleActive();

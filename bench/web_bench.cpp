@@ -15,6 +15,8 @@
 
 #include <cstdio>
 #include <random>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace vorlinex::bench {
 
@@ -90,33 +92,6 @@ void putWebFile(const QString &path, const QByteArray &content)
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
 }
 
-Comparison compareWithNginx(const QString &stationUrl, const QString &nginxUrl, int rounds, int seconds)
-{
-    Comparison sum;
-    for (int round = 0; round < rounds; ++round) {
-        for (const bool ofStation : {round % 2 == 1, round % 2 == 0}) {
-            const WrkResult result = runWrk(ofStation ? stationUrl : nginxUrl, seconds);
-            (ofStation ? sum.stationRequestsPerSecond : sum.nginxRequestsPerSecond) += result.requestsPerSecond;
-            sum.failures += result.non2xx + result.socketErrors + (result.ran ? 0 : 1);
-        }
-    }
-    sum.stationRequestsPerSecond /= rounds;
-    sum.nginxRequestsPerSecond /= rounds;
-    return sum;
-}
-
-void printComparison(const char *prefix, qsizetype bodyBytes, const Comparison &comparison)
-{
-    std::printf("%s_picture_bytes: %lld\n", prefix, static_cast<long long>(bodyBytes));
-    std::printf("%s_nginx_requests_per_second: %.0f\n", prefix, comparison.nginxRequestsPerSecond);
-    std::printf("%s_station_requests_per_second: %.0f\n", prefix, comparison.stationRequestsPerSecond);
-    std::printf("%s_vs_nginx: %.2f\n", prefix,
-                comparison.nginxRequestsPerSecond > 0
-                    ? comparison.stationRequestsPerSecond / comparison.nginxRequestsPerSecond
-                    : 0.0);
-    std::fflush(stdout);
-}
-
 Nginx::Nginx(const QString &root, const QString &workDir, quint16 port, std::optional<NginxTls> tls)
 {
     const QString conf = workDir + QStringLiteral("/nginx.conf");
@@ -156,6 +131,83 @@ bool Nginx::ready(quint16 port)
     QTcpSocket socket;
     socket.connectToHost(QStringLiteral("127.0.0.1"), port);
     return socket.waitForConnected(100);
+}
+
+namespace {
+
+// Of this process, all threads.
+double ownCpuSeconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Of the process and its children, read from /proc.
+double processTreeCpuSeconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    // The fields after the command name, which may hold blanks: utime and stime are the 12th and 13th.
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    double seconds =
+        fields.size() > 12 ? (fields[11].toDouble() + fields[12].toDouble()) / double(::sysconf(_SC_CLK_TCK)) : 0;
+    QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+    if (children.open(QIODevice::ReadOnly))
+        for (const QByteArray &child : children.readAll().split(' '))
+            if (!child.trimmed().isEmpty())
+                seconds += processTreeCpuSeconds(child.trimmed().toLongLong());
+    return seconds;
+}
+
+} // namespace
+
+double Nginx::cpuSeconds() const
+{
+    return processTreeCpuSeconds(process_.processId());
+}
+
+Comparison compareWithNginx(const QString &stationUrl, const Nginx &nginx, const QString &nginxUrl, int rounds,
+                            int seconds)
+{
+    Comparison sum;
+    double stationCpu = 0;
+    double nginxCpu = 0;
+    for (int round = 0; round < rounds; ++round) {
+        for (const bool ofStation : {round % 2 == 1, round % 2 == 0}) {
+            const auto cpuSeconds = [&] { return ofStation ? ownCpuSeconds() : nginx.cpuSeconds(); };
+            const double cpuBefore = cpuSeconds();
+            const WrkResult result = runWrk(ofStation ? stationUrl : nginxUrl, seconds);
+            (ofStation ? stationCpu : nginxCpu) += cpuSeconds() - cpuBefore;
+            (ofStation ? sum.stationRequestsPerSecond : sum.nginxRequestsPerSecond) += result.requestsPerSecond;
+            sum.failures += result.non2xx + result.socketErrors + (result.ran ? 0 : 1);
+        }
+    }
+    const auto perRequest = [&](double cpu, double requestsPerSecond) {
+        return requestsPerSecond > 0 ? cpu * 1e6 / (requestsPerSecond * seconds) : 0.0;
+    };
+    sum.stationCpuMicrosecondsPerRequest = perRequest(stationCpu, sum.stationRequestsPerSecond);
+    sum.nginxCpuMicrosecondsPerRequest = perRequest(nginxCpu, sum.nginxRequestsPerSecond);
+    sum.stationRequestsPerSecond /= rounds;
+    sum.nginxRequestsPerSecond /= rounds;
+    return sum;
+}
+
+void printComparison(const char *prefix, qsizetype bodyBytes, const Comparison &comparison)
+{
+    std::printf("%s_picture_bytes: %lld\n", prefix, static_cast<long long>(bodyBytes));
+    std::printf("%s_nginx_requests_per_second: %.0f\n", prefix, comparison.nginxRequestsPerSecond);
+    std::printf("%s_station_requests_per_second: %.0f\n", prefix, comparison.stationRequestsPerSecond);
+    std::printf("%s_nginx_cpu_us_per_request: %.0f\n", prefix, comparison.nginxCpuMicrosecondsPerRequest);
+    std::printf("%s_station_cpu_us_per_request: %.0f\n", prefix, comparison.stationCpuMicrosecondsPerRequest);
+    std::printf("%s_vs_nginx: %.2f\n", prefix,
+                comparison.nginxRequestsPerSecond > 0
+                    ? comparison.stationRequestsPerSecond / comparison.nginxRequestsPerSecond
+                    : 0.0);
+    std::fflush(stdout);
 }
 
 bool webToolsPresent(const char *benchmark)

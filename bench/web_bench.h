@@ -36,20 +36,6 @@ struct WrkResult {
 // lamp and log calls arrive through it).
 WrkResult runWrk(const QString &url, int seconds);
 
-struct Comparison {
-    double stationRequestsPerSecond = 0;
-    double nginxRequestsPerSecond = 0;
-    long long failures = 0; // non-2xx answers, socket errors and runs without a figure
-};
-
-// Rounds of wrk against each server in turn, the order swapped every round:
-// the machine's other load shifts during a run and must not favour one of them.
-Comparison compareWithNginx(const QString &stationUrl, const QString &nginxUrl, int rounds, int seconds);
-
-// The comparison's lines, each name starting with prefix: the body's size,
-// both servers' requests per second and the station's share of nginx's.
-void printComparison(const char *prefix, qsizetype bodyBytes, const Comparison &comparison);
-
 struct NginxTls {
     QString certificate;
     QString privateKey;
@@ -65,10 +51,33 @@ public:
     Nginx(const Nginx &) = delete;
     Nginx &operator=(const Nginx &) = delete;
     static bool ready(quint16 port);
+    // The processor time its master and workers have used so far.
+    double cpuSeconds() const;
 
 private:
     QProcess process_;
 };
+
+struct Comparison {
+    double stationRequestsPerSecond = 0;
+    double nginxRequestsPerSecond = 0;
+    // Processor time per request: with client and servers sharing the
+    // cores, a figure that the machine's other load shifts less.
+    double stationCpuMicrosecondsPerRequest = 0;
+    double nginxCpuMicrosecondsPerRequest = 0;
+    long long failures = 0; // non-2xx answers, socket errors and runs without a figure
+};
+
+// Rounds of wrk against each server in turn, the order swapped every round:
+// the machine's other load shifts during a run and must not favour one of
+// them. The station's server runs in this process.
+Comparison compareWithNginx(const QString &stationUrl, const Nginx &nginx, const QString &nginxUrl, int rounds,
+                            int seconds);
+
+// The comparison's lines, each name starting with prefix: the body's size,
+// both servers' requests per second and processor time per request, and the
+// station's share of nginx's requests per second.
+void printComparison(const char *prefix, qsizetype bodyBytes, const Comparison &comparison);
 
 // Whether wrk and nginx are there; names what is missing on stderr otherwise.
 bool webToolsPresent(const char *benchmark);
