@@ -200,8 +200,8 @@ void CaptureSession::start(Sender caller)
         captureVideoFile_ = captureVideoFileName(settings_.picture.captureVideoName, timeTexts_.stampText);
 
     // A file that cannot be created ends the start here; the timers already running go on.
-    if (const std::optional<QString> failed = recording_.startCapture(captureVideoFile_, timeTexts_.stampText)) {
-        reportStartFailure(caller, TranslatedText::unchanged(*failed));
+    if (const std::optional<TranslatedText> failed = recording_.startCapture(captureVideoFile_, timeTexts_.stampText)) {
+        reportStartFailure(caller, *failed);
         return;
     }
 

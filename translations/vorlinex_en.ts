@@ -17,6 +17,21 @@
     </message>
 </context>
 <context>
+    <name>vorlinex::AviWriter</name>
+    <message>
+        <source>AVI-Ausgabe lässt sich nicht anlegen</source>
+        <translation>the AVI output cannot be created</translation>
+    </message>
+    <message>
+        <source>Video &quot;%1&quot;: leeres Bild</source>
+        <translation>Video &quot;%1&quot;: empty picture</translation>
+    </message>
+    <message>
+        <source>Kodierer lässt sich nicht öffnen</source>
+        <translation>the encoder cannot be opened</translation>
+    </message>
+</context>
+<context>
     <name>vorlinex::CaptureSession</name>
     <message>
         <source>Capture gestoppt, z.Zt. keine Ausgabe von Bildern !</source>
@@ -359,6 +374,61 @@ Environment:
     </message>
 </context>
 <context>
+    <name>vorlinex::FfmpegFile</name>
+    <message>
+        <source>Video &quot;%1&quot;: %2 (%3)</source>
+        <translation>Video &quot;%1&quot;: %2 (%3)</translation>
+    </message>
+    <message>
+        <source>Video &quot;%1&quot;: Bildrate %2 ist ungültig</source>
+        <translation>Video &quot;%1&quot;: the frame rate %2 is not valid</translation>
+    </message>
+    <message>
+        <source>Video &quot;%1&quot;: die alte Datei lässt sich nicht löschen</source>
+        <translation>Video &quot;%1&quot;: the old file cannot be deleted</translation>
+    </message>
+    <message>
+        <source>Datei lässt sich nicht anlegen</source>
+        <translation>the file cannot be created</translation>
+    </message>
+    <message>
+        <source>Videospur lässt sich nicht anlegen</source>
+        <translation>the video track cannot be created</translation>
+    </message>
+    <message>
+        <source>Dateikopf lässt sich nicht schreiben</source>
+        <translation>the file header cannot be written</translation>
+    </message>
+    <message>
+        <source>kein Speicher für ein Bild</source>
+        <translation>no memory for a picture</translation>
+    </message>
+    <message>
+        <source>Bild lässt sich nicht umwandeln</source>
+        <translation>the picture cannot be converted</translation>
+    </message>
+    <message>
+        <source>Bild lässt sich nicht kodieren</source>
+        <translation>the picture cannot be encoded</translation>
+    </message>
+    <message>
+        <source>Bild lässt sich nicht schreiben</source>
+        <translation>the picture cannot be written</translation>
+    </message>
+    <message>
+        <source>Datei lässt sich nicht schreiben</source>
+        <translation>the file cannot be written</translation>
+    </message>
+    <message>
+        <source>Index lässt sich nicht schreiben</source>
+        <translation>the index cannot be written</translation>
+    </message>
+    <message>
+        <source>Datei lässt sich nicht schließen</source>
+        <translation>the file cannot be closed</translation>
+    </message>
+</context>
+<context>
     <name>vorlinex::FileNameEdit</name>
     <message>
         <source>Datei wählen</source>
@@ -587,6 +657,29 @@ Type: %1
 SHA-256: %2
 
 Trust this key from now on?</translation>
+    </message>
+</context>
+<context>
+    <name>vorlinex::H264Writer</name>
+    <message>
+        <source>%1-Ausgabe lässt sich nicht anlegen</source>
+        <translation>the %1 output cannot be created</translation>
+    </message>
+    <message>
+        <source>kein H.264-Kodierer vorhanden</source>
+        <translation>there is no H.264 encoder</translation>
+    </message>
+    <message>
+        <source>Datei lässt sich nicht schreiben</source>
+        <translation>the file cannot be written</translation>
+    </message>
+    <message>
+        <source>Video &quot;%1&quot;: leeres Bild</source>
+        <translation>Video &quot;%1&quot;: empty picture</translation>
+    </message>
+    <message>
+        <source>Kodierer lässt sich nicht öffnen</source>
+        <translation>the encoder cannot be opened</translation>
     </message>
 </context>
 <context>

@@ -660,7 +660,8 @@ TEST_F(WindowLanguagesTest, LowerLayerMessagesAreShownInEnglishWhileTheLogKeepsT
         QByteArray settings;
         // What happens once the start is over, if anything.
         std::function<void(MainWindow &)> provoke;
-        // How the shown and the logged message begin; the rest is the system's own reason, if any.
+        // What the shown and the logged message hold; the rest names a file
+        // with a time stamp or is the system's own reason.
         QString english;
         QString german;
     };
@@ -683,6 +684,11 @@ TEST_F(WindowLanguagesTest, LowerLayerMessagesAreShownInEnglishWhileTheLogKeepsT
         {"settings file cannot be written", start, clickHttpOk,
          QStringLiteral("%1 cannot be written").arg(settingsFile),
          QStringLiteral("In %1 kann nicht geschrieben werden").arg(settingsFile)},
+        // The capture video's file is created at the start, which a person clicked: a message box. Its
+        // folder would be inside the settings file.
+        {"capture video that cannot be created",
+         start + "[Capture]\r\nVideo=1\r\n[Bild]\r\nCapVideo=" + settingsFile.toUtf8() + "/cap.avi\r\n", clickCapture,
+         QStringLiteral("\": the file cannot be created ("), QStringLiteral("\": Datei lässt sich nicht anlegen (")},
     };
     const InterfaceTranslations english(InterfaceLanguage::English);
     qputenv("VORLINEX_SIMULATED_VIDEO", "1");
@@ -700,7 +706,7 @@ TEST_F(WindowLanguagesTest, LowerLayerMessagesAreShownInEnglishWhileTheLogKeepsT
             made.createOtherWindows();
             made.window.show();
             const auto arrived = [&] {
-                return std::ranges::any_of(shown, [&](const QString &text) { return text.startsWith(c.english); });
+                return std::ranges::any_of(shown, [&](const QString &text) { return text.contains(c.english); });
             };
             if (c.provoke) {
                 const QString prompt =
