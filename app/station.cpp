@@ -101,7 +101,7 @@ void Station::attachSession(CaptureSession &session)
     sessionLink_->attach(session);
 }
 
-std::optional<QString> Station::readSettings()
+std::optional<TranslatedText> Station::readSettings()
 {
     return readSettingsFile(settings_, settingsFile(), programPath_);
 }
@@ -128,12 +128,12 @@ std::optional<int> Station::commandLineStartDelay() const
     return std::max(minutes, 0);
 }
 
-std::optional<QString> Station::writeSettings()
+std::optional<TranslatedText> Station::writeSettings()
 {
     return writeSettingsFile(settings_, settingsFile());
 }
 
-std::optional<QString> Station::close()
+std::optional<TranslatedText> Station::close()
 {
     // Nothing after a failed write: a restart requested now would come back
     // to the same request at every start.

@@ -48,17 +48,17 @@ public:
     Uploads &uploads();
     HttpSwitch &httpSwitch();
     // An error text when the FTP section could not be read.
-    const std::optional<QString> &ftpReadError() const { return ftpReadError_; }
+    const std::optional<TranslatedText> &ftpReadError() const { return ftpReadError_; }
 
     // The session the main window made: the FTP job's error lines name its
     // count and stamp, and its foreground upload holds the session's tick.
     void attachSession(CaptureSession &session);
 
-    std::optional<QString> readSettings() override;
+    std::optional<TranslatedText> readSettings() override;
     bool takeRebootOncePending() override;
     std::optional<int> commandLineStartDelay() const override;
-    std::optional<QString> writeSettings() override;
-    std::optional<QString> close() override;
+    std::optional<TranslatedText> writeSettings() override;
+    std::optional<TranslatedText> close() override;
 
 private:
     class SessionLink;
@@ -72,7 +72,7 @@ private:
     FtpSettings ftpSettings_;
     PowerRequests powerRequests_;
     FtpSettingsStore ftpStore_;
-    std::optional<QString> ftpReadError_;
+    std::optional<TranslatedText> ftpReadError_;
     std::unique_ptr<SessionLink> sessionLink_;
     std::unique_ptr<FtpUploadJob> ftpJob_;
     HttpServerControl httpControl_;

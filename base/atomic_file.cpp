@@ -39,10 +39,30 @@ private:
     int fd_;
 };
 
-QString writeFailure(const QString &path, int error)
+// The messages, in the catalogue's context "vorlinex::AtomicFile".
+struct Failure {
+    Q_DECLARE_TR_FUNCTIONS(vorlinex::AtomicFile)
+public:
+    static TranslatedText notWritten(const QString &path, const QString &reason)
+    {
+        return translatedText(tr, QT_TR_NOOP("Datei \"%1\" konnte nicht geschrieben werden: %2"),
+                              QDir::toNativeSeparators(path), reason);
+    }
+    static TranslatedText invalidName(const QString &path)
+    {
+        return translatedText(tr, QT_TR_NOOP("Datei \"%1\" konnte nicht geschrieben werden: kein gültiger Dateiname"),
+                              QDir::toNativeSeparators(path));
+    }
+    static TranslatedText notRenamed(const QString &from, const QString &to, int error)
+    {
+        return translatedText(tr, QT_TR_NOOP("Datei \"%1\" konnte nicht nach \"%2\" umbenannt werden: %3"),
+                              QDir::toNativeSeparators(from), QDir::toNativeSeparators(to), qt_error_string(error));
+    }
+};
+
+TranslatedText writeFailure(const QString &path, int error)
 {
-    return QStringLiteral("Datei \"%1\" konnte nicht geschrieben werden: %2")
-        .arg(QDir::toNativeSeparators(path), qt_error_string(error));
+    return Failure::notWritten(path, qt_error_string(error));
 }
 
 // Returns 0 or the errno of the failing call.
@@ -84,11 +104,10 @@ int writeNewFile(const QByteArray &name, int extraOpenFlags, QByteArrayView byte
 }
 
 // An empty name or one ending in a separator cannot become a file.
-std::optional<QString> checkFileName(const QString &path)
+std::optional<TranslatedText> checkFileName(const QString &path)
 {
     if (QFileInfo(path).fileName().isEmpty())
-        return QStringLiteral("Datei \"%1\" konnte nicht geschrieben werden: kein gültiger Dateiname")
-            .arg(QDir::toNativeSeparators(path));
+        return Failure::invalidName(path);
     return std::nullopt;
 }
 
@@ -118,7 +137,8 @@ int moveOver(const QByteArray &from, const QString &toPath, Durability durabilit
 
 namespace {
 
-std::optional<QString> writeAtomically(const QString &path, QByteArrayView bytes, Durability durability, mode_t mode)
+std::optional<TranslatedText> writeAtomically(const QString &path, QByteArrayView bytes, Durability durability,
+                                              mode_t mode)
 {
     if (auto problem = checkFileName(path))
         return problem;
@@ -143,18 +163,18 @@ std::optional<QString> writeAtomically(const QString &path, QByteArrayView bytes
 
 } // namespace
 
-std::optional<QString> writeFileAtomically(const QString &path, QByteArrayView bytes, Durability durability)
+std::optional<TranslatedText> writeFileAtomically(const QString &path, QByteArrayView bytes, Durability durability)
 {
     return writeAtomically(path, bytes, durability, 0666);
 }
 
-std::optional<QString> writePrivateFileAtomically(const QString &path, QByteArrayView bytes)
+std::optional<TranslatedText> writePrivateFileAtomically(const QString &path, QByteArrayView bytes)
 {
     // Created with the owner's rights only: there is no moment in which others could open it.
     return writeAtomically(path, bytes, Durability::Lasting, 0600);
 }
 
-std::optional<QString> writeFileVia(const QString &tempPath, const QString &finalPath, QByteArrayView bytes)
+std::optional<TranslatedText> writeFileVia(const QString &tempPath, const QString &finalPath, QByteArrayView bytes)
 {
     if (auto problem = checkFileName(tempPath))
         return problem;
@@ -164,8 +184,7 @@ std::optional<QString> writeFileVia(const QString &tempPath, const QString &fina
     if (const int error = writeNewFile(tempName, O_TRUNC, bytes, Durability::Transient))
         return writeFailure(tempPath, error);
     if (const int error = moveOver(tempName, finalPath, Durability::Transient))
-        return QStringLiteral("Datei \"%1\" konnte nicht nach \"%2\" umbenannt werden: %3")
-            .arg(QDir::toNativeSeparators(tempPath), QDir::toNativeSeparators(finalPath), qt_error_string(error));
+        return Failure::notRenamed(tempPath, finalPath, error);
     return std::nullopt;
 }
 

@@ -4,6 +4,8 @@
 // at any moment: they must always find either the complete old file or the
 // complete new one under its name, never a half-written or missing file.
 
+#include "base/translated_text.h"
+
 #include <QByteArrayView>
 #include <QString>
 
@@ -24,16 +26,16 @@ enum class Durability {
 // Writes bytes to a fresh hidden file beside path and moves it over path.
 // Returns std::nullopt on success, otherwise a message naming path; on
 // failure path keeps its old contents and no temporary file is left.
-std::optional<QString> writeFileAtomically(const QString &path, QByteArrayView bytes, Durability durability);
+std::optional<TranslatedText> writeFileAtomically(const QString &path, QByteArrayView bytes, Durability durability);
 
 // The same for a secret (a private key): lasting, readable and writable by
 // the owner only (mode 0600, whatever the umask allows beyond it).
-std::optional<QString> writePrivateFileAtomically(const QString &path, QByteArrayView bytes);
+std::optional<TranslatedText> writePrivateFileAtomically(const QString &path, QByteArrayView bytes);
 
 // Writes bytes to tempPath (replacing whatever is there), then moves it over
 // finalPath, as a transient file. A failed write removes the incomplete
 // tempPath and leaves finalPath untouched; a failed move leaves the new
 // bytes under tempPath.
-std::optional<QString> writeFileVia(const QString &tempPath, const QString &finalPath, QByteArrayView bytes);
+std::optional<TranslatedText> writeFileVia(const QString &tempPath, const QString &finalPath, QByteArrayView bytes);
 
 } // namespace vorlinex

@@ -128,9 +128,9 @@ QString valueOfStored(const QString &stored)
 
 } // namespace
 
-QString cannotWriteMessage(const QString &path)
+TranslatedText IniFile::cannotWriteMessage(const QString &path)
 {
-    return QStringLiteral("In %1 kann nicht geschrieben werden").arg(path);
+    return translatedText(tr, QT_TR_NOOP("In %1 kann nicht geschrieben werden"), path);
 }
 
 QString fromWindows1252(const QByteArray &bytes)
@@ -331,7 +331,7 @@ bool IniFile::writeBool(const QString &section, const QString &key, bool value)
     return writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
-std::optional<QString> IniFile::save(const QString &path) const
+std::optional<TranslatedText> IniFile::save(const QString &path) const
 {
     QSaveFile file(path);
     const QByteArray bytes = toBytes();

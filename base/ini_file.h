@@ -8,6 +8,8 @@
 // it stands (CR or LF inside, a blank at either end, a leading double quote)
 // is stored quoted and escaped, so every value comes back as written.
 
+#include "base/translated_text.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -23,11 +25,12 @@ namespace vorlinex {
 QString fromWindows1252(const QByteArray &bytes);
 QByteArray toWindows1252(const QString &text);
 
-// The station's message for a settings file that cannot be written.
-QString cannotWriteMessage(const QString &path);
-
 class IniFile {
+    Q_DECLARE_TR_FUNCTIONS(vorlinex::IniFile)
 public:
+    // The station's message for a settings file that cannot be written.
+    static TranslatedText cannotWriteMessage(const QString &path);
+
     // Reads the file at path. A file that does not exist is an empty file.
     // Returns false, leaving this object empty, when the file exists but
     // cannot be read in full (no permission, a folder, absurdly large).
@@ -56,7 +59,7 @@ public:
     // Writes the file atomically: a temporary file in the same folder,
     // synced, then renamed over the old one, so a crash, a kill or a full
     // disk leaves the old file whole. Returns cannotWriteMessage on failure.
-    std::optional<QString> save(const QString &path) const;
+    std::optional<TranslatedText> save(const QString &path) const;
 
 private:
     enum class LineKind { Other, Section, Key };

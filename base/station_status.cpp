@@ -6,24 +6,24 @@ namespace vorlinex {
 
 void StationStatus::showMessage(const QString &text)
 {
-    showTranslatedMessage(text, text);
+    showMessage(TranslatedText::unchanged(text));
 }
 
-void StationStatus::showTranslatedMessage(const QString &text, const QString &germanText)
+void StationStatus::showMessage(const TranslatedText &text)
 {
-    stationLog().warning(germanText);
-    emit messageShown(text);
+    stationLog().warning(text.german);
+    emit messageShown(text.shown);
 }
 
 void StationStatus::reportError(const QString &text, const QString &caption)
 {
-    reportTranslatedError(text, text, caption);
+    reportError(TranslatedText::unchanged(text), caption);
 }
 
-void StationStatus::reportTranslatedError(const QString &text, const QString &germanText, const QString &caption)
+void StationStatus::reportError(const TranslatedText &text, const QString &caption)
 {
-    stationLog().error(caption.isEmpty() ? germanText : caption + QStringLiteral(": ") + germanText);
-    emit errorReported(text, caption);
+    stationLog().error(caption.isEmpty() ? text.german : caption + QStringLiteral(": ") + text.german);
+    emit errorReported(text.shown, caption);
 }
 
 void StationStatus::setBusy(bool busy)

@@ -6,6 +6,7 @@
 // with no window (or with its window hidden) still leaves them in the log.
 
 #include "base/lamp_colors.h"
+#include "base/translated_text.h"
 
 #include <QObject>
 #include <QString>
@@ -30,14 +31,14 @@ public:
     // A message that waits for a person's OK before the caller goes on; where
     // nobody shows it, it is only logged.
     void showMessage(const QString &text);
-    // The same for a text in the interface's language: the person reads
-    // text, the log keeps its German form, as scripts that read it expect.
-    void showTranslatedMessage(const QString &text, const QString &germanText);
+    // The same for a text in the interface's language: the person reads its
+    // shown form, the log keeps its German form, as scripts that read it expect.
+    void showMessage(const TranslatedText &text);
     // A failed request: shown without holding the caller, and logged. The
     // caption says which window it came from.
     void reportError(const QString &text, const QString &caption = {});
     // The same for a text in the interface's language, logged in its German form.
-    void reportTranslatedError(const QString &text, const QString &germanText, const QString &caption = {});
+    void reportError(const TranslatedText &text, const QString &caption = {});
     // Long work under way (a busy cursor), or over.
     void setBusy(bool busy);
 

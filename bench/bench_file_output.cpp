@@ -43,7 +43,7 @@ int main()
 
     const auto fileOutput = [&] {
         if (auto error = vorlinex::writePictureFile(frame, path, kJpegQuality)) {
-            std::fprintf(stderr, "bench_file_output: %s\n", qPrintable(*error));
+            std::fprintf(stderr, "bench_file_output: %s\n", qPrintable(error->german));
             return false;
         }
         return true;

@@ -124,7 +124,7 @@ BlurError blurErrorAgainstExactGaussian(const QImage &frame, double sigma)
 class PreparedFrame final : public FrameSource {
 public:
     explicit PreparedFrame(QImage frame) : frame_(std::move(frame)) {}
-    QImage grabFrame(QString &) override { return frame_; }
+    QImage grabFrame(TranslatedText &) override { return frame_; }
 
 private:
     QImage frame_;
@@ -182,7 +182,7 @@ bool reportProduction(const QImage &frame, const QTemporaryDir &folder)
     PreparedFrame source(frame);
     producer.setSource(SourceKind::WebPage, &source);
     if (auto failed = saveSelectionFile(privacyMasks(), producer.maskRegionFile())) {
-        std::fprintf(stderr, "bench_image_ops: %s\n", qPrintable(*failed));
+        std::fprintf(stderr, "bench_image_ops: %s\n", qPrintable(failed->german));
         return false;
     }
 
@@ -212,7 +212,7 @@ bool reportProduction(const QImage &frame, const QTemporaryDir &folder)
     // The steps of the production, each timed on its own on the same frame and settings.
     const PictureSettings &p = settings.picture;
     std::printf("step_grab_crop_ms: %.2f\n", medianMilliseconds(frame, [&](QImage &picture) {
-                    QString error;
+                    TranslatedText error;
                     picture = source.grabFrame(error).convertToFormat(QImage::Format_RGB888);
                 }));
     // As the production does it: white balance, gamma and sharpening in one pass.

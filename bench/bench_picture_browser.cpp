@@ -50,7 +50,7 @@ bool makeFolder(const QString &folder, int count, const QString &copyFrom = {})
     if (copyFrom.isEmpty()) {
         const QString first = folder + u'/' + pictureName(0);
         if (auto failed = writePictureFile(bench::realisticFrame(), first, bench::kJpegQuality)) {
-            std::fprintf(stderr, "bench_picture_browser: %s\n", qPrintable(*failed));
+            std::fprintf(stderr, "bench_picture_browser: %s\n", qPrintable(failed->german));
             return false;
         }
         QFile file(first);

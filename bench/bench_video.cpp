@@ -87,7 +87,7 @@ double writeFramesPerSecond(const QString &path, const QString &code, const std:
 {
     const std::unique_ptr<VideoWriter> writer = makeVideoWriter(path);
     if (auto error = writer->open(path, 25, code, {}, flow)) {
-        std::fprintf(stderr, "bench_video: %s\n", qPrintable(*error));
+        std::fprintf(stderr, "bench_video: %s\n", qPrintable(error->german));
         return 0.0;
     }
     const double seconds = secondsOf([&] {

@@ -81,7 +81,7 @@ struct RawFrame {
 RawFrame captureRaw(SimulatedVideo &simulated)
 {
     RawFrame raw;
-    QString error;
+    TranslatedText error;
     raw.device = VideoDevice::open({SimulatedVideo::path(0), {}, {}, &simulated}, error);
     DeviceCalls &calls = raw.device->calls();
     const int fd = raw.device->fd();
@@ -145,9 +145,9 @@ StreamFigures streamFor(SimulatedVideo &simulated, std::uint32_t pixelFormat, in
     view.resize(800, 450);
     view.show();
     FrameRateMeter meter;
-    QString error;
+    TranslatedText error;
     if (!stream.start({SimulatedVideo::path(0), {}, {}, &simulated}, {pixelFormat, kWidth, kHeight}, error)) {
-        std::fprintf(stderr, "bench_video_device: %s\n", qPrintable(error));
+        std::fprintf(stderr, "bench_video_device: %s\n", qPrintable(error.german));
         std::exit(1);
     }
     QObject::connect(&stream, &VideoStream::newFrame, &view, [&] {
@@ -195,7 +195,7 @@ int main(int argc, char **argv)
     sws_freeContext(sws);
     QImage converted(kWidth, kHeight, QImage::Format_RGB888);
     FrameConverter yuyvConverter(yuyv.device->calls(), yuyv.device->fd(), yuyv.format);
-    QString error;
+    TranslatedText error;
     const double converterMs =
         medianMs([&] { yuyvConverter.convert(yuyv.data.data(), yuyv.data.size(), converted, error); });
     yuyv.device.reset();

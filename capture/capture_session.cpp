@@ -143,7 +143,7 @@ void CaptureSession::start(Sender caller)
     // message box waits for a person, and no tick may run behind it.
     if (const char *refused = refusal()) {
         stop(stopModeOf(caller), caller);
-        reportStartFailure(caller, tr(refused), QString::fromUtf8(refused));
+        reportStartFailure(caller, translatedText(tr, refused));
         return;
     }
     // Releasing the capture-region tool begins with a stop of the start's own kind.
@@ -200,8 +200,8 @@ void CaptureSession::start(Sender caller)
         captureVideoFile_ = captureVideoFileName(settings_.picture.captureVideoName, timeTexts_.stampText);
 
     // A file that cannot be created ends the start here; the timers already running go on.
-    if (const std::optional<QString> failed = recording_.startCapture(captureVideoFile_, timeTexts_.stampText)) {
-        reportStartFailure(caller, *failed, *failed);
+    if (const std::optional<TranslatedText> failed = recording_.startCapture(captureVideoFile_, timeTexts_.stampText)) {
+        reportStartFailure(caller, *failed);
         return;
     }
 
@@ -213,15 +213,15 @@ void CaptureSession::start(Sender caller)
     tick(Sender::MainWindow);
 }
 
-void CaptureSession::reportStartFailure(Sender caller, const QString &text, const QString &germanText)
+void CaptureSession::reportStartFailure(Sender caller, const TranslatedText &text)
 {
     // Mended: a start nobody clicked (the command line, the service, the time
     // window) has nobody at the screen, and a box that waits for an answer
     // would hold the station until someone came.
     if (caller == Sender::CaptureButton)
-        ports_.status.showTranslatedMessage(text, germanText);
+        ports_.status.showMessage(text);
     else
-        ports_.status.reportTranslatedError(text, germanText);
+        ports_.status.reportError(text);
 }
 
 void CaptureSession::tick(Sender caller)

@@ -117,7 +117,7 @@ private:
     const char *refusal() const;
     // A box for the one who clicked, the error box and the log otherwise;
     // the person reads text, the log keeps germanText.
-    void reportStartFailure(Sender caller, const QString &text, const QString &germanText);
+    void reportStartFailure(Sender caller, const TranslatedText &text);
     void takeTimeTexts();
     bool outsideTimeWindow() const;
 

@@ -69,7 +69,7 @@ void PictureProducer::makePicture(Sender sender)
     // motion timer run; a stop clicked now takes effect after this picture.
     processPendingMessages();
 
-    QString error;
+    TranslatedText error;
     QImage picture = grabAndCrop(error);
     if (picture.isNull()) {
         // The request ends here; the lamp keeps showing that the picture was not saved.
@@ -110,11 +110,11 @@ void PictureProducer::makePicture(Sender sender)
     processPendingMessages();
 }
 
-QImage PictureProducer::grabAndCrop(QString &error)
+QImage PictureProducer::grabAndCrop(TranslatedText &error)
 {
     FrameSource *source = sources_[static_cast<std::size_t>(settings_.source)];
     if (!source) {
-        error = QStringLiteral("Keine Bildquelle für diese Auswahl vorhanden");
+        error = translatedText(tr, QT_TR_NOOP("Keine Bildquelle für diese Auswahl vorhanden"));
         return {};
     }
     QImage frame = source->grabFrame(error);
@@ -136,7 +136,7 @@ QImage PictureProducer::grabAndCrop(QString &error)
             return {};
         frame = std::move(*coded);
     }
-    const QString noMemory = QStringLiteral("Für das Bild ist nicht genug Speicher frei");
+    const TranslatedText noMemory = translatedText(tr, QT_TR_NOOP("Für das Bild ist nicht genug Speicher frei"));
     frame = frame.convertToFormat(QImage::Format_RGB888);
     if (frame.isNull()) {
         error = noMemory;
@@ -149,7 +149,7 @@ QImage PictureProducer::grabAndCrop(QString &error)
         return frame;
     auto loaded = captureRegionCache_.load(regionFile);
     if (auto *message = std::get_if<QString>(&loaded)) {
-        error = *message;
+        error = TranslatedText::unchanged(*message);
         return {};
     }
     Region region = std::get<Region>(std::move(loaded));
@@ -179,14 +179,14 @@ void PictureProducer::enhance(QImage &picture) const
         applyChannelTables(picture, *tables);
 }
 
-bool PictureProducer::applyMasks(Sender sender, QString &error)
+bool PictureProducer::applyMasks(Sender sender, TranslatedText &error)
 {
     const QString maskFile = maskRegionFile();
     if (QFileInfo::exists(maskFile)) {
         auto loaded = maskRegionCache_.load(maskFile);
         // A mask that cannot be read must not let a picture out unblurred.
         if (auto *message = std::get_if<QString>(&loaded)) {
-            error = *message;
+            error = TranslatedText::unchanged(*message);
             return false;
         }
         previewRegion_ = std::get<Region>(std::move(loaded));
@@ -228,7 +228,7 @@ void PictureProducer::drawTextStamp()
                    stampLayout(t.text, when, previewPicture_.height(), h, t.atBottom, t.twoLines));
 }
 
-bool PictureProducer::writeFiles(Sender sender, QString &error)
+bool PictureProducer::writeFiles(Sender sender, TranslatedText &error)
 {
     const PictureSettings &picture = settings_.picture;
     const QString stamp = session_.refreshStampText();
@@ -241,7 +241,7 @@ bool PictureProducer::writeFiles(Sender sender, QString &error)
     const bool savesStamped = sender == Sender::SaveButton && !ports_.http.httpServerRunning();
     const QString &writtenName = savesStamped ? stampedName_ : picture.pictureName;
     if (!picture.pictureName.isEmpty()) {
-        std::optional<QString> failed;
+        std::optional<TranslatedText> failed;
         if (ports_.http.httpServerRunning())
             failed = writePictureFileVia(previewPicture_, swapName_, picture.pictureName, quality);
         else

@@ -59,11 +59,11 @@ private:
     // Draws the text stamp onto the preview picture.
     void drawTextStamp();
     // The cropped frame, or a null picture and the reason.
-    QImage grabAndCrop(QString &error);
+    QImage grabAndCrop(TranslatedText &error);
     // Each returns false when the request has ended with a reported error.
-    bool writeFiles(Sender sender, QString &error);
+    bool writeFiles(Sender sender, TranslatedText &error);
     void enhance(QImage &picture) const;
-    bool applyMasks(Sender sender, QString &error);
+    bool applyMasks(Sender sender, TranslatedText &error);
     void addFrameAndText();
 
     const StationSettings &settings_;

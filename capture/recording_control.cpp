@@ -31,9 +31,10 @@ const QString kCreateError = QStringLiteral("unable to create AVI file");
 const QString kCapVideoFallbackName = QStringLiteral("capvideotmp.avi");
 
 // "unable to create AVI file" with the writer's reason, which names the file.
-QString createFailure(const QString &writerMessage)
+TranslatedText createFailure(const TranslatedText &writerMessage)
 {
-    return kCreateError + QStringLiteral(": ") + writerMessage;
+    const QString prefix = kCreateError + QStringLiteral(": ");
+    return {prefix + writerMessage.shown, prefix + writerMessage.german};
 }
 } // namespace
 
@@ -122,13 +123,13 @@ void RecordingControl::setVideoLamp(LampColor color)
     status_.setLamp(Lamp::Video, color);
 }
 
-void RecordingControl::reportRecordingError(const QString &text)
+void RecordingControl::reportRecordingError(const TranslatedText &text)
 {
     status_.setText(StatusPanel::Activity, kSaveError);
     status_.reportError(text);
 }
 
-std::optional<QString> RecordingControl::startCapture(const QString &captureVideoFile, const QString &stampText)
+std::optional<TranslatedText> RecordingControl::startCapture(const QString &captureVideoFile, const QString &stampText)
 {
     recordSecondsLeft_ = 0;
     clipElapsed_ = 0;
@@ -156,7 +157,7 @@ std::optional<QString> RecordingControl::startCapture(const QString &captureVide
     return std::nullopt;
 }
 
-std::optional<QString> RecordingControl::openClip(const QString &path)
+std::optional<TranslatedText> RecordingControl::openClip(const QString &path)
 {
     videoFile_ = path;
     clipPacer_ = FramePacer(settings_.video.framesPerSecond);

@@ -73,7 +73,7 @@ public:
     // font, opens the capture video under `captureVideoFile` when it is on and
     // the first clip when source video is on (not for the desktop). Returns
     // the message of a file that could not be created.
-    std::optional<QString> startCapture(const QString &captureVideoFile, const QString &stampText);
+    std::optional<TranslatedText> startCapture(const QString &captureVideoFile, const QString &stampText);
     // Every stop: both files closed, the clip timer off, the video lamp grey.
     void stopCapture();
 
@@ -135,8 +135,8 @@ private:
     void setVideoLamp(LampColor color);
     bool motionTriggers() const;
     void trigger();
-    std::optional<QString> openClip(const QString &path);
-    void reportRecordingError(const QString &text);
+    std::optional<TranslatedText> openClip(const QString &path);
+    void reportRecordingError(const TranslatedText &text);
     void drawDeviceText(QImage &frame) const;
     QString videoCode() const;
     CompressorOptions videoOptions() const;

@@ -13,9 +13,9 @@ FtpSettingsStore::FtpSettingsStore(FtpSettings &settings, QString iniPath)
 {
 }
 
-std::optional<QString> FtpSettingsStore::read()
+std::optional<TranslatedText> FtpSettingsStore::read()
 {
-    std::optional<QString> failed = readSettingsFile(settings_, iniPath_);
+    std::optional<TranslatedText> failed = readSettingsFile(settings_, iniPath_);
     filePassword_ = settings_.password;
     secretStorePassword_ = settings_.keepPassword ? lookupFtpPassword().password : std::nullopt;
     if (secretStorePassword_)
@@ -35,7 +35,7 @@ FtpSettingsStore::PasswordOrigin FtpSettingsStore::passwordOrigin() const
     return PasswordOrigin::Typed;
 }
 
-std::optional<QString> FtpSettingsStore::write() const
+std::optional<TranslatedText> FtpSettingsStore::write() const
 {
     FtpSettings toWrite = settings_;
     if (outsidePassword_ && toWrite.password == *outsidePassword_) {

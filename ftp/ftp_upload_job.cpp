@@ -254,8 +254,8 @@ void FtpUploadJob::saveErrorList()
     QByteArray bytes;
     for (const QString &line : std::as_const(errorList_))
         bytes += toWindows1252(line) + "\r\n";
-    if (const std::optional<QString> failed = writeFileAtomically(errorLogPath_, bytes, Durability::Transient))
-        stationLog().error(*failed);
+    if (const std::optional<TranslatedText> failed = writeFileAtomically(errorLogPath_, bytes, Durability::Transient))
+        stationLog().error(failed->german);
 }
 
 } // namespace vorlinex

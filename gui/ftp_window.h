@@ -4,6 +4,7 @@
 // upload by hand and shows the FTP error list. Closing it writes the "FTP"
 // section of the settings file.
 
+#include "base/translated_text.h"
 #include "ftp/ftp_upload_job.h"
 #include "settings/station_settings.h"
 
@@ -64,7 +65,7 @@ public:
     const Controls &controls() const { return ui_; }
 
 signals:
-    void settingsWriteFailed(const QString &message);
+    void settingsWriteFailed(const TranslatedText &message);
     // A message while nobody has this window open (of the upload job, or of
     // a close that no person made): the station shows it without stopping
     // to wait for an answer.

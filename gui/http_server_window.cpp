@@ -250,9 +250,8 @@ void HttpServerWindow::onOkButtonClicked()
 
 void HttpServerWindow::onLogDoubleClicked()
 {
-    static const char *const savedText = QT_TR_NOOP("Logfile wird in %1HttpLogs.txt gespeichert !");
-    status_.showTranslatedMessage(tr(savedText).arg(programPath_), QString::fromUtf8(savedText).arg(programPath_));
-    if (const std::optional<QString> error = control_.writeLogFile())
+    status_.showMessage(translatedText(tr, QT_TR_NOOP("Logfile wird in %1HttpLogs.txt gespeichert !"), programPath_));
+    if (const std::optional<TranslatedText> error = control_.writeLogFile())
         status_.reportError(*error);
 }
 

@@ -6,6 +6,7 @@
 
 #include "base/event_pump.h"
 #include "base/station_log.h"
+#include "base/translated_text.h"
 #include "capture/live_source_feed.h"
 #include "ftp/ftp_settings_store.h"
 #include "gui/capture_toolbar.h"
@@ -17,7 +18,6 @@
 #include "gui/settings_dialog.h"
 #include "gui/station_icon.h"
 #include "gui/text_toolbar.h"
-#include "gui/translated_text.h"
 #include "gui/web_page_source.h"
 #include "gui/web_toolbar.h"
 #include "http/http_server_control.h"
@@ -89,14 +89,14 @@ void MainWindow::createOtherWindows()
 {
     settingsDialog_ = new SettingsDialog(
         settings_, [this] { session_->applyRebootMinutes(); },
-        [this](const QString &text, const QString &germanText) {
+        [this](const TranslatedText &text) {
             const bool wasOnTop = windowFlags().testFlag(Qt::WindowStaysOnTopHint);
             setStayOnTop(false);
-            status_.showTranslatedMessage(text, germanText);
+            status_.showMessage(text);
             setStayOnTop(wasOnTop);
         },
         this);
-    settingsDialog_->setVideoSource(videoSource_, [this](const QString &text) { status_.reportError(text); });
+    settingsDialog_->setVideoSource(videoSource_, [this](const TranslatedText &text) { status_.reportError(text); });
     settingsDialog_->setCompressorOptionsFile(parts_.programPath + kCompressorOptionsFileName);
     connect(settingsDialog_, &SettingsDialog::activated, this, [this] { session_->pauseCaptureTimer(); });
     connect(settingsDialog_, &SettingsDialog::intervalChanged, this, [this](const QString &hint) {
@@ -118,7 +118,8 @@ void MainWindow::createOtherWindows()
     connect(settingsDialog_, &QDialog::finished, this, [this] { setStayOnTop(true); });
 
     ftpWindow_ = new FtpWindow(parts_.ftpSettings, parts_.ftpStore, parts_.ftpJob, this);
-    connect(ftpWindow_, &FtpWindow::settingsWriteFailed, &status_, &StationStatus::showMessage);
+    connect(ftpWindow_, &FtpWindow::settingsWriteFailed, &status_,
+            qOverload<const TranslatedText &>(&StationStatus::showMessage));
     connect(ftpWindow_, &FtpWindow::unattendedMessage, this,
             [this](const QString &text, const QString &caption) { status_.reportError(text, caption); });
     connect(&parts_.ftpJob, &FtpUploadJob::statusChanged, this,
@@ -194,7 +195,7 @@ void MainWindow::buildRegionTools()
     connect(regionTools_, &RegionToolSet::liveStreamHoldRequested, this, &MainWindow::disconnectDevice);
     connect(regionTools_, &RegionToolSet::statusChanged, &status_, &StationStatus::setText);
     connect(regionTools_, &RegionToolSet::errorOccurred, this,
-            [this](const QString &text) { status_.reportError(text); });
+            [this](const TranslatedText &text) { status_.reportError(text); });
 }
 
 void MainWindow::showEvent(QShowEvent *event)
@@ -299,10 +300,9 @@ void MainWindow::prepareSource()
     case SourceKind::Desktop:
         showView(ui_.liveView, true);
         // Said at once, not first at the capture: an unattended station's log shows why no picture comes.
-        if (const char *missing = desktopMissing()) {
-            const TranslatedText text = translatedText("vorlinex::DesktopSource", missing);
-            status_.setText(StatusPanel::Activity, text.shown);
-            stationLog().error(text.german);
+        if (const std::optional<TranslatedText> missing = DesktopSource::missingDisplay()) {
+            status_.setText(StatusPanel::Activity, missing->shown);
+            stationLog().error(missing->german);
         } else {
             status_.setText(StatusPanel::Activity, tr(kSelectRectangleStatus));
         }
@@ -380,7 +380,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
 
     if (auto failed = parts_.lifecycle.close()) {
         if (unattendedClose_)
-            stationLog().error(*failed);
+            stationLog().error(failed->german);
         else
             status_.showMessage(*failed);
         stationLog().flush();

@@ -1,6 +1,7 @@
 // What the main window's controls ask for: what each click or edit does.
 
 #include "base/event_pump.h"
+#include "base/translated_text.h"
 #include "capture/live_source_feed.h"
 #include "gui/capture_toolbar.h"
 #include "gui/ftp_window.h"
@@ -8,7 +9,6 @@
 #include "gui/picture_browser.h"
 #include "gui/picture_view.h"
 #include "gui/region_tool_set.h"
-#include "gui/translated_text.h"
 #include "gui/web_page_source.h"
 #include "gui/web_toolbar.h"
 
@@ -97,10 +97,7 @@ void MainWindow::onFontSizeEntered(const QString &size)
     size.toInt(&whole);
     if (!whole) {
         // The font keeps its size; the typed text stays for the user to mend.
-        const TranslatedText text =
-            translatedText("vorlinex::MainWindow",
-                           QT_TRANSLATE_NOOP("vorlinex::MainWindow", "'%1' ist kein gültiger Integerwert"), size);
-        status_.reportTranslatedError(text.shown, text.german);
+        status_.reportError(translatedText(tr, QT_TR_NOOP("'%1' ist kein gültiger Integerwert"), size));
         return;
     }
     settings_.text.size = size;

@@ -3,13 +3,13 @@
 // capture start, ticks and stops.
 
 #include "base/station_log.h"
+#include "base/translated_text.h"
 #include "capture/live_source_feed.h"
 #include "gui/capture_toolbar.h"
 #include "gui/main_window.h"
 #include "gui/picture_view.h"
 #include "gui/region_tool_set.h"
 #include "gui/settings_dialog.h"
-#include "gui/translated_text.h"
 #include "gui/web_page_source.h"
 #include "gui/web_toolbar.h"
 #include "image/text_stamp.h"
@@ -25,16 +25,14 @@ namespace vorlinex {
 void MainWindow::buildVideoSource()
 {
     connect(videoSource_, &VideoDeviceSource::newFrame, this, &MainWindow::showDeviceFrame);
-    connect(videoSource_, &VideoDeviceSource::deviceLost, this, [this](const QString &message) {
-        status_.setText(StatusPanel::Activity, message);
-        stationLog().error(message);
+    connect(videoSource_, &VideoDeviceSource::deviceLost, this, [this](const TranslatedText &message) {
+        status_.setText(StatusPanel::Activity, message.shown);
+        stationLog().error(message.german);
         liveFeed_->deviceStopped();
     });
     connect(videoSource_, &VideoDeviceSource::deviceBack, this, [this] {
         const TranslatedText text =
-            translatedText("vorlinex::MainWindow",
-                           QT_TRANSLATE_NOOP("vorlinex::MainWindow",
-                                             "Das Video-Gerät \"%1\" ist wieder da, die Bilder laufen weiter."),
+            translatedText(tr, QT_TR_NOOP("Das Video-Gerät \"%1\" ist wieder da, die Bilder laufen weiter."),
                            videoSource_->stream().entry().card);
         status_.setText(StatusPanel::Activity, text.shown);
         stationLog().info(text.german);
@@ -50,10 +48,10 @@ void MainWindow::buildVideoSource()
     liveFeed_ = new LiveSourceFeed(parts_.liveFrames, settings_, this);
     liveFeed_->setGrab(SourceKind::WebPage, [this] { return webSource_->liveFrame(); });
     // Without a display there is no desktop to show.
-    if (!desktopMissing())
+    if (!DesktopSource::missingDisplay())
         liveFeed_->setGrab(SourceKind::Desktop, [] {
-            QString ignored;
-            return grabMonitorPicture(ignored);
+            TranslatedText ignored;
+            return DesktopSource::grabMonitorPicture(ignored);
         });
 }
 
@@ -96,21 +94,15 @@ void MainWindow::applyStoredVideoDevice()
     // Only the source that uses them makes stored indexes worth a word.
     const bool used = settings_.source == SourceKind::VideoDevice;
     if (used && (settings_.savedVideoDevice < 0 || settings_.savedVideoDevice >= count)) {
-        const TranslatedText text = translatedText(
-            "vorlinex::MainWindow",
-            QT_TRANSLATE_NOOP("vorlinex::MainWindow",
-                              "Das gespeicherte Video-Gerät Nr. %1 ist nicht vorhanden (%2 Geräte gefunden)."),
-            settings_.savedVideoDevice, count);
-        status_.reportTranslatedError(text.shown, text.german);
+        status_.reportError(translatedText(
+            tr, QT_TR_NOOP("Das gespeicherte Video-Gerät Nr. %1 ist nicht vorhanden (%2 Geräte gefunden)."),
+            settings_.savedVideoDevice, count));
     }
     const int formats = settingsDialog_->controls().formatList->count();
     if (used && formats > 0 && settings_.video.format >= formats) {
-        const TranslatedText text =
-            translatedText("vorlinex::MainWindow",
-                           QT_TRANSLATE_NOOP("vorlinex::MainWindow",
-                                             "Das gespeicherte Video-Format Nr. %1 ist nicht vorhanden (%2 Formate)."),
-                           settings_.video.format, formats);
-        status_.reportTranslatedError(text.shown, text.german);
+        status_.reportError(
+            translatedText(tr, QT_TR_NOOP("Das gespeicherte Video-Format Nr. %1 ist nicht vorhanden (%2 Formate)."),
+                           settings_.video.format, formats));
     }
     videoSource_->selectDevice(settings_.savedVideoDevice, settingsDialog_->deviceInstance());
 }
@@ -138,7 +130,7 @@ void MainWindow::prepareVideoSource()
 bool MainWindow::connectDevice()
 {
     videoSource_->selectDevice(settings_.savedVideoDevice, settingsDialog_->deviceInstance());
-    QString error;
+    TranslatedText error;
     if (videoSource_->connectDevice(error))
         return true;
     status_.reportError(error);
@@ -151,7 +143,7 @@ void MainWindow::applySelectedFormat()
     // A device without formats runs as it is.
     if (row < 0)
         return;
-    QString error;
+    TranslatedText error;
     if (!videoSource_->applyFormat(row, error))
         status_.reportError(error);
 }

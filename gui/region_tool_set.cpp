@@ -95,7 +95,7 @@ bool RegionToolSet::loadRegion(PictureView *view, const QString &fileName)
         return false;
     auto loaded = loadSelectionFile(path);
     if (auto *message = std::get_if<QString>(&loaded)) {
-        emit errorOccurred(*message);
+        emit errorOccurred(TranslatedText::unchanged(*message));
         return false;
     }
     Region region = std::get<Region>(std::move(loaded));

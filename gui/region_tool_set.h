@@ -6,6 +6,7 @@
 // The tools' switches are tool bar buttons whose checked state is the tools'
 // state; what the tools need of the window around them they ask by signal.
 
+#include "base/translated_text.h"
 #include "capture/session_ports.h"
 
 #include <QObject>
@@ -71,7 +72,7 @@ signals:
     // The region is drawn on a still picture: the live stream stops.
     void liveStreamHoldRequested();
     void statusChanged(StatusPanel panel, const QString &text);
-    void errorOccurred(const QString &text);
+    void errorOccurred(const TranslatedText &text);
 
 private:
     void onSelectionToolClicked();

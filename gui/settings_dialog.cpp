@@ -1,7 +1,7 @@
 #include "gui/settings_dialog.h"
 
+#include "base/translated_text.h"
 #include "gui/station_icon.h"
-#include "gui/translated_text.h"
 #include "video/compressors.h"
 
 #include <QButtonGroup>
@@ -151,8 +151,7 @@ void FileNameEdit::browse()
 }
 
 SettingsDialog::SettingsDialog(StationSettings &settings, std::function<void()> rebootMinutesChanged,
-                               std::function<void(const QString &text, const QString &germanText)> showMessage,
-                               QWidget *parent)
+                               std::function<void(const TranslatedText &text)> showMessage, QWidget *parent)
     : QDialog(parent), settings_(settings), binder_(settings, this),
       rebootMinutesChanged_(std::move(rebootMinutesChanged)), showMessage_(std::move(showMessage))
 {
@@ -594,12 +593,9 @@ void SettingsDialog::onOkClicked()
 void SettingsDialog::onPeriodicRebootToggled(bool checked)
 {
     if (checked) {
-        const TranslatedText text = translatedText(
-            "vorlinex::SettingsDialog",
-            QT_TRANSLATE_NOOP("vorlinex::SettingsDialog",
-                              "Achtung, damit wird dieser Rechner nach Capture Start alle %1 Min. rebootet !!!"),
-            QString::number(ui_.rebootMinutesSpin->value()));
-        showMessage_(text.shown, text.german);
+        showMessage_(translatedText(
+            tr, QT_TR_NOOP("Achtung, damit wird dieser Rechner nach Capture Start alle %1 Min. rebootet !!!"),
+            QString::number(ui_.rebootMinutesSpin->value())));
     }
 }
 

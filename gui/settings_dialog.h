@@ -4,6 +4,7 @@
 // bound to the one settings model through the keys of the settings file:
 // every change is seen at once elsewhere, and there is no cancel.
 
+#include "base/translated_text.h"
 #include "gui/setting_binder.h"
 #include "settings/station_settings.h"
 
@@ -103,8 +104,7 @@ public:
     // reboot timer follows them); `showMessage` shows a modal message box
     // with the text in the interface's language and logs its German form.
     SettingsDialog(StationSettings &settings, std::function<void()> rebootMinutesChanged,
-                   std::function<void(const QString &text, const QString &germanText)> showMessage,
-                   QWidget *parent = nullptr);
+                   std::function<void(const TranslatedText &text)> showMessage, QWidget *parent = nullptr);
 
     const Controls &controls() const { return ui_; }
 
@@ -112,7 +112,7 @@ public:
     void loadFromSettings();
 
     // The video group works on the station's device; errors go to `reportError`.
-    void setVideoSource(VideoDeviceSource *source, std::function<void(const QString &)> reportError);
+    void setVideoSource(VideoDeviceSource *source, std::function<void(const TranslatedText &)> reportError);
     // Start-up: the device list from the system, entry 0 chosen, and its format and input lists.
     void fillDeviceList();
     // The instance number among devices of the same name (0 for anything unreadable).
@@ -189,10 +189,10 @@ private:
     QString stampedCopyFolder_;
     bool sourceTouched_ = false;
     VideoDeviceSource *video_ = nullptr;
-    std::function<void(const QString &)> reportVideoError_;
+    std::function<void(const TranslatedText &)> reportVideoError_;
     QString compressorOptionsFile_;
     std::function<void()> rebootMinutesChanged_;
-    std::function<void(const QString &text, const QString &germanText)> showMessage_;
+    std::function<void(const TranslatedText &text)> showMessage_;
 };
 
 // "Name|pattern|Name|pattern" as the station writes its file filters, in Qt's form.

@@ -23,7 +23,7 @@
 
 namespace vorlinex {
 
-void SettingsDialog::setVideoSource(VideoDeviceSource *source, std::function<void(const QString &)> reportError)
+void SettingsDialog::setVideoSource(VideoDeviceSource *source, std::function<void(const TranslatedText &)> reportError)
 {
     video_ = source;
     reportVideoError_ = std::move(reportError);
@@ -62,7 +62,7 @@ void SettingsDialog::fillDeviceList()
 
 void SettingsDialog::showVideoFormats()
 {
-    QString error;
+    TranslatedText error;
     // Without a connection the lists are still read; only the live stream is missing.
     video_->connectDevice(error);
     // The device may post its first frames; nothing here depends on them.
@@ -110,14 +110,14 @@ void SettingsDialog::onInputChosen(int index)
     // Routing acts on the live stream only.
     if (!video_->isConnected())
         return;
-    QString error;
+    TranslatedText error;
     if (!video_->routeInput(index, error))
         reportVideoError_(error);
 }
 
 void SettingsDialog::showForChosenDevice(const std::function<void(VideoDevice &)> &show)
 {
-    QString error;
+    TranslatedText error;
     video_->connectDevice(error);
     if (auto device = video_->openChosen(error))
         show(*device);
@@ -145,12 +145,10 @@ void SettingsDialog::showDeviceFormat()
     });
     if (entry != formats.end())
         ui_.formatList->setCurrentRow(int(entry - formats.begin()));
-    else {
-        static const char *const notListed =
-            QT_TR_NOOP("Das gewählte Format steht nicht in der Format-Liste: es gilt nur bis zum "
-                       "nächsten OK oder Capture-Start.");
-        showMessage_(tr(notListed), QString::fromUtf8(notListed));
-    }
+    else
+        showMessage_(translatedText(tr,
+                                    QT_TR_NOOP("Das gewählte Format steht nicht in der Format-Liste: es gilt nur "
+                                               "bis zum nächsten OK oder Capture-Start.")));
 }
 
 void SettingsDialog::showDeviceInput()
@@ -183,7 +181,7 @@ void SettingsDialog::editCompressorSettings()
                               loadCompressorOptions(compressorOptionsFile_, code), this);
     if (changed) {
         if (auto failed = saveCompressorOptions(compressorOptionsFile_, code, *changed))
-            showMessage_(*failed, *failed);
+            showMessage_(*failed);
     }
     setStayOnTop(wasOnTop);
 }

@@ -48,15 +48,15 @@ struct DeviceDialog {
 };
 
 // A refused setting is told in the dialog's own status line, so that the dialog stays usable.
-void showRefusal(QLabel *status, bool ok, const QString &error)
+void showRefusal(QLabel *status, bool ok, const TranslatedText &error)
 {
-    status->setText(ok ? QString() : error);
+    status->setText(ok ? QString() : error.shown);
 }
 
 QWidget *controlEditor(VideoDevice &device, const DeviceControl &control, QLabel *status, QWidget *parent)
 {
     auto apply = [&device, id = control.id, status](int value) {
-        QString error;
+        TranslatedText error;
         showRefusal(status, device.setControl(id, value, error), error);
     };
     switch (control.kind) {
@@ -185,12 +185,12 @@ std::optional<StreamRequest> showDeviceFormatDialog(VideoDevice &device, VideoDe
                              size.width(),
                              size.height(),
                              {std::uint32_t(rate.width()), std::uint32_t(rate.height())}};
-        QString error;
+        TranslatedText error;
         if (source.applyStreamRequest(wanted, error)) {
             applied = wanted;
             dialog.accept();
         } else {
-            d.status->setText(error);
+            d.status->setText(error.shown);
         }
     });
     dialog.exec();
@@ -212,7 +212,7 @@ void showDeviceInputDialog(VideoDevice &device, QWidget *parent)
     inputList->addItems(inputs);
     inputList->setCurrentIndex(device.currentInput());
     QObject::connect(inputList, &QComboBox::activated, &d.dialog, [&device, status](int index) {
-        QString error;
+        TranslatedText error;
         showRefusal(status, device.setInput(index, error), error);
     });
     d.form->addRow(QCoreApplication::translate("vorlinex::VideoDeviceDialogs", "Eingang"), inputList);
@@ -222,7 +222,7 @@ void showDeviceInputDialog(VideoDevice &device, QWidget *parent)
         standardList->addItems(standards);
         standardList->setCurrentIndex(device.currentStandard());
         QObject::connect(standardList, &QComboBox::activated, &d.dialog, [&device, status](int index) {
-            QString error;
+            TranslatedText error;
             showRefusal(status, device.setStandard(index, error), error);
         });
         d.form->addRow(QCoreApplication::translate("vorlinex::VideoDeviceDialogs", "Videonorm"), standardList);

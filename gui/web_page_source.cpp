@@ -94,7 +94,7 @@ void WebPageSource::setParked(bool parked)
     }
 }
 
-QImage WebPageSource::grabFrame(QString &error)
+QImage WebPageSource::grabFrame(TranslatedText &error)
 {
     // The page goes on loading and painting for the configured wait; the caller's capture timer is off.
     waitProcessing(waitMs_);
@@ -102,7 +102,7 @@ QImage WebPageSource::grabFrame(QString &error)
     if (frame.isNull())
         frame = grabFromScreen();
     if (frame.isNull()) {
-        error = QStringLiteral("Die Webseite kann nicht gelesen werden");
+        error = translatedText(tr, QT_TR_NOOP("Die Webseite kann nicht gelesen werden"));
         return {};
     }
     return frame.convertToFormat(QImage::Format_RGB888);

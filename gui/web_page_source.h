@@ -38,7 +38,7 @@ public:
     // window is hidden the view is kept in a window off the screen instead.
     void setParked(bool parked);
 
-    QImage grabFrame(QString &error) override;
+    QImage grabFrame(TranslatedText &error) override;
 
     // Screen picture of the browser area; null when it is not on a screen.
     QImage grabFromScreen();

@@ -309,7 +309,7 @@ void HttpServerControl::switchOff()
     addLogLine(QStringLiteral("Stop listening."));
 }
 
-std::optional<QString> HttpServerControl::writeLogFile() const
+std::optional<TranslatedText> HttpServerControl::writeLogFile() const
 {
     QString text;
     for (const QString &line : logLines_)

@@ -11,6 +11,7 @@
 #include "base/clock.h"
 #include "base/lamp_colors.h"
 #include "base/station_files.h"
+#include "base/translated_text.h"
 #include "http/http_server.h"
 #include "http/request_handler.h"
 #include "settings/station_settings.h"
@@ -92,7 +93,7 @@ public:
 
     QString logFilePath() const { return programPath_ + stationFileName(StationFile::HttpLog); }
     // Writes the request log to "HttpLogs.txt"; an error text on failure.
-    std::optional<QString> writeLogFile() const;
+    std::optional<TranslatedText> writeLogFile() const;
 
 signals:
     // A batch changed the log: its first removedFirst lines went, and these

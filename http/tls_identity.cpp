@@ -175,9 +175,9 @@ TlsFiles ensureSelfSignedCertificate(const QString &folder, const QStringList &h
     const auto [certificate, key] = makeSelfSigned(names, numbers);
     // The key first: a certificate is never there without its key.
     if (auto error = writePrivateFileAtomically(files.privateKey, key))
-        fail(*error);
+        fail(error->german);
     if (auto error = writeFileAtomically(files.certificate, certificate, Durability::Lasting))
-        fail(*error);
+        fail(error->german);
     return files;
 }
 

@@ -44,12 +44,31 @@ QString nativePath(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
-QString encodeFailure(const QString &path, const QString &reason)
-{
-    return QStringLiteral("Bild \"%1\" konnte nicht kodiert werden: %2").arg(nativePath(path), reason);
-}
+// The messages, in the catalogue's context "vorlinex::PictureFile". A reason
+// that comes from a library stays as the library says it.
+struct Failure {
+    Q_DECLARE_TR_FUNCTIONS(vorlinex::PictureFile)
+public:
+    static TranslatedText notEncoded(const QString &path, const TranslatedText &reason)
+    {
+        return translatedText(tr, QT_TR_NOOP("Bild \"%1\" konnte nicht kodiert werden: %2"), nativePath(path), reason);
+    }
+    static TranslatedText noPicture() { return translatedText(tr, QT_TR_NOOP("kein Bild vorhanden")); }
+    static TranslatedText unsupportedFormat(const QString &path, const QString &suffix)
+    {
+        const TranslatedText format = suffix.isEmpty() ? translatedText(tr, QT_TR_NOOP("(ohne Endung)"))
+                                                       : TranslatedText::unchanged(QLatin1Char('.') + suffix);
+        return translatedText(
+            tr, QT_TR_NOOP("Bild \"%1\" konnte nicht geschrieben werden: Dateiformat \"%2\" wird nicht unterstützt"),
+            nativePath(path), format);
+    }
+    static TranslatedText notRead(const QString &path, const QString &reason)
+    {
+        return translatedText(tr, QT_TR_NOOP("Bild \"%1\" konnte nicht gelesen werden: %2"), nativePath(path), reason);
+    }
+};
 
-std::variant<FileFormat, QString> formatForPath(const QString &path)
+std::variant<FileFormat, TranslatedText> formatForPath(const QString &path)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
     static const QStringList jpegSuffixes{QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("jpe"),
@@ -61,8 +80,7 @@ std::variant<FileFormat, QString> formatForPath(const QString &path)
     const QByteArray qtFormat = suffix.toLatin1();
     if (!suffix.isEmpty() && QImageWriter::supportedImageFormats().contains(qtFormat))
         return FileFormat{Coder::Qt, qtFormat};
-    return QStringLiteral("Bild \"%1\" konnte nicht geschrieben werden: Dateiformat \"%2\" wird nicht unterstützt")
-        .arg(nativePath(path), suffix.isEmpty() ? QStringLiteral("(ohne Endung)") : QLatin1Char('.') + suffix);
+    return Failure::unsupportedFormat(path, suffix);
 }
 
 // ---------------------------------------------------------------- JPEG
@@ -237,42 +255,42 @@ std::variant<QByteArray, QString> encodeWithQt(const QImage &picture, const QByt
     return bytes;
 }
 
-std::variant<EncodedPicture, QString> encodePicture(const QImage &picture, const QString &path, int jpegQuality)
+std::variant<EncodedPicture, TranslatedText> encodePicture(const QImage &picture, const QString &path, int jpegQuality)
 {
     auto format = formatForPath(path);
-    if (auto *problem = std::get_if<QString>(&format))
+    if (auto *problem = std::get_if<TranslatedText>(&format))
         return *problem;
     if (picture.isNull())
-        return encodeFailure(path, QStringLiteral("kein Bild vorhanden"));
+        return Failure::notEncoded(path, Failure::noPicture());
 
     const FileFormat &chosen = std::get<FileFormat>(format);
     if (chosen.coder == Coder::Jpeg) {
         auto jpeg = threadJpegCompressor().compress(picture, jpegQuality);
         if (auto *problem = std::get_if<QString>(&jpeg))
-            return encodeFailure(path, *problem);
+            return Failure::notEncoded(path, TranslatedText::unchanged(*problem));
         return EncodedPicture{{}, std::get<QByteArrayView>(jpeg)};
     }
     auto bytes = chosen.coder == Coder::Png ? encodePng(picture) : encodeWithQt(picture, chosen.qtFormat);
     if (auto *problem = std::get_if<QString>(&bytes))
-        return encodeFailure(path, *problem);
+        return Failure::notEncoded(path, TranslatedText::unchanged(*problem));
     return EncodedPicture{std::get<QByteArray>(std::move(bytes)), {}};
 }
 
 } // namespace
 
-std::optional<QString> writePictureFile(const QImage &picture, const QString &path, int jpegQuality)
+std::optional<TranslatedText> writePictureFile(const QImage &picture, const QString &path, int jpegQuality)
 {
     auto encoded = encodePicture(picture, path, jpegQuality);
-    if (auto *problem = std::get_if<QString>(&encoded))
+    if (auto *problem = std::get_if<TranslatedText>(&encoded))
         return *problem;
     return writeFileAtomically(path, std::get<EncodedPicture>(encoded).bytes(), Durability::Transient);
 }
 
-std::optional<QString> writePictureFileVia(const QImage &picture, const QString &tempPath, const QString &finalPath,
-                                           int jpegQuality)
+std::optional<TranslatedText> writePictureFileVia(const QImage &picture, const QString &tempPath,
+                                                  const QString &finalPath, int jpegQuality)
 {
     auto encoded = encodePicture(picture, finalPath, jpegQuality);
-    if (auto *problem = std::get_if<QString>(&encoded))
+    if (auto *problem = std::get_if<TranslatedText>(&encoded))
         return *problem;
     return writeFileVia(tempPath, finalPath, std::get<EncodedPicture>(encoded).bytes());
 }
@@ -280,18 +298,18 @@ std::optional<QString> writePictureFileVia(const QImage &picture, const QString 
 std::variant<QByteArray, QString> encodeJpeg(const QImage &picture, int jpegQuality)
 {
     if (picture.isNull())
-        return QStringLiteral("kein Bild vorhanden");
+        return Failure::noPicture().german;
     auto jpeg = threadJpegCompressor().compress(picture, jpegQuality);
     if (auto *problem = std::get_if<QString>(&jpeg))
         return *problem;
     return std::get<QByteArrayView>(jpeg).toByteArray();
 }
 
-std::optional<QImage> readPictureFile(const QString &path, QString *error)
+std::optional<QImage> readPictureFile(const QString &path, TranslatedText *error)
 {
     auto fail = [&](const QString &reason) -> std::optional<QImage> {
         if (error)
-            *error = QStringLiteral("Bild \"%1\" konnte nicht gelesen werden: %2").arg(nativePath(path), reason);
+            *error = Failure::notRead(path, reason);
         return std::nullopt;
     };
 

@@ -298,6 +298,24 @@ std::variant<Region, QString> restore(const StoredRegion &stored)
     return region;
 }
 
+// The write's messages, in the catalogue's context "vorlinex::SelectionFile".
+struct SaveFailure {
+    Q_DECLARE_TR_FUNCTIONS(vorlinex::SelectionFile)
+public:
+    static TranslatedText tooLarge(const QString &path, QSize size)
+    {
+        return translatedText(
+            tr, QT_TR_NOOP("Auswahldatei \"%1\" konnte nicht geschrieben werden: Bildgröße %2 x %3 zu groß"),
+            QDir::toNativeSeparators(path), size.width(), size.height());
+    }
+    static TranslatedText maskNotCompressible(const QString &path)
+    {
+        return translatedText(
+            tr, QT_TR_NOOP("Auswahldatei \"%1\" konnte nicht geschrieben werden: Maske nicht komprimierbar"),
+            QDir::toNativeSeparators(path));
+    }
+};
+
 QString loadFailure(const QString &path, const QString &reason)
 {
     return QStringLiteral("Auswahldatei \"%1\" konnte nicht gelesen werden: %2")
@@ -306,21 +324,17 @@ QString loadFailure(const QString &path, const QString &reason)
 
 } // namespace
 
-std::optional<QString> saveSelectionFile(const Region &region, const QString &path)
+std::optional<TranslatedText> saveSelectionFile(const Region &region, const QString &path)
 {
     const QSize size = region.pictureSize();
     if (!pictureSizeAllowed(size.width(), size.height()))
-        return QStringLiteral("Auswahldatei \"%1\" konnte nicht geschrieben werden: Bildgröße %2 x %3 zu groß")
-            .arg(QDir::toNativeSeparators(path))
-            .arg(size.width())
-            .arg(size.height());
+        return SaveFailure::tooLarge(path, size);
 
     QByteArray maskStream;
     if (!region.isEmpty()) {
         maskStream = DeflateStream().compress(region.mask());
         if (maskStream.isEmpty())
-            return QStringLiteral("Auswahldatei \"%1\" konnte nicht geschrieben werden: Maske nicht komprimierbar")
-                .arg(QDir::toNativeSeparators(path));
+            return SaveFailure::maskNotCompressible(path);
     }
 
     QByteArray bytes(kMagic, sizeof kMagic);

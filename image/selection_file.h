@@ -4,6 +4,7 @@
 // one region across restarts: the size of the picture it was drawn on, its
 // rectangles, bounding box, mask depth and mask, restored exactly.
 
+#include "base/translated_text.h"
 #include "image/region.h"
 
 #include <QByteArray>
@@ -16,10 +17,11 @@ namespace vorlinex {
 
 // Writes the region atomically and through to the disk. Returns std::nullopt on success, else a
 // message naming the path; an existing file then keeps its old contents.
-std::optional<QString> saveSelectionFile(const Region &region, const QString &path);
+std::optional<TranslatedText> saveSelectionFile(const Region &region, const QString &path);
 
 // The stored region, or a message naming the path when the file is missing,
-// truncated, damaged or not a selection file.
+// truncated, damaged or not a selection file. The message is German in
+// every interface language.
 std::variant<Region, QString> loadSelectionFile(const QString &path);
 
 // Loads one selection file again and again, as every picture does. The

@@ -31,8 +31,26 @@ struct KeyName {
 // return a message from read: a malformed value of theirs gives the holder its
 // default and a warning naming the value.
 
-std::optional<QString> readValue(stored::Text, const IniFile &ini, const KeyName &at, const QString &defaultValue,
-                                 QString &out)
+// The warnings, in the catalogue's context "vorlinex::SettingsFile".
+struct ValueWarning {
+    Q_DECLARE_TR_FUNCTIONS(vorlinex::SettingsFile)
+public:
+    static TranslatedText notInteger(const QString &text)
+    {
+        return translatedText(tr, QT_TR_NOOP("'%1' ist kein gültiger Integerwert"), text);
+    }
+    static TranslatedText notDecimal(const QString &text)
+    {
+        return translatedText(tr, QT_TR_NOOP("'%1' ist kein gültiger Gleitkommawert"), text);
+    }
+    static TranslatedText notTimeOfDay(const QString &text)
+    {
+        return translatedText(tr, QT_TR_NOOP("'%1' ist keine gültige Uhrzeit"), text);
+    }
+};
+
+std::optional<TranslatedText> readValue(stored::Text, const IniFile &ini, const KeyName &at,
+                                        const QString &defaultValue, QString &out)
 {
     out = ini.readString(at.section, at.key, defaultValue);
     return std::nullopt;
@@ -43,7 +61,8 @@ void writeValue(stored::Text, IniFile &ini, const KeyName &at, const QString &va
     ini.writeString(at.section, at.key, value);
 }
 
-std::optional<QString> readValue(stored::Flag, const IniFile &ini, const KeyName &at, bool defaultValue, bool &out)
+std::optional<TranslatedText> readValue(stored::Flag, const IniFile &ini, const KeyName &at, bool defaultValue,
+                                        bool &out)
 {
     out = ini.readBool(at.section, at.key, defaultValue);
     return std::nullopt;
@@ -54,35 +73,36 @@ void writeValue(stored::Flag, IniFile &ini, const KeyName &at, bool value)
     ini.writeBool(at.section, at.key, value);
 }
 
-std::optional<QString> readValue(stored::Integer, const IniFile &ini, const KeyName &at, int defaultValue, int &out)
+std::optional<TranslatedText> readValue(stored::Integer, const IniFile &ini, const KeyName &at, int defaultValue,
+                                        int &out)
 {
     out = ini.readInteger(at.section, at.key, defaultValue);
     return std::nullopt;
 }
 
-std::optional<QString> readValue(const stored::Clamped &kind, const IniFile &ini, const KeyName &at, int defaultValue,
-                                 int &out)
+std::optional<TranslatedText> readValue(const stored::Clamped &kind, const IniFile &ini, const KeyName &at,
+                                        int defaultValue, int &out)
 {
     out = std::clamp(ini.readInteger(at.section, at.key, defaultValue), kind.minimum, kind.maximum);
     return std::nullopt;
 }
 
-std::optional<QString> readValue(stored::ListPosition, const IniFile &ini, const KeyName &at, int defaultValue,
-                                 int &out)
+std::optional<TranslatedText> readValue(stored::ListPosition, const IniFile &ini, const KeyName &at, int defaultValue,
+                                        int &out)
 {
     out = std::max(ini.readInteger(at.section, at.key, defaultValue), -1);
     return std::nullopt;
 }
 
-std::optional<QString> readValue(const stored::StrictInteger &kind, const IniFile &ini, const KeyName &at,
-                                 int defaultValue, int &out)
+std::optional<TranslatedText> readValue(const stored::StrictInteger &kind, const IniFile &ini, const KeyName &at,
+                                        int defaultValue, int &out)
 {
     const QString text = ini.readString(at.section, at.key, QString::number(defaultValue));
     bool ok = false;
     const int value = text.toInt(&ok, 10);
     if (!ok) {
         out = defaultValue;
-        return u"'%1' ist kein gültiger Integerwert"_s.arg(text);
+        return ValueWarning::notInteger(text);
     }
     out = std::clamp(value, kind.minimum, kind.maximum);
     return std::nullopt;
@@ -97,8 +117,8 @@ void writeValue(const Kind &, IniFile &ini, const KeyName &at, int value)
 }
 
 template <typename Enum, Enum last>
-std::optional<QString> readValue(stored::Choice<Enum, last>, const IniFile &ini, const KeyName &at, Enum defaultValue,
-                                 Enum &out)
+std::optional<TranslatedText> readValue(stored::Choice<Enum, last>, const IniFile &ini, const KeyName &at,
+                                        Enum defaultValue, Enum &out)
 {
     const int index = ini.readInteger(at.section, at.key, int(defaultValue));
     out = index >= 0 && index <= int(last) ? Enum(index) : defaultValue;
@@ -111,8 +131,8 @@ void writeValue(stored::Choice<Enum, last>, IniFile &ini, const KeyName &at, Enu
     ini.writeInteger(at.section, at.key, int(value));
 }
 
-std::optional<QString> readValue(stored::Language, const IniFile &ini, const KeyName &at, LanguageChoice defaultValue,
-                                 LanguageChoice &out)
+std::optional<TranslatedText> readValue(stored::Language, const IniFile &ini, const KeyName &at,
+                                        LanguageChoice defaultValue, LanguageChoice &out)
 {
     out = parseLanguageChoice(ini.readString(at.section, at.key, QString())).value_or(defaultValue);
     return std::nullopt;
@@ -123,15 +143,15 @@ void writeValue(stored::Language, IniFile &ini, const KeyName &at, LanguageChoic
     ini.writeString(at.section, at.key, languageChoiceText(value));
 }
 
-std::optional<QString> readValue(const stored::Decimal &kind, const IniFile &ini, const KeyName &at,
-                                 double defaultValue, double &out)
+std::optional<TranslatedText> readValue(const stored::Decimal &kind, const IniFile &ini, const KeyName &at,
+                                        double defaultValue, double &out)
 {
     const QLocale locale = QLocale::system();
     const QString text = ini.readString(at.section, at.key, decimalText(defaultValue, locale));
     const std::optional<double> value = parseDecimal(text, locale);
     if (!value || !std::isfinite(*value)) {
         out = defaultValue;
-        return u"'%1' ist kein gültiger Gleitkommawert"_s.arg(text);
+        return ValueWarning::notDecimal(text);
     }
     out = std::clamp(*value, kind.minimum, kind.maximum);
     return std::nullopt;
@@ -142,15 +162,15 @@ void writeValue(const stored::Decimal &, IniFile &ini, const KeyName &at, double
     ini.writeString(at.section, at.key, decimalText(value, QLocale::system()));
 }
 
-std::optional<QString> readValue(stored::TimeOfDay, const IniFile &ini, const KeyName &at, const QTime &defaultValue,
-                                 QTime &out)
+std::optional<TranslatedText> readValue(stored::TimeOfDay, const IniFile &ini, const KeyName &at,
+                                        const QTime &defaultValue, QTime &out)
 {
     const QLocale locale = QLocale::system();
     const QString text = ini.readString(at.section, at.key, timeOfDayText(defaultValue, locale));
     const std::optional<QTime> value = parseTimeOfDay(text, locale);
     if (!value) {
         out = defaultValue;
-        return u"'%1' ist keine gültige Uhrzeit"_s.arg(text);
+        return ValueWarning::notTimeOfDay(text);
     }
     out = *value;
     return std::nullopt;
@@ -161,8 +181,8 @@ void writeValue(stored::TimeOfDay, IniFile &ini, const KeyName &at, const QTime 
     ini.writeString(at.section, at.key, timeOfDayText(value, QLocale::system()));
 }
 
-std::optional<QString> readValue(stored::ScrambledPassword, const IniFile &ini, const KeyName &at,
-                                 const FtpSettings &defaults, FtpSettings &out)
+std::optional<TranslatedText> readValue(stored::ScrambledPassword, const IniFile &ini, const KeyName &at,
+                                        const FtpSettings &defaults, FtpSettings &out)
 {
     out.password = unscrambleFtpPassword(ini.readString(at.section, at.key, defaults.password));
     return std::nullopt;
@@ -178,7 +198,7 @@ template <typename Block>
 struct Row {
     KeyName at;
     int readPlace;
-    std::function<std::optional<QString>(const IniFile &, const KeyName &, Block &, const Block &defaults)> read;
+    std::function<std::optional<TranslatedText>(const IniFile &, const KeyName &, Block &, const Block &defaults)> read;
     std::function<void(IniFile &, const KeyName &, const Block &)> write;
 };
 
@@ -220,8 +240,8 @@ const std::vector<Row<FtpSettings>> &ftpRows()
 // next write would otherwise store defaults over every key after it. The
 // warning names the first such key in read order.
 template <typename Block>
-std::optional<QString> readBlock(const std::vector<Row<Block>> &rows, Block &s, const Block &defaults,
-                                 const QString &iniPath)
+std::optional<TranslatedText> readBlock(const std::vector<Row<Block>> &rows, Block &s, const Block &defaults,
+                                        const QString &iniPath)
 {
     IniFile ini;
     ini.load(iniPath);
@@ -229,11 +249,14 @@ std::optional<QString> readBlock(const std::vector<Row<Block>> &rows, Block &s, 
     for (const Row<Block> &row : rows)
         readOrder.push_back(&row);
     std::ranges::sort(readOrder, {}, [](const Row<Block> *row) { return row->readPlace; });
-    std::optional<QString> warning;
+    std::optional<TranslatedText> warning;
     for (const Row<Block> *row : readOrder) {
-        const std::optional<QString> malformed = row->read(ini, row->at, s, defaults);
-        if (malformed && !warning)
-            warning = u"%1 (%2, %3)"_s.arg(*malformed, row->at.section, row->at.key);
+        const std::optional<TranslatedText> malformed = row->read(ini, row->at, s, defaults);
+        if (malformed && !warning) {
+            const QString where = u"%1 (%2, %3)"_s;
+            warning = {where.arg(malformed->shown, row->at.section, row->at.key),
+                       where.arg(malformed->german, row->at.section, row->at.key)};
+        }
     }
     return warning;
 }
@@ -241,11 +264,11 @@ std::optional<QString> readBlock(const std::vector<Row<Block>> &rows, Block &s, 
 // Loads the file first so that everything this block does not write stays;
 // a file that exists but cannot be read is not replaced.
 template <typename Block>
-std::optional<QString> writeBlock(const std::vector<Row<Block>> &rows, const Block &s, const QString &iniPath)
+std::optional<TranslatedText> writeBlock(const std::vector<Row<Block>> &rows, const Block &s, const QString &iniPath)
 {
     IniFile ini;
     if (!ini.load(iniPath))
-        return cannotWriteMessage(iniPath);
+        return IniFile::cannotWriteMessage(iniPath);
     for (const Row<Block> &row : rows)
         row.write(ini, row.at, s);
     return ini.save(iniPath);
@@ -271,7 +294,7 @@ QString settingsFilePath(const QString &programPath)
     return programPath + stationFileName(StationFile::Settings);
 }
 
-std::optional<QString> readSettingsFile(StationSettings &s, const QString &iniPath, const QString &programPath)
+std::optional<TranslatedText> readSettingsFile(StationSettings &s, const QString &iniPath, const QString &programPath)
 {
     StationSettings defaults;
     // A file without "HTTP" "Root" serves the station's own folder.
@@ -289,17 +312,17 @@ LanguageChoice readLanguageSetting(const QString &iniPath)
     return choice;
 }
 
-std::optional<QString> writeSettingsFile(const StationSettings &s, const QString &iniPath)
+std::optional<TranslatedText> writeSettingsFile(const StationSettings &s, const QString &iniPath)
 {
     return writeBlock(stationRows(), s, iniPath);
 }
 
-std::optional<QString> readSettingsFile(FtpSettings &f, const QString &iniPath)
+std::optional<TranslatedText> readSettingsFile(FtpSettings &f, const QString &iniPath)
 {
     return readBlock(ftpRows(), f, FtpSettings{}, iniPath);
 }
 
-std::optional<QString> writeSettingsFile(const FtpSettings &f, const QString &iniPath)
+std::optional<TranslatedText> writeSettingsFile(const FtpSettings &f, const QString &iniPath)
 {
     return writeBlock(ftpRows(), f, iniPath);
 }

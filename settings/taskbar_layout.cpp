@@ -92,7 +92,7 @@ std::optional<QString> saveToolbarLayout(const ToolbarLayout &layout, const QStr
 
     IniFile ini;
     if (!ini.load(path))
-        return cannotWriteMessage(path);
+        return IniFile::cannotWriteMessage(path).german;
     ini.writeInteger(kSection, u"ToolBarCount"_s, int(layout.bars.size()));
     ini.writeInteger(kSection, u"RowCount"_s, layout.rowCount);
     int number = 1;
@@ -105,7 +105,9 @@ std::optional<QString> saveToolbarLayout(const ToolbarLayout &layout, const QStr
         ini.writeInteger(kSection, barKey(bar.name, ".Height"), bar.height);
         ini.writeBool(kSection, barKey(bar.name, ".Visible"), bar.visible);
     }
-    return ini.save(path);
+    if (auto failed = ini.save(path))
+        return failed->german;
+    return std::nullopt;
 }
 
 } // namespace vorlinex

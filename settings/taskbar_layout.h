@@ -33,7 +33,8 @@ std::optional<ToolbarLayout> loadToolbarLayout(const QString &path);
 
 // Returns an error message when a tool bar name cannot form the keys
 // ("<name>.Row" ...) or two bars share a name, or when the file cannot be
-// written; the old file then stays as it was.
+// written; the old file then stays as it was. The message is German: it
+// only goes to the log.
 std::optional<QString> saveToolbarLayout(const ToolbarLayout &layout, const QString &path);
 
 } // namespace vorlinex

@@ -15,10 +15,10 @@ DesktopSource::DesktopSource(std::function<void()> hideMainWindow, std::function
 {
 }
 
-QImage DesktopSource::grabFrame(QString &error)
+QImage DesktopSource::grabFrame(TranslatedText &error)
 {
-    if (const char *missing = desktopMissing()) {
-        error = QString::fromUtf8(missing);
+    if (std::optional<TranslatedText> missing = missingDisplay()) {
+        error = *missing;
         return {};
     }
     hideMainWindow_();
@@ -29,7 +29,7 @@ QImage DesktopSource::grabFrame(QString &error)
     return frame;
 }
 
-QImage grabMonitorUnderPointer(QString &error)
+QImage DesktopSource::grabMonitorUnderPointer(TranslatedText &error)
 {
     QImage frame = grabMonitorPicture(error);
     if (!frame.isNull())
@@ -38,32 +38,32 @@ QImage grabMonitorUnderPointer(QString &error)
     return frame;
 }
 
-QImage grabMonitorPicture(QString &error)
+QImage DesktopSource::grabMonitorPicture(TranslatedText &error)
 {
     QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     if (!screen) {
-        error = QStringLiteral("Kein Bildschirm vorhanden");
+        error = translatedText(tr, QT_TR_NOOP("Kein Bildschirm vorhanden"));
         return {};
     }
     // Window 0 with no rectangle is this monitor's whole picture.
     const QPixmap pixmap = screen->grabWindow(0);
     if (pixmap.isNull()) {
-        error = QStringLiteral("Der Bildschirm kann nicht gelesen werden");
+        error = translatedText(tr, QT_TR_NOOP("Der Bildschirm kann nicht gelesen werden"));
         return {};
     }
     return pixmap.toImage();
 }
 
-const char *desktopMissing()
+std::optional<TranslatedText> DesktopSource::missingDisplay()
 {
     const QString platform = QGuiApplication::platformName();
     if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
-        return nullptr;
-    return QT_TRANSLATE_NOOP("vorlinex::DesktopSource",
-                             "Desktop Capture braucht eine Anzeige (X11 oder Wayland); ohne sie nimmt die Station nur "
-                             "Webseiten und Videogeräte auf");
+        return std::nullopt;
+    return translatedText(tr,
+                          QT_TR_NOOP("Desktop Capture braucht eine Anzeige (X11 oder Wayland); ohne sie nimmt die "
+                                     "Station nur Webseiten und Videogeräte auf"));
 }
 
 } // namespace vorlinex

@@ -208,7 +208,7 @@ bool FrameConverter::convertYuyv(const std::uint8_t *data, std::size_t size, QIm
     return true;
 }
 
-bool FrameConverter::convert(const std::uint8_t *data, std::size_t size, QImage &target, QString &error)
+bool FrameConverter::convert(const std::uint8_t *data, std::size_t size, QImage &target, TranslatedText &error)
 {
     // A frame these cannot read (a corrupt JPEG, say) goes to libv4lconvert, which may still.
     if (decompressor_ && convertJpeg(data, size, target))
@@ -218,7 +218,7 @@ bool FrameConverter::convert(const std::uint8_t *data, std::size_t size, QImage 
     if (scaler_ && convertPacked(data, size, target))
         return true;
     if (!converter_) {
-        error = QStringLiteral("Das Bildformat des Video-Geräts kann nicht umgewandelt werden.");
+        error = translatedText(tr, QT_TR_NOOP("Das Bildformat des Video-Geräts kann nicht umgewandelt werden."));
         return false;
     }
     const std::size_t rowBytes = std::size_t(width()) * 3;
@@ -226,7 +226,7 @@ bool FrameConverter::convert(const std::uint8_t *data, std::size_t size, QImage 
     const int written = v4lconvert_convert(converter_, &source_, &target_, const_cast<std::uint8_t *>(data), int(size),
                                            rgb24_.data(), int(rgb24_.size()));
     if (written < 0) {
-        error = QString::fromLocal8Bit(v4lconvert_get_error_message(converter_));
+        error = TranslatedText::unchanged(QString::fromLocal8Bit(v4lconvert_get_error_message(converter_)));
         return false;
     }
     target = QImage(rgb24_.data(), width(), height(), qsizetype(rowBytes), QImage::Format_RGB888)

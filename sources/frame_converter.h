@@ -7,6 +7,7 @@
 // through libv4lconvert, which asks the device its questions through the same
 // DeviceCalls.
 
+#include "base/translated_text.h"
 #include "sources/device_calls.h"
 
 #include <QImage>
@@ -22,6 +23,7 @@ struct v4lconvert_data;
 namespace vorlinex {
 
 class FrameConverter {
+    Q_DECLARE_TR_FUNCTIONS(vorlinex::FrameConverter)
 public:
     FrameConverter(DeviceCalls &calls, int fd, const v4l2_format &source);
     ~FrameConverter();
@@ -32,7 +34,7 @@ public:
     int height() const { return int(source_.fmt.pix.height); }
 
     // Into `target`, which has this frame's size and QImage::Format_RGB32.
-    bool convert(const std::uint8_t *data, std::size_t size, QImage &target, QString &error);
+    bool convert(const std::uint8_t *data, std::size_t size, QImage &target, TranslatedText &error);
 
 private:
     bool convertJpeg(const std::uint8_t *data, std::size_t size, QImage &target);

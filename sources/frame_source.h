@@ -3,6 +3,8 @@
 // One still frame from the active source: the web page, the video device or
 // the desktop. A grab may hand control back to the event loop while it waits.
 
+#include "base/translated_text.h"
+
 #include <QImage>
 #include <QString>
 
@@ -12,7 +14,7 @@ class FrameSource {
 public:
     virtual ~FrameSource() = default;
     // The frame, or a null image with the reason in `error`.
-    virtual QImage grabFrame(QString &error) = 0;
+    virtual QImage grabFrame(TranslatedText &error) = 0;
 };
 
 } // namespace vorlinex

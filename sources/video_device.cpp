@@ -109,7 +109,7 @@ QString formatListText(const StreamFormat &format)
         + QString::number(format.maxHeight);
 }
 
-std::unique_ptr<VideoDevice> VideoDevice::open(const VideoDeviceEntry &entry, QString &error)
+std::unique_ptr<VideoDevice> VideoDevice::open(const VideoDeviceEntry &entry, TranslatedText &error)
 {
     const QByteArray name = QFile::encodeName(entry.path);
     const int fd = entry.calls->open(name.constData(), O_RDWR | O_NONBLOCK);
@@ -136,21 +136,22 @@ int VideoDevice::call(unsigned long request, void *arg) const
     return retryIoctl(*entry_.calls, fd_, request, arg);
 }
 
-QString VideoDevice::describeError(int error) const
+TranslatedText VideoDevice::describeError(int error) const
 {
     const QString device = QStringLiteral("\"%1\" (%2)").arg(entry_.card, entry_.path);
     switch (error) {
     case EBUSY:
-        return QStringLiteral("Das Video-Gerät %1 ist belegt: ein anderes Programm benutzt es gerade.").arg(device);
+        return translatedText(tr, QT_TR_NOOP("Das Video-Gerät %1 ist belegt: ein anderes Programm benutzt es gerade."),
+                              device);
     case ENODEV:
     case ENOENT:
-    case ENXIO: return QStringLiteral("Das Video-Gerät %1 ist nicht vorhanden.").arg(device);
-    case EIO: return QStringLiteral("Das Video-Gerät %1 meldet einen Lesefehler.").arg(device);
+    case ENXIO: return translatedText(tr, QT_TR_NOOP("Das Video-Gerät %1 ist nicht vorhanden."), device);
+    case EIO: return translatedText(tr, QT_TR_NOOP("Das Video-Gerät %1 meldet einen Lesefehler."), device);
     case EACCES:
-    case EPERM: return QStringLiteral("Keine Berechtigung für das Video-Gerät %1.").arg(device);
+    case EPERM: return translatedText(tr, QT_TR_NOOP("Keine Berechtigung für das Video-Gerät %1."), device);
     default:
-        return QStringLiteral("Das Video-Gerät %1 meldet einen Fehler: %2")
-            .arg(device, QString::fromLocal8Bit(std::strerror(error)));
+        return translatedText(tr, QT_TR_NOOP("Das Video-Gerät %1 meldet einen Fehler: %2"), device,
+                              QString::fromLocal8Bit(std::strerror(error)));
     }
 }
 
@@ -242,7 +243,7 @@ bool VideoDevice::currentFormat(std::uint32_t &pixelFormat, int &width, int &hei
     return true;
 }
 
-bool VideoDevice::setFormat(std::uint32_t pixelFormat, int width, int height, QString &error)
+bool VideoDevice::setFormat(std::uint32_t pixelFormat, int width, int height, TranslatedText &error)
 {
     v4l2_format format{};
     format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
@@ -272,7 +273,7 @@ std::optional<FrameInterval> VideoDevice::frameInterval() const
     return FrameInterval{parm.parm.capture.timeperframe.numerator, parm.parm.capture.timeperframe.denominator};
 }
 
-bool VideoDevice::setFrameInterval(FrameInterval interval, QString &error)
+bool VideoDevice::setFrameInterval(FrameInterval interval, TranslatedText &error)
 {
     v4l2_streamparm parm{};
     parm.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
@@ -303,7 +304,7 @@ int VideoDevice::currentInput() const
     return call(VIDIOC_G_INPUT, &input) == 0 ? input : -1;
 }
 
-bool VideoDevice::setInput(int index, QString &error)
+bool VideoDevice::setInput(int index, TranslatedText &error)
 {
     if (call(VIDIOC_S_INPUT, &index) != 0) {
         error = describeError(errno);
@@ -340,7 +341,7 @@ int VideoDevice::currentStandard() const
     }
 }
 
-bool VideoDevice::setStandard(int index, QString &error)
+bool VideoDevice::setStandard(int index, TranslatedText &error)
 {
     v4l2_standard standard{};
     standard.index = std::uint32_t(index);
@@ -401,7 +402,7 @@ std::vector<DeviceControl> VideoDevice::controls() const
     return controls;
 }
 
-bool VideoDevice::setControl(std::uint32_t id, int value, QString &error)
+bool VideoDevice::setControl(std::uint32_t id, int value, TranslatedText &error)
 {
     v4l2_control control{id, value};
     if (call(VIDIOC_S_CTRL, &control) != 0) {

@@ -4,6 +4,7 @@
 // with its formats, inputs, standards and controls. Everything goes through
 // DeviceCalls, so the same code drives a driver or the simulated device.
 
+#include "base/translated_text.h"
 #include "sources/device_calls.h"
 
 #include <QString>
@@ -67,9 +68,10 @@ struct FrameInterval {
 };
 
 class VideoDevice {
+    Q_DECLARE_TR_FUNCTIONS(vorlinex::VideoDevice)
 public:
     // Opened for queries and settings; nothing on failure, with the reason.
-    static std::unique_ptr<VideoDevice> open(const VideoDeviceEntry &entry, QString &error);
+    static std::unique_ptr<VideoDevice> open(const VideoDeviceEntry &entry, TranslatedText &error);
     ~VideoDevice();
     VideoDevice(const VideoDevice &) = delete;
     VideoDevice &operator=(const VideoDevice &) = delete;
@@ -84,24 +86,24 @@ public:
     // The current pixel format and size; false when the device does not say.
     bool currentFormat(std::uint32_t &pixelFormat, int &width, int &height) const;
     // Sets the size, and the pixel format unless it is 0; the device may pick the nearest it has.
-    bool setFormat(std::uint32_t pixelFormat, int width, int height, QString &error);
+    bool setFormat(std::uint32_t pixelFormat, int width, int height, TranslatedText &error);
     std::optional<FrameInterval> frameInterval() const;
-    bool setFrameInterval(FrameInterval interval, QString &error);
+    bool setFrameInterval(FrameInterval interval, TranslatedText &error);
 
     QStringList inputs() const;
     int currentInput() const;
-    bool setInput(int index, QString &error);
+    bool setInput(int index, TranslatedText &error);
 
     // Analogue video standards (PAL, NTSC, ...): empty for a camera.
     QStringList standards() const;
     int currentStandard() const;
-    bool setStandard(int index, QString &error);
+    bool setStandard(int index, TranslatedText &error);
 
     std::vector<DeviceControl> controls() const;
-    bool setControl(std::uint32_t id, int value, QString &error);
+    bool setControl(std::uint32_t id, int value, TranslatedText &error);
 
     // The reason of the last failed call, in the station's words.
-    QString describeError(int error) const;
+    TranslatedText describeError(int error) const;
 
 private:
     VideoDevice(VideoDeviceEntry entry, int fd);

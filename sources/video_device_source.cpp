@@ -53,29 +53,27 @@ void VideoDeviceSource::selectDevice(int index, int instance)
     selectedInstance_ = instance;
 }
 
-const VideoDeviceEntry *VideoDeviceSource::chosen(QString &error) const
+const VideoDeviceEntry *VideoDeviceSource::chosen(TranslatedText &error) const
 {
     if (devices_.empty()) {
-        error = QStringLiteral("Kein Video-Gerät vorhanden.");
+        error = translatedText(tr, QT_TR_NOOP("Kein Video-Gerät vorhanden."));
         return nullptr;
     }
     if (selectedIndex_ < 0 || std::size_t(selectedIndex_) >= devices_.size()) {
-        error = QStringLiteral("Das Video-Gerät Nr. %1 ist nicht vorhanden (%2 Geräte gefunden).")
-                    .arg(selectedIndex_)
-                    .arg(devices_.size());
+        error = translatedText(tr, QT_TR_NOOP("Das Video-Gerät Nr. %1 ist nicht vorhanden (%2 Geräte gefunden)."),
+                               selectedIndex_, devices_.size());
         return nullptr;
     }
     const std::optional<std::size_t> at = resolveDevice(devices_, selectedIndex_, selectedInstance_);
     if (!at) {
-        error = QStringLiteral("Das Video-Gerät \"%1\" Nr. %2 ist nicht vorhanden.")
-                    .arg(devices_[std::size_t(selectedIndex_)].card)
-                    .arg(selectedInstance_);
+        error = translatedText(tr, QT_TR_NOOP("Das Video-Gerät \"%1\" Nr. %2 ist nicht vorhanden."),
+                               devices_[std::size_t(selectedIndex_)].card, selectedInstance_);
         return nullptr;
     }
     return &devices_[*at];
 }
 
-bool VideoDeviceSource::connectDevice(QString &error)
+bool VideoDeviceSource::connectDevice(TranslatedText &error)
 {
     if (isConnected())
         return true;
@@ -87,9 +85,9 @@ bool VideoDeviceSource::connectDevice(QString &error)
     if (request_.width == 0)
         return false;
     // A format the device refuses must not keep it dark: it runs with its own format then.
-    QString second;
+    TranslatedText second;
     if (stream_.start(*entry, StreamRequest{}, second))
-        error = QStringLiteral("%1 Es läuft mit seinem eigenen Format weiter.").arg(error);
+        error = translatedText(tr, QT_TR_NOOP("%1 Es läuft mit seinem eigenen Format weiter."), error);
     return false;
 }
 
@@ -103,7 +101,7 @@ void VideoDeviceSource::readLists()
     formats_.clear();
     inputs_.clear();
     currentInput_ = -1;
-    QString error;
+    TranslatedText error;
     const std::unique_ptr<VideoDevice> device = openChosen(error);
     if (!device)
         return;
@@ -112,25 +110,25 @@ void VideoDeviceSource::readLists()
     currentInput_ = device->currentInput();
 }
 
-std::unique_ptr<VideoDevice> VideoDeviceSource::openChosen(QString &error) const
+std::unique_ptr<VideoDevice> VideoDeviceSource::openChosen(TranslatedText &error) const
 {
     const VideoDeviceEntry *entry = chosen(error);
     return entry ? VideoDevice::open(*entry, error) : nullptr;
 }
 
-bool VideoDeviceSource::applyFormat(int index, QString &error)
+bool VideoDeviceSource::applyFormat(int index, TranslatedText &error)
 {
     if (index < 0 || std::size_t(index) >= formats_.size()) {
-        error = formats_.empty()
-            ? QStringLiteral("Das Video-Gerät meldet keine Formate.")
-            : QStringLiteral("Das Format Nr. %1 ist nicht vorhanden (%2 Formate).").arg(index).arg(formats_.size());
+        error = formats_.empty() ? translatedText(tr, QT_TR_NOOP("Das Video-Gerät meldet keine Formate."))
+                                 : translatedText(tr, QT_TR_NOOP("Das Format Nr. %1 ist nicht vorhanden (%2 Formate)."),
+                                                  index, formats_.size());
         return false;
     }
     const StreamFormat &format = formats_[std::size_t(index)];
     return applyStreamRequest({format.pixelFormat, format.maxWidth, format.maxHeight, {0, 0}}, error);
 }
 
-bool VideoDeviceSource::applyStreamRequest(const StreamRequest &wanted, QString &error)
+bool VideoDeviceSource::applyStreamRequest(const StreamRequest &wanted, TranslatedText &error)
 {
     if (!isConnected()) {
         request_ = wanted;
@@ -145,7 +143,7 @@ bool VideoDeviceSource::applyStreamRequest(const StreamRequest &wanted, QString 
     const bool paused = stream_.isPaused();
     if (!stream_.start(entry, wanted, error)) {
         // The device refused it: back to what ran before, and the request stays as it was.
-        QString ignored;
+        TranslatedText ignored;
         stream_.start(entry, request_, ignored);
         stream_.setPaused(paused);
         return false;
@@ -155,10 +153,15 @@ bool VideoDeviceSource::applyStreamRequest(const StreamRequest &wanted, QString 
     return true;
 }
 
-bool VideoDeviceSource::routeInput(int index, QString &error)
+TranslatedText VideoDeviceSource::notConnected()
+{
+    return translatedText(tr, QT_TR_NOOP("Das Video-Gerät ist nicht verbunden."));
+}
+
+bool VideoDeviceSource::routeInput(int index, TranslatedText &error)
 {
     if (!isConnected()) {
-        error = QStringLiteral("Das Video-Gerät ist nicht verbunden.");
+        error = notConnected();
         return false;
     }
     const std::unique_ptr<VideoDevice> device = VideoDevice::open(stream_.entry(), error);
@@ -168,20 +171,22 @@ bool VideoDeviceSource::routeInput(int index, QString &error)
     return true;
 }
 
-QImage VideoDeviceSource::grabFrame(QString &error)
+QImage VideoDeviceSource::grabFrame(TranslatedText &error)
 {
     // A disconnected device (a region being drawn) still gives its last picture.
     if (stream_.isLost()) {
-        error = QStringLiteral("Das Video-Gerät \"%1\" (%2) ist nicht verfügbar, es wird kein Bild gespeichert.")
-                    .arg(stream_.entry().card, stream_.entry().path);
+        error = translatedText(
+            tr, QT_TR_NOOP("Das Video-Gerät \"%1\" (%2) ist nicht verfügbar, es wird kein Bild gespeichert."),
+            stream_.entry().card, stream_.entry().path);
         return {};
     }
     // The stream keeps 32-bit pixels for painting; a picture is made of 24-bit RGB.
     QImage frame = sample().convertToFormat(QImage::Format_RGB888);
     if (frame.isNull() && isConnected())
-        error = QStringLiteral("Das Video-Gerät \"%1\" hat noch kein Bild geliefert.").arg(stream_.entry().card);
+        error = translatedText(tr, QT_TR_NOOP("Das Video-Gerät \"%1\" hat noch kein Bild geliefert."),
+                               stream_.entry().card);
     else if (frame.isNull() && chosen(error))
-        error = QStringLiteral("Das Video-Gerät ist nicht verbunden.");
+        error = notConnected();
     return frame;
 }
 

@@ -49,7 +49,7 @@ public:
     int selectedInstance() const { return selectedInstance_; }
 
     // connectDevice() does nothing while connected; false with the reason otherwise.
-    bool connectDevice(QString &error);
+    bool connectDevice(TranslatedText &error);
     void disconnectDevice();
     bool isConnected() const { return stream_.isStarted(); }
     void run() { stream_.setPaused(false); }
@@ -64,18 +64,18 @@ public:
 
     // The format list's entry `index`: its pixel format at its largest size,
     // on the live stream when it is connected, else at the next connect.
-    bool applyFormat(int index, QString &error);
+    bool applyFormat(int index, TranslatedText &error);
     // A pixel format, size and frame rate chosen in the format dialog, applied as applyFormat does.
-    bool applyStreamRequest(const StreamRequest &wanted, QString &error);
+    bool applyStreamRequest(const StreamRequest &wanted, TranslatedText &error);
     const StreamRequest &streamRequest() const { return request_; }
     // Routes input `index` of the connected device.
-    bool routeInput(int index, QString &error);
+    bool routeInput(int index, TranslatedText &error);
     // The chosen device opened beside the stream, for the device dialogs.
-    std::unique_ptr<VideoDevice> openChosen(QString &error) const;
+    std::unique_ptr<VideoDevice> openChosen(TranslatedText &error) const;
 
     // The latest frame (GrabDeviceFrame's sample); null before the first.
     QImage sample() const { return stream_.latestFrame(); }
-    QImage grabFrame(QString &error) override; // GrabDeviceFrame
+    QImage grabFrame(TranslatedText &error) override; // GrabDeviceFrame
     VideoStream &stream() { return stream_; }
 
     // Counts a frame shown by the new-frame handler; the rate text when it changed.
@@ -84,11 +84,12 @@ public:
 
 signals:
     void newFrame();
-    void deviceLost(const QString &message);
+    void deviceLost(const TranslatedText &message);
     void deviceBack();
 
 private:
-    const VideoDeviceEntry *chosen(QString &error) const;
+    const VideoDeviceEntry *chosen(TranslatedText &error) const;
+    static TranslatedText notConnected();
 
     DeviceCalls &system_;
     std::unique_ptr<SimulatedVideo> simulated_;

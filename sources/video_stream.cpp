@@ -63,7 +63,7 @@ void VideoStream::setTimeouts(std::chrono::milliseconds stall, std::chrono::mill
 }
 
 std::unique_ptr<VideoStream::Session> VideoStream::openSession(const VideoDeviceEntry &entry,
-                                                               const StreamRequest &request, QString &error)
+                                                               const StreamRequest &request, TranslatedText &error)
 {
     auto session = std::make_unique<Session>();
     session->device = VideoDevice::open(entry, error);
@@ -129,7 +129,7 @@ std::unique_ptr<VideoStream::Session> VideoStream::openSession(const VideoDevice
     return session;
 }
 
-bool VideoStream::start(const VideoDeviceEntry &entry, const StreamRequest &request, QString &error)
+bool VideoStream::start(const VideoDeviceEntry &entry, const StreamRequest &request, TranslatedText &error)
 {
     stop();
     auto session = openSession(entry, request, error);
@@ -169,7 +169,7 @@ QImage VideoStream::latestFrame() const
     return latest_;
 }
 
-void VideoStream::reportLost(const QString &message)
+void VideoStream::reportLost(const TranslatedText &message)
 {
     lost_ = true;
     if (lossReported_)
@@ -198,7 +198,7 @@ void VideoStream::publish(QImage frame)
     }
 }
 
-bool VideoStream::takeFrame(Session &session, QString &error)
+bool VideoStream::takeFrame(Session &session, TranslatedText &error)
 {
     VideoDevice &device = *session.device;
     short events = 0;
@@ -211,9 +211,9 @@ bool VideoStream::takeFrame(Session &session, QString &error)
     if (ready <= 0) {
         if (now - session.lastFrame < stallTimeout_)
             return true;
-        error = QStringLiteral("Das Video-Gerät \"%1\" (%2) liefert seit %3 s keine Bilder.")
-                    .arg(entry_.card, entry_.path)
-                    .arg(std::chrono::duration_cast<std::chrono::seconds>(stallTimeout_).count());
+        error =
+            translatedText(tr, QT_TR_NOOP("Das Video-Gerät \"%1\" (%2) liefert seit %3 s keine Bilder."), entry_.card,
+                           entry_.path, std::chrono::duration_cast<std::chrono::seconds>(stallTimeout_).count());
         return false;
     }
 
@@ -231,7 +231,7 @@ bool VideoStream::takeFrame(Session &session, QString &error)
     if (!paused_ && buffer.index < session.buffers.size() && !(buffer.flags & V4L2_BUF_FLAG_ERROR)) {
         QImage frame =
             FramePool::take(pool_, session.converter->width(), session.converter->height(), QImage::Format_RGB32);
-        QString ignored;
+        TranslatedText ignored;
         const auto *data = static_cast<const std::uint8_t *>(session.buffers[buffer.index].address);
         // A frame that does not convert is dropped; the stream goes on.
         if (!frame.isNull() && session.converter->convert(data, buffer.bytesused, frame, ignored)) {
@@ -258,11 +258,11 @@ void VideoStream::run(std::unique_ptr<Session> session)
         if (!session) {
             if (waitForStop(reconnectPeriod_))
                 break;
-            QString ignored;
+            TranslatedText ignored;
             session = openSession(entry_, request_, ignored);
             continue;
         }
-        QString error;
+        TranslatedText error;
         if (!takeFrame(*session, error)) {
             session.reset();
             reportLost(error);

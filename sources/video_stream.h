@@ -39,7 +39,7 @@ public:
     ~VideoStream() override;
 
     // Opens the device, sets it up and starts streaming; false with the reason.
-    bool start(const VideoDeviceEntry &entry, const StreamRequest &request, QString &error);
+    bool start(const VideoDeviceEntry &entry, const StreamRequest &request, TranslatedText &error);
     void stop();
     bool isStarted() const { return capture_.joinable(); }
     const VideoDeviceEntry &entry() const { return entry_; }
@@ -59,18 +59,18 @@ public:
 
 signals:
     void newFrame();
-    void deviceLost(const QString &message);
+    void deviceLost(const TranslatedText &message);
     void deviceBack();
 
 private:
     struct Session;
     static std::unique_ptr<Session> openSession(const VideoDeviceEntry &entry, const StreamRequest &request,
-                                                QString &error);
+                                                TranslatedText &error);
     void run(std::unique_ptr<Session> session);
     // One frame from the session; false when the device is lost, with the reason.
-    bool takeFrame(Session &session, QString &error);
+    bool takeFrame(Session &session, TranslatedText &error);
     void publish(QImage frame);
-    void reportLost(const QString &message);
+    void reportLost(const TranslatedText &message);
     bool waitForStop(std::chrono::milliseconds period);
 
     VideoDeviceEntry entry_;

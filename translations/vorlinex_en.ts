@@ -2,6 +2,36 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="de">
 <context>
+    <name>vorlinex::AtomicFile</name>
+    <message>
+        <source>Datei &quot;%1&quot; konnte nicht geschrieben werden: %2</source>
+        <translation>The file &quot;%1&quot; could not be written: %2</translation>
+    </message>
+    <message>
+        <source>Datei &quot;%1&quot; konnte nicht geschrieben werden: kein gültiger Dateiname</source>
+        <translation>The file &quot;%1&quot; could not be written: not a valid file name</translation>
+    </message>
+    <message>
+        <source>Datei &quot;%1&quot; konnte nicht nach &quot;%2&quot; umbenannt werden: %3</source>
+        <translation>The file &quot;%1&quot; could not be renamed to &quot;%2&quot;: %3</translation>
+    </message>
+</context>
+<context>
+    <name>vorlinex::AviWriter</name>
+    <message>
+        <source>AVI-Ausgabe lässt sich nicht anlegen</source>
+        <translation>the AVI output cannot be created</translation>
+    </message>
+    <message>
+        <source>Video &quot;%1&quot;: leeres Bild</source>
+        <translation>Video &quot;%1&quot;: empty picture</translation>
+    </message>
+    <message>
+        <source>Kodierer lässt sich nicht öffnen</source>
+        <translation>the encoder cannot be opened</translation>
+    </message>
+</context>
+<context>
     <name>vorlinex::CaptureSession</name>
     <message>
         <source>Capture gestoppt, z.Zt. keine Ausgabe von Bildern !</source>
@@ -322,10 +352,80 @@ Environment:
     </message>
 </context>
 <context>
+    <name>vorlinex::CompressorOptions</name>
+    <message>
+        <source>Kompressor-Einstellungen lassen sich nicht speichern: %1</source>
+        <translation>The compressor settings cannot be saved: %1</translation>
+    </message>
+</context>
+<context>
     <name>vorlinex::DesktopSource</name>
     <message>
         <source>Desktop Capture braucht eine Anzeige (X11 oder Wayland); ohne sie nimmt die Station nur Webseiten und Videogeräte auf</source>
         <translation>Desktop capture needs a display (X11 or Wayland); without one the station captures only web pages and video devices</translation>
+    </message>
+    <message>
+        <source>Kein Bildschirm vorhanden</source>
+        <translation>No screen present</translation>
+    </message>
+    <message>
+        <source>Der Bildschirm kann nicht gelesen werden</source>
+        <translation>The screen cannot be read</translation>
+    </message>
+</context>
+<context>
+    <name>vorlinex::FfmpegFile</name>
+    <message>
+        <source>Video &quot;%1&quot;: %2 (%3)</source>
+        <translation>Video &quot;%1&quot;: %2 (%3)</translation>
+    </message>
+    <message>
+        <source>Video &quot;%1&quot;: Bildrate %2 ist ungültig</source>
+        <translation>Video &quot;%1&quot;: the frame rate %2 is not valid</translation>
+    </message>
+    <message>
+        <source>Video &quot;%1&quot;: die alte Datei lässt sich nicht löschen</source>
+        <translation>Video &quot;%1&quot;: the old file cannot be deleted</translation>
+    </message>
+    <message>
+        <source>Datei lässt sich nicht anlegen</source>
+        <translation>the file cannot be created</translation>
+    </message>
+    <message>
+        <source>Videospur lässt sich nicht anlegen</source>
+        <translation>the video track cannot be created</translation>
+    </message>
+    <message>
+        <source>Dateikopf lässt sich nicht schreiben</source>
+        <translation>the file header cannot be written</translation>
+    </message>
+    <message>
+        <source>kein Speicher für ein Bild</source>
+        <translation>no memory for a picture</translation>
+    </message>
+    <message>
+        <source>Bild lässt sich nicht umwandeln</source>
+        <translation>the picture cannot be converted</translation>
+    </message>
+    <message>
+        <source>Bild lässt sich nicht kodieren</source>
+        <translation>the picture cannot be encoded</translation>
+    </message>
+    <message>
+        <source>Bild lässt sich nicht schreiben</source>
+        <translation>the picture cannot be written</translation>
+    </message>
+    <message>
+        <source>Datei lässt sich nicht schreiben</source>
+        <translation>the file cannot be written</translation>
+    </message>
+    <message>
+        <source>Index lässt sich nicht schreiben</source>
+        <translation>the index cannot be written</translation>
+    </message>
+    <message>
+        <source>Datei lässt sich nicht schließen</source>
+        <translation>the file cannot be closed</translation>
     </message>
 </context>
 <context>
@@ -337,6 +437,13 @@ Environment:
     <message>
         <source>Alle(*.*</source>
         <translation>All files</translation>
+    </message>
+</context>
+<context>
+    <name>vorlinex::FrameConverter</name>
+    <message>
+        <source>Das Bildformat des Video-Geräts kann nicht umgewandelt werden.</source>
+        <translation>The video device&apos;s picture format cannot be converted.</translation>
     </message>
 </context>
 <context>
@@ -553,6 +660,29 @@ Trust this key from now on?</translation>
     </message>
 </context>
 <context>
+    <name>vorlinex::H264Writer</name>
+    <message>
+        <source>%1-Ausgabe lässt sich nicht anlegen</source>
+        <translation>the %1 output cannot be created</translation>
+    </message>
+    <message>
+        <source>kein H.264-Kodierer vorhanden</source>
+        <translation>there is no H.264 encoder</translation>
+    </message>
+    <message>
+        <source>Datei lässt sich nicht schreiben</source>
+        <translation>the file cannot be written</translation>
+    </message>
+    <message>
+        <source>Video &quot;%1&quot;: leeres Bild</source>
+        <translation>Video &quot;%1&quot;: empty picture</translation>
+    </message>
+    <message>
+        <source>Kodierer lässt sich nicht öffnen</source>
+        <translation>the encoder cannot be opened</translation>
+    </message>
+</context>
+<context>
     <name>vorlinex::HttpServerWindow</name>
     <message>
         <source>&amp;Activate</source>
@@ -682,6 +812,13 @@ its own self-signed certificate when first switched on.</translation>
     </message>
 </context>
 <context>
+    <name>vorlinex::IniFile</name>
+    <message>
+        <source>In %1 kann nicht geschrieben werden</source>
+        <translation>%1 cannot be written</translation>
+    </message>
+</context>
+<context>
     <name>vorlinex::MainWindow</name>
     <message>
         <source>Capture beenden</source>
@@ -774,6 +911,29 @@ frames/sec</translation>
     </message>
 </context>
 <context>
+    <name>vorlinex::PictureFile</name>
+    <message>
+        <source>Bild &quot;%1&quot; konnte nicht kodiert werden: %2</source>
+        <translation>The picture &quot;%1&quot; could not be encoded: %2</translation>
+    </message>
+    <message>
+        <source>kein Bild vorhanden</source>
+        <translation>there is no picture</translation>
+    </message>
+    <message>
+        <source>(ohne Endung)</source>
+        <translation>(no extension)</translation>
+    </message>
+    <message>
+        <source>Bild &quot;%1&quot; konnte nicht geschrieben werden: Dateiformat &quot;%2&quot; wird nicht unterstützt</source>
+        <translation>The picture &quot;%1&quot; could not be written: the file format &quot;%2&quot; is not supported</translation>
+    </message>
+    <message>
+        <source>Bild &quot;%1&quot; konnte nicht gelesen werden: %2</source>
+        <translation>The picture &quot;%1&quot; could not be read: %2</translation>
+    </message>
+</context>
+<context>
     <name>vorlinex::PictureProducer</name>
     <message>
         <source>Bild wird erzeugt und bearbeitet !</source>
@@ -786,6 +946,14 @@ frames/sec</translation>
     <message>
         <source>Bild wurde nach %1 gespeichert !</source>
         <translation>Picture was saved to %1!</translation>
+    </message>
+    <message>
+        <source>Keine Bildquelle für diese Auswahl vorhanden</source>
+        <translation>There is no picture source for this choice</translation>
+    </message>
+    <message>
+        <source>Für das Bild ist nicht genug Speicher frei</source>
+        <translation>There is not enough free memory for the picture</translation>
     </message>
 </context>
 <context>
@@ -805,6 +973,17 @@ frames/sec</translation>
     <message>
         <source>Bereich selektieren der als Bewegungssteuerung ausgewertet wird !</source>
         <translation>Select the region that motion control evaluates!</translation>
+    </message>
+</context>
+<context>
+    <name>vorlinex::SelectionFile</name>
+    <message>
+        <source>Auswahldatei &quot;%1&quot; konnte nicht geschrieben werden: Bildgröße %2 x %3 zu groß</source>
+        <translation>The selection file &quot;%1&quot; could not be written: picture size %2 x %3 too large</translation>
+    </message>
+    <message>
+        <source>Auswahldatei &quot;%1&quot; konnte nicht geschrieben werden: Maske nicht komprimierbar</source>
+        <translation>The selection file &quot;%1&quot; could not be written: the mask cannot be compressed</translation>
     </message>
 </context>
 <context>
@@ -1312,6 +1491,21 @@ as it sometimes plays too fast. 3..5 is mostly fine.</translation>
     </message>
 </context>
 <context>
+    <name>vorlinex::SettingsFile</name>
+    <message>
+        <source>&apos;%1&apos; ist kein gültiger Integerwert</source>
+        <translation>&apos;%1&apos; is not a valid whole number</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; ist kein gültiger Gleitkommawert</source>
+        <translation>&apos;%1&apos; is not a valid decimal number</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; ist keine gültige Uhrzeit</source>
+        <translation>&apos;%1&apos; is not a valid time of day</translation>
+    </message>
+</context>
+<context>
     <name>vorlinex::TextToolbar</name>
     <message>
         <source>Text</source>
@@ -1395,6 +1589,29 @@ as it sometimes plays too fast. 3..5 is mostly fine.</translation>
     </message>
 </context>
 <context>
+    <name>vorlinex::VideoDevice</name>
+    <message>
+        <source>Das Video-Gerät %1 ist belegt: ein anderes Programm benutzt es gerade.</source>
+        <translation>The video device %1 is busy: another program is using it.</translation>
+    </message>
+    <message>
+        <source>Das Video-Gerät %1 ist nicht vorhanden.</source>
+        <translation>The video device %1 is not present.</translation>
+    </message>
+    <message>
+        <source>Das Video-Gerät %1 meldet einen Lesefehler.</source>
+        <translation>The video device %1 reports a read error.</translation>
+    </message>
+    <message>
+        <source>Keine Berechtigung für das Video-Gerät %1.</source>
+        <translation>No permission for the video device %1.</translation>
+    </message>
+    <message>
+        <source>Das Video-Gerät %1 meldet einen Fehler: %2</source>
+        <translation>The video device %1 reports an error: %2</translation>
+    </message>
+</context>
+<context>
     <name>vorlinex::VideoDeviceDialogs</name>
     <message>
         <source> Bilder/s</source>
@@ -1431,6 +1648,59 @@ as it sometimes plays too fast. 3..5 is mostly fine.</translation>
     <message>
         <source>Videonorm</source>
         <translation>Video standard</translation>
+    </message>
+</context>
+<context>
+    <name>vorlinex::VideoDeviceSource</name>
+    <message>
+        <source>Kein Video-Gerät vorhanden.</source>
+        <translation>No video device present.</translation>
+    </message>
+    <message>
+        <source>Das Video-Gerät Nr. %1 ist nicht vorhanden (%2 Geräte gefunden).</source>
+        <translation>The video device no. %1 is not present (%2 devices found).</translation>
+    </message>
+    <message>
+        <source>Das Video-Gerät &quot;%1&quot; Nr. %2 ist nicht vorhanden.</source>
+        <translation>The video device &quot;%1&quot; no. %2 is not present.</translation>
+    </message>
+    <message>
+        <source>%1 Es läuft mit seinem eigenen Format weiter.</source>
+        <translation>%1 It goes on with its own format.</translation>
+    </message>
+    <message>
+        <source>Das Video-Gerät meldet keine Formate.</source>
+        <translation>The video device reports no formats.</translation>
+    </message>
+    <message>
+        <source>Das Format Nr. %1 ist nicht vorhanden (%2 Formate).</source>
+        <translation>The format no. %1 is not present (%2 formats).</translation>
+    </message>
+    <message>
+        <source>Das Video-Gerät ist nicht verbunden.</source>
+        <translation>The video device is not connected.</translation>
+    </message>
+    <message>
+        <source>Das Video-Gerät &quot;%1&quot; (%2) ist nicht verfügbar, es wird kein Bild gespeichert.</source>
+        <translation>The video device &quot;%1&quot; (%2) is not available, no picture is saved.</translation>
+    </message>
+    <message>
+        <source>Das Video-Gerät &quot;%1&quot; hat noch kein Bild geliefert.</source>
+        <translation>The video device &quot;%1&quot; has not delivered a picture yet.</translation>
+    </message>
+</context>
+<context>
+    <name>vorlinex::VideoStream</name>
+    <message>
+        <source>Das Video-Gerät &quot;%1&quot; (%2) liefert seit %3 s keine Bilder.</source>
+        <translation>The video device &quot;%1&quot; (%2) has delivered no pictures for %3 s.</translation>
+    </message>
+</context>
+<context>
+    <name>vorlinex::WebPageSource</name>
+    <message>
+        <source>Die Webseite kann nicht gelesen werden</source>
+        <translation>The web page cannot be read</translation>
     </message>
 </context>
 <context>

@@ -16,6 +16,8 @@ constexpr qint64 kLongestRepeat = 60000;
 } // namespace
 
 struct AviWriter::File : FfmpegFile {
+    Q_DECLARE_TR_FUNCTIONS(vorlinex::AviWriter)
+public:
     int framesPerSecond = 0;
     QString code;
     CompressorOptions options;
@@ -24,13 +26,22 @@ struct AviWriter::File : FfmpegFile {
     qint64 frames = 0;
     // The header is written; until then there is nothing to finish.
     bool started = false;
+    static TranslatedText muxerFailure()
+    {
+        return translatedText(tr, QT_TR_NOOP("AVI-Ausgabe lässt sich nicht anlegen"));
+    }
+    static TranslatedText emptyPicture(const QString &path)
+    {
+        return translatedText(tr, QT_TR_NOOP("Video \"%1\": leeres Bild"), nativePath(path));
+    }
+
     // Why the first frame could not begin the file; every later frame fails the same way.
-    std::optional<QString> startFailure;
+    std::optional<TranslatedText> startFailure;
 
     // Opens the encoder for the first frame's size and writes the file's
     // header. An encoder that refuses the size (some need multiples of 4)
     // gives way to uncompressed frames.
-    std::optional<QString> start(QSize size)
+    std::optional<TranslatedText> start(QSize size)
     {
         int result = openEncoder(size);
         if (result < 0 && code != kUncompressedCode) {
@@ -40,13 +51,13 @@ struct AviWriter::File : FfmpegFile {
             result = openEncoder(size);
         }
         if (result < 0)
-            return failure(QStringLiteral("Kodierer lässt sich nicht öffnen"), result);
+            return failure(translatedText(tr, QT_TR_NOOP("Kodierer lässt sich nicht öffnen")), result);
 
         AVDictionary *muxerOptions = nullptr;
         // AVI players read uncompressed RGB bottom-up; append() turns the rows round.
         if (code == kUncompressedCode)
             av_dict_set(&muxerOptions, "flipped_raw_rgb", "1", 0);
-        std::optional<QString> error = begin(encoder.tag, &muxerOptions);
+        std::optional<TranslatedText> error = begin(encoder.tag, &muxerOptions);
         av_dict_free(&muxerOptions);
         if (error)
             return error;
@@ -86,12 +97,12 @@ AviWriter::~AviWriter()
     close();
 }
 
-std::optional<QString> AviWriter::open(const QString &path, int framesPerSecond, const QString &code,
-                                       const CompressorOptions &options, FrameFlow)
+std::optional<TranslatedText> AviWriter::open(const QString &path, int framesPerSecond, const QString &code,
+                                              const CompressorOptions &options, FrameFlow)
 {
     close();
     auto file = std::make_unique<File>();
-    if (auto error = file->create(path, framesPerSecond, "avi", QStringLiteral("AVI-Ausgabe lässt sich nicht anlegen")))
+    if (auto error = file->create(path, framesPerSecond, "avi", File::muxerFailure()))
         return error;
     file->framesPerSecond = framesPerSecond;
     file->options = options;
@@ -107,12 +118,12 @@ bool AviWriter::isOpen() const
     return file_ != nullptr;
 }
 
-std::optional<QString> AviWriter::append(const QImage &frame, std::optional<qint64> position)
+std::optional<TranslatedText> AviWriter::append(const QImage &frame, std::optional<qint64> position)
 {
     if (!file_)
         return std::nullopt;
     if (frame.isNull())
-        return QStringLiteral("Video \"%1\": leeres Bild").arg(nativePath(file_->path));
+        return File::emptyPicture(file_->path);
     const QImage rgb = frame.format() == QImage::Format_RGB888 ? frame : frame.convertToFormat(QImage::Format_RGB888);
     File &f = *file_;
     if (f.startFailure)
@@ -136,12 +147,12 @@ std::optional<QString> AviWriter::append(const QImage &frame, std::optional<qint
     return std::nullopt;
 }
 
-std::optional<QString> AviWriter::flush()
+std::optional<TranslatedText> AviWriter::flush()
 {
     return file_ ? file_->flushOutput() : std::nullopt;
 }
 
-std::optional<QString> AviWriter::close()
+std::optional<TranslatedText> AviWriter::close()
 {
     if (!file_)
         return std::nullopt;

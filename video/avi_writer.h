@@ -20,20 +20,21 @@ public:
 
     // A code without an encoder here gives uncompressed frames. Every frame
     // is encoded as it comes, whatever the flow.
-    std::optional<QString> open(const QString &path, int framesPerSecond, const QString &code,
-                                const CompressorOptions &options = {}, FrameFlow flow = FrameFlow::Sparse) override;
+    std::optional<TranslatedText> open(const QString &path, int framesPerSecond, const QString &code,
+                                       const CompressorOptions &options = {},
+                                       FrameFlow flow = FrameFlow::Sparse) override;
     bool isOpen() const override;
 
     // An encoder that refuses the first frame's size is replaced by
     // uncompressed frames. The frames a later position skips are empty
     // entries of a few bytes, which players take as the frame before.
-    std::optional<QString> append(const QImage &frame, std::optional<qint64> position = std::nullopt) override;
+    std::optional<TranslatedText> append(const QImage &frame, std::optional<qint64> position = std::nullopt) override;
 
-    std::optional<QString> flush() override;
+    std::optional<TranslatedText> flush() override;
 
     // Writes the index and closes the file. A file closed before its first
     // frame stays empty.
-    std::optional<QString> close() override;
+    std::optional<TranslatedText> close() override;
 
     QString path() const override;
     // The code the frames are written with: the one asked for, or "DIB ".

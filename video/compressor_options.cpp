@@ -21,6 +21,17 @@ bool isMpeg4Code(const QString &code)
     return codes.contains(code);
 }
 
+// The message, in the catalogue's context "vorlinex::CompressorOptions".
+struct Failure {
+    Q_DECLARE_TR_FUNCTIONS(vorlinex::CompressorOptions)
+public:
+    static TranslatedText notSaved(const QString &path)
+    {
+        return translatedText(tr, QT_TR_NOOP("Kompressor-Einstellungen lassen sich nicht speichern: %1"),
+                              QDir::toNativeSeparators(path));
+    }
+};
+
 } // namespace
 
 bool hasCompressorOptions(const QString &code)
@@ -45,15 +56,15 @@ CompressorOptions loadCompressorOptions(const QString &path, const QString &code
     return options;
 }
 
-std::optional<QString> saveCompressorOptions(const QString &path, const QString &code, const CompressorOptions &options)
+std::optional<TranslatedText> saveCompressorOptions(const QString &path, const QString &code,
+                                                    const CompressorOptions &options)
 {
     IniFile file;
     const bool h264 = code == kH264Code;
     // A file that exists but cannot be read is not replaced: it may hold the other compressors' settings.
     if (!file.load(path)
         || !file.writeInteger(code, h264 ? kCrfKey : kQualityKey, h264 ? options.crf : options.quality))
-        return QStringLiteral("Kompressor-Einstellungen lassen sich nicht speichern: %1")
-            .arg(QDir::toNativeSeparators(path));
+        return Failure::notSaved(path);
     return writeFileAtomically(path, file.toBytes(), Durability::Lasting);
 }
 

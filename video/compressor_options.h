@@ -6,6 +6,7 @@
 // made with it, whichever file or dialog asked for that compressor.
 
 #include "base/station_files.h"
+#include "base/translated_text.h"
 
 #include <QString>
 
@@ -53,7 +54,7 @@ CompressorOptions loadCompressorOptions(const QString &path, const QString &code
 // Stores the code's own setting (kH264Code: the rate factor; any other code:
 // the quality), keeping everything else; the file is replaced whole or not
 // at all. Returns a message naming the file when it cannot be written.
-std::optional<QString> saveCompressorOptions(const QString &path, const QString &code,
-                                             const CompressorOptions &options);
+std::optional<TranslatedText> saveCompressorOptions(const QString &path, const QString &code,
+                                                    const CompressorOptions &options);
 
 } // namespace vorlinex

@@ -31,19 +31,32 @@ Muxer muxerOf(const QString &path)
 } // namespace
 
 struct H264Writer::File : FfmpegFile {
+    Q_DECLARE_TR_FUNCTIONS(vorlinex::H264Writer)
+public:
     int framesPerSecond = 0;
     CompressorOptions options;
     FrameFlow flow = FrameFlow::Sparse;
     const AVCodec *encoder = nullptr;
     qint64 frames = 0;
     bool started = false;
-    std::optional<QString> startFailure;
+    std::optional<TranslatedText> startFailure;
 
-    std::optional<QString> start(QSize size)
+    static TranslatedText muxerFailure(const char *muxer)
+    {
+        return translatedText(tr, QT_TR_NOOP("%1-Ausgabe lässt sich nicht anlegen"), QString::fromLatin1(muxer));
+    }
+    static TranslatedText noEncoder() { return translatedText(tr, QT_TR_NOOP("kein H.264-Kodierer vorhanden")); }
+    static TranslatedText notWritten() { return translatedText(tr, QT_TR_NOOP("Datei lässt sich nicht schreiben")); }
+    static TranslatedText emptyPicture(const QString &path)
+    {
+        return translatedText(tr, QT_TR_NOOP("Video \"%1\": leeres Bild"), nativePath(path));
+    }
+
+    std::optional<TranslatedText> start(QSize size)
     {
         codec = avcodec_alloc_context3(encoder);
         if (!codec)
-            return failure(QStringLiteral("Kodierer lässt sich nicht öffnen"), AVERROR(ENOMEM));
+            return failure(translatedText(tr, QT_TR_NOOP("Kodierer lässt sich nicht öffnen")), AVERROR(ENOMEM));
         codec->width = std::max(2, size.width() & ~1);
         codec->height = std::max(2, size.height() & ~1);
         codec->pix_fmt = AV_PIX_FMT_YUV420P;
@@ -77,7 +90,7 @@ struct H264Writer::File : FfmpegFile {
         int result = avcodec_open2(codec, encoder, &encoderOptions);
         av_dict_free(&encoderOptions);
         if (result < 0)
-            return failure(QStringLiteral("Kodierer lässt sich nicht öffnen"), result);
+            return failure(translatedText(tr, QT_TR_NOOP("Kodierer lässt sich nicht öffnen")), result);
 
         AVDictionary *muxerOptions = nullptr;
         // An empty index up front and the frames in fragments after it: the
@@ -85,7 +98,7 @@ struct H264Writer::File : FfmpegFile {
         // Matroska file does up to its last cluster.
         if (videoContainer(path) == VideoContainer::Mp4)
             av_dict_set(&muxerOptions, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
-        std::optional<QString> error = begin(0, &muxerOptions);
+        std::optional<TranslatedText> error = begin(0, &muxerOptions);
         av_dict_free(&muxerOptions);
         if (error)
             return error;
@@ -98,7 +111,7 @@ struct H264Writer::File : FfmpegFile {
     // within a second may have them.
     bool holdsFramesBack() const { return flow == FrameFlow::Steady && framesPerSecond > kFramesHeldBack; }
 
-    std::optional<QString> encodeAt(qint64 position)
+    std::optional<TranslatedText> encodeAt(qint64 position)
     {
         frame->pts = position;
         return encode(frame);
@@ -112,18 +125,17 @@ H264Writer::~H264Writer()
     close();
 }
 
-std::optional<QString> H264Writer::open(const QString &path, int framesPerSecond, const QString &,
-                                        const CompressorOptions &options, FrameFlow flow)
+std::optional<TranslatedText> H264Writer::open(const QString &path, int framesPerSecond, const QString &,
+                                               const CompressorOptions &options, FrameFlow flow)
 {
     close();
     auto file = std::make_unique<File>();
     const Muxer muxer = muxerOf(path);
-    if (auto error = file->create(path, framesPerSecond, muxer.name,
-                                  QStringLiteral("%1-Ausgabe lässt sich nicht anlegen").arg(muxer.shownName)))
+    if (auto error = file->create(path, framesPerSecond, muxer.name, File::muxerFailure(muxer.shownName)))
         return error;
     file->encoder = avcodec_find_encoder_by_name("libx264");
     if (!file->encoder)
-        return file->failure(QStringLiteral("kein H.264-Kodierer vorhanden"), AVERROR_ENCODER_NOT_FOUND);
+        return file->failure(File::noEncoder(), AVERROR_ENCODER_NOT_FOUND);
     file->framesPerSecond = framesPerSecond;
     file->options = options;
     file->flow = flow;
@@ -136,12 +148,12 @@ bool H264Writer::isOpen() const
     return file_ != nullptr;
 }
 
-std::optional<QString> H264Writer::append(const QImage &frame, std::optional<qint64> position)
+std::optional<TranslatedText> H264Writer::append(const QImage &frame, std::optional<qint64> position)
 {
     if (!file_)
         return std::nullopt;
     if (frame.isNull())
-        return QStringLiteral("Video \"%1\": leeres Bild").arg(nativePath(file_->path));
+        return File::emptyPicture(file_->path);
     File &f = *file_;
     if (f.startFailure)
         return f.startFailure;
@@ -164,7 +176,7 @@ std::optional<QString> H264Writer::append(const QImage &frame, std::optional<qin
     return std::nullopt;
 }
 
-std::optional<QString> H264Writer::flush()
+std::optional<TranslatedText> H264Writer::flush()
 {
     if (!file_)
         return std::nullopt;
@@ -173,12 +185,12 @@ std::optional<QString> H264Writer::flush()
         // Closes the fragment or cluster begun, which the muxer would otherwise keep until the next key frame.
         const int result = av_write_frame(f.format, nullptr);
         if (result < 0)
-            return f.failure(QStringLiteral("Datei lässt sich nicht schreiben"), result);
+            return f.failure(File::notWritten(), result);
     }
     return f.flushOutput();
 }
 
-std::optional<QString> H264Writer::close()
+std::optional<TranslatedText> H264Writer::close()
 {
     if (!file_)
         return std::nullopt;

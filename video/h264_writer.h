@@ -23,21 +23,22 @@ public:
     // rate factor of `options`. A steady flow at a rate that leaves the
     // encoder room to look ahead within a second is encoded as fast as the
     // encoder can; every other recording frame by frame.
-    std::optional<QString> open(const QString &path, int framesPerSecond, const QString &code,
-                                const CompressorOptions &options = {}, FrameFlow flow = FrameFlow::Sparse) override;
+    std::optional<TranslatedText> open(const QString &path, int framesPerSecond, const QString &code,
+                                       const CompressorOptions &options = {},
+                                       FrameFlow flow = FrameFlow::Sparse) override;
     bool isOpen() const override;
 
     // The frame size is the first frame's, each side made even (the encoder's
     // colour planes are half as wide and high). The frames a later position
     // skips are the frame before encoded again, so the stream keeps its
     // constant rate.
-    std::optional<QString> append(const QImage &frame, std::optional<qint64> position = std::nullopt) override;
+    std::optional<TranslatedText> append(const QImage &frame, std::optional<qint64> position = std::nullopt) override;
 
-    std::optional<QString> flush() override;
+    std::optional<TranslatedText> flush() override;
 
     // Writes the trailer and closes the file. A file closed before its first
     // frame stays empty.
-    std::optional<QString> close() override;
+    std::optional<TranslatedText> close() override;
 
     QString path() const override;
     QSize frameSize() const override;

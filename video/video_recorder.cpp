@@ -40,8 +40,8 @@ VideoRecorder::~VideoRecorder()
     thread_.join();
 }
 
-std::optional<QString> VideoRecorder::create(const QString &path, int framesPerSecond, const QString &code,
-                                             const CompressorOptions &options, FrameFlow flow)
+std::optional<TranslatedText> VideoRecorder::create(const QString &path, int framesPerSecond, const QString &code,
+                                                    const CompressorOptions &options, FrameFlow flow)
 {
     close();
     auto recording = std::make_shared<Recording>(path);
@@ -148,7 +148,7 @@ void VideoRecorder::write(Job &job)
         const qint64 frames = recording.writer->frameCount();
         if (auto error = recording.writer->close())
             QMetaObject::invokeMethod(
-                this, [this, text = *error] { emit writeFailed(text); }, Qt::QueuedConnection);
+                this, [this, text = error->german] { emit writeFailed(text); }, Qt::QueuedConnection);
         QMetaObject::invokeMethod(
             this,
             [this, path = recording.path, frames, dropped = job.dropped] { emit fileFinished(path, frames, dropped); },
@@ -157,7 +157,7 @@ void VideoRecorder::write(Job &job)
     }
     if (auto error = recording.writer->append(job.frame, job.position))
         QMetaObject::invokeMethod(
-            this, [this, text = *error] { emit writeFailed(text); }, Qt::QueuedConnection);
+            this, [this, text = error->german] { emit writeFailed(text); }, Qt::QueuedConnection);
 
     // Hand the file to the system whenever the queue runs dry, and at least
     // once a second while the encoder is behind.
@@ -171,7 +171,7 @@ void VideoRecorder::write(Job &job)
         recording.lastFlush = now;
         if (auto error = recording.writer->flush())
             QMetaObject::invokeMethod(
-                this, [this, text = *error] { emit writeFailed(text); }, Qt::QueuedConnection);
+                this, [this, text = error->german] { emit writeFailed(text); }, Qt::QueuedConnection);
     }
 }
 

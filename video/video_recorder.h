@@ -49,8 +49,8 @@ public:
     // frame (see VideoWriter::open(); the name chooses the container), and
     // sends later frames to it. A file still open is closed first, as by
     // close().
-    std::optional<QString> create(const QString &path, int framesPerSecond, const QString &code,
-                                  const CompressorOptions &options = {}, FrameFlow flow = FrameFlow::Sparse);
+    std::optional<TranslatedText> create(const QString &path, int framesPerSecond, const QString &code,
+                                         const CompressorOptions &options = {}, FrameFlow flow = FrameFlow::Sparse);
     bool isOpen() const;
 
     enum class Handover {
@@ -78,8 +78,8 @@ public:
 signals:
     // The first frame dropped in this file: the encoder cannot keep up.
     void framesDropping(const QString &path);
-    // A frame could not be written; the message names the file. Later frames
-    // try again.
+    // A frame could not be written; the message, for the log, names the file.
+    // Later frames try again.
     void writeFailed(const QString &message);
     // The file is complete: the frames it holds and those dropped.
     void fileFinished(const QString &path, qint64 frames, qint64 dropped);

@@ -7,6 +7,7 @@
 //
 // Not thread-safe: one thread at a time, handed over under a lock.
 
+#include "base/translated_text.h"
 #include "video/compressor_options.h"
 
 #include <QImage>
@@ -45,8 +46,9 @@ public:
     // `code` names the AVI compressor (see compressors.h); `options` are used
     // where the encoder has them. Returns std::nullopt on success, else a
     // message naming the path.
-    virtual std::optional<QString> open(const QString &path, int framesPerSecond, const QString &code,
-                                        const CompressorOptions &options = {}, FrameFlow flow = FrameFlow::Sparse) = 0;
+    virtual std::optional<TranslatedText> open(const QString &path, int framesPerSecond, const QString &code,
+                                               const CompressorOptions &options = {},
+                                               FrameFlow flow = FrameFlow::Sparse) = 0;
     virtual bool isOpen() const = 0;
 
     // Appends one frame (any QImage format; Format_RGB888 needs no
@@ -57,14 +59,15 @@ public:
     // start of the file; the frame times from the previous frame up to it
     // show that one again, 60000 at most. Without a position, before the next
     // free one, and always for the first frame, it is the next free one.
-    virtual std::optional<QString> append(const QImage &frame, std::optional<qint64> position = std::nullopt) = 0;
+    virtual std::optional<TranslatedText> append(const QImage &frame,
+                                                 std::optional<qint64> position = std::nullopt) = 0;
 
     // Hands what was written to the system, so that a process killed later
     // leaves a file readable up to here.
-    virtual std::optional<QString> flush() = 0;
+    virtual std::optional<TranslatedText> flush() = 0;
 
     // Finishes and closes the file; does nothing when none is open.
-    virtual std::optional<QString> close() = 0;
+    virtual std::optional<TranslatedText> close() = 0;
 
     virtual QString path() const = 0;
     virtual QSize frameSize() const = 0;

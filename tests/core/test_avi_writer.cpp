@@ -1,6 +1,7 @@
 #include "support/avi_probe.h"
 #include "support/file_size_limit.h"
 #include "support/test_frames.h"
+#include "support/translated_texts.h"
 #include "video/avi_writer.h"
 
 #include <gtest/gtest.h>
@@ -280,10 +281,20 @@ TEST_F(AviWriterTest, FileThatCannotBeCreatedIsReportedWithItsPath)
 {
     AviWriter writer;
     const QString path = file("missing-folder/clip.avi");
-    const std::optional<QString> error = writer.open(path, 10, QStringLiteral("DIB "));
+    const std::optional<TranslatedText> error = writer.open(path, 10, QStringLiteral("DIB "));
     ASSERT_TRUE(error);
-    EXPECT_TRUE(error->contains(QStringLiteral("missing-folder"))) << error->toStdString();
+    EXPECT_TRUE(error->german.startsWith(QStringLiteral("Video \"%1\": Datei lässt sich nicht anlegen (").arg(path)))
+        << error->german.toStdString();
     EXPECT_FALSE(writer.isOpen());
+    {
+        // The English interface shows it in English; the log keeps the German.
+        const test::EnglishCatalogue english;
+        const std::optional<TranslatedText> inEnglish = writer.open(path, 10, QStringLiteral("DIB "));
+        ASSERT_TRUE(inEnglish);
+        EXPECT_TRUE(inEnglish->shown.startsWith(QStringLiteral("Video \"%1\": the file cannot be created (").arg(path)))
+            << inEnglish->shown.toStdString();
+        EXPECT_EQ(inEnglish->german, error->german);
+    }
     // Nothing open: appending and closing do nothing.
     EXPECT_EQ(writer.append(testFrame(QSize(32, 24), 0)), std::nullopt);
     EXPECT_EQ(writer.close(), std::nullopt);
@@ -298,9 +309,9 @@ TEST_F(AviWriterTest, FullDiskFailsEveryFrame)
     const test::FileSizeLimit limit(1024);
     ASSERT_EQ(writer.open(path, 10, QStringLiteral("DIB ")), std::nullopt);
     for (int i = 0; i < 3; ++i) {
-        const std::optional<QString> error = writer.append(testFrame(QSize(640, 480), i));
+        const std::optional<TranslatedText> error = writer.append(testFrame(QSize(640, 480), i));
         ASSERT_TRUE(error) << "frame " << i;
-        EXPECT_TRUE(error->contains(QStringLiteral("full.avi"))) << error->toStdString();
+        EXPECT_TRUE(error->german.contains(QStringLiteral("full.avi"))) << error->german.toStdString();
     }
     EXPECT_EQ(writer.frameCount(), 0);
     EXPECT_TRUE(writer.close());

@@ -95,9 +95,9 @@ TEST_F(CompressorOptionsTest, UnreadableFileGivesTheDefaultsAndIsNotReplaced)
     // A folder in the file's place can be neither read nor replaced.
     ASSERT_TRUE(QDir(dir_.path()).mkdir(kCompressorOptionsFileName));
     EXPECT_EQ(loadCompressorOptions(path(), QStringLiteral("xvid")).quality, kDefaultCompressorQuality);
-    const std::optional<QString> failed = saveCompressorOptions(path(), QStringLiteral("xvid"), {9});
+    const std::optional<TranslatedText> failed = saveCompressorOptions(path(), QStringLiteral("xvid"), {9});
     ASSERT_TRUE(failed);
-    EXPECT_TRUE(failed->contains(QDir::toNativeSeparators(path()))) << failed->toStdString();
+    EXPECT_TRUE(failed->german.contains(QDir::toNativeSeparators(path()))) << failed->german.toStdString();
     EXPECT_TRUE(QFileInfo(path()).isDir());
 }
 

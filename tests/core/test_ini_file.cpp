@@ -1,5 +1,6 @@
 #include "base/ini_file.h"
 #include "support/temp_station.h"
+#include "support/translated_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -257,7 +258,7 @@ TEST(IniFileDisk, UnusableTargetsAreReported)
     EXPECT_FALSE(ini.load(folderInPlace));
     ini.writeString(u"A"_s, u"k"_s, u"v"_s);
     for (const QString &path : {folderInPlace, missingFolder})
-        EXPECT_EQ(ini.save(path), u"In %1 kann nicht geschrieben werden"_s.arg(path));
+        EXPECT_EQ(test::germanOf(ini.save(path)), u"In %1 kann nicht geschrieben werden"_s.arg(path));
     EXPECT_TRUE(QFileInfo(folderInPlace).isDir());
     EXPECT_EQ(QDir(station.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{u"ordner.ini"_s});
 }

@@ -1,6 +1,7 @@
 #include "image/picture_file.h"
 #include "support/file_size_limit.h"
 #include "support/temp_station.h"
+#include "support/translated_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -47,9 +48,9 @@ QStringList folderEntries(const QString &folder)
 
 QImage readBack(const QString &path)
 {
-    QString error;
+    TranslatedText error;
     const auto picture = readPictureFile(path, &error);
-    EXPECT_TRUE(picture.has_value()) << error.toStdString();
+    EXPECT_TRUE(picture.has_value()) << error.german.toStdString();
     return picture.value_or(QImage());
 }
 
@@ -146,7 +147,8 @@ TEST(PictureFile, FailedWritesReportThePathAndLeaveNothingBehind)
     struct Case {
         const char *name;
         QString target;
-        QString needle; // part of the message
+        QString needle;  // part of the message
+        QString english; // part of the message the English interface shows
     };
     TempStation station;
     station.write(QStringLiteral("alt.xyz"), "old bytes");
@@ -155,20 +157,31 @@ TEST(PictureFile, FailedWritesReportThePathAndLeaveNothingBehind)
     const QStringList before = folderEntries(station.path());
 
     const Case cases[] = {
-        {"missing folder", station.file(QStringLiteral("fehlt/bild.jpg")), QStringLiteral("fehlt/bild.jpg")},
-        {"folder in place of the file", station.file(QStringLiteral("ordner.jpg")), QStringLiteral("ordner.jpg")},
-        {"unsupported extension", station.file(QStringLiteral("alt.xyz")), QStringLiteral(".xyz")},
-        {"no extension", station.file(QStringLiteral("alt")), QStringLiteral("ohne Endung")},
-        {"no file name", station.path() + QLatin1Char('/'), station.path()},
+        {"missing folder", station.file(QStringLiteral("fehlt/bild.jpg")), QStringLiteral("fehlt/bild.jpg"),
+         QStringLiteral("The file \"%1\" could not be written: ").arg(station.file(QStringLiteral("fehlt/bild.jpg")))},
+        {"folder in place of the file", station.file(QStringLiteral("ordner.jpg")), QStringLiteral("ordner.jpg"),
+         QStringLiteral("could not be written: ")},
+        {"unsupported extension", station.file(QStringLiteral("alt.xyz")), QStringLiteral(".xyz"),
+         QStringLiteral("the file format \".xyz\" is not supported")},
+        {"no extension", station.file(QStringLiteral("alt")), QStringLiteral("ohne Endung"),
+         QStringLiteral("the file format \"(no extension)\" is not supported")},
+        {"no file name", station.path() + QLatin1Char('/'), station.path(),
+         QStringLiteral("the file format \"(no extension)\" is not supported")},
         {"name too long", station.file(QString(300, QLatin1Char('a')) + QStringLiteral(".jpg")),
-         QStringLiteral("aaaa.jpg")},
+         QStringLiteral("aaaa.jpg"), QStringLiteral("aaaa.jpg\" could not be written: ")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const auto error = writePictureFile(samplePicture(), c.target, 80);
         ASSERT_TRUE(error.has_value());
-        EXPECT_TRUE(error->contains(c.needle)) << error->toStdString();
+        EXPECT_TRUE(error->german.contains(c.needle)) << error->german.toStdString();
         EXPECT_EQ(folderEntries(station.path()), before);
+        // The English interface shows it in English; the log keeps the German.
+        const test::EnglishCatalogue english;
+        const auto inEnglish = writePictureFile(samplePicture(), c.target, 80);
+        ASSERT_TRUE(inEnglish.has_value());
+        EXPECT_TRUE(inEnglish->shown.contains(c.english)) << inEnglish->shown.toStdString();
+        EXPECT_EQ(inEnglish->german, error->german);
     }
     EXPECT_EQ(station.read(QStringLiteral("alt.xyz")), "old bytes");
     EXPECT_EQ(station.read(QStringLiteral("alt")), "old bytes");
@@ -187,13 +200,13 @@ TEST(PictureFile, FullDiskKeepsTheOldPicture)
     for (int y = 0; y < noise.height(); ++y)
         for (int x = 0; x < 3 * noise.width(); ++x)
             noise.scanLine(y)[x] = uchar(std::rand());
-    std::optional<QString> error;
+    std::optional<TranslatedText> error;
     {
         FileSizeLimit fullAfter(4096);
         error = writePictureFile(noise, path, 80);
     }
     ASSERT_TRUE(error.has_value());
-    EXPECT_TRUE(error->contains(QStringLiteral("Vorlix.png"))) << error->toStdString();
+    EXPECT_TRUE(error->german.contains(QStringLiteral("Vorlix.png"))) << error->german.toStdString();
     EXPECT_EQ(station.read(QStringLiteral("Vorlix.png")), oldBytes);
     EXPECT_EQ(folderEntries(station.path()), QStringList{QStringLiteral("Vorlix.png")});
 }
@@ -227,7 +240,7 @@ TEST(PictureFile, SwapNameFailures)
     const auto renameError =
         writePictureFileVia(samplePicture(), swapPath, station.file(QStringLiteral("ordner.jpg")), 80);
     ASSERT_TRUE(renameError.has_value());
-    EXPECT_TRUE(renameError->contains(QStringLiteral("X_Vorlix.jpg"))) << renameError->toStdString();
+    EXPECT_TRUE(renameError->german.contains(QStringLiteral("X_Vorlix.jpg"))) << renameError->german.toStdString();
     EXPECT_EQ(readBack(swapPath).size(), samplePicture().size());
 }
 
@@ -252,9 +265,9 @@ TEST(PictureFile, ReadingDecidesByContentAndRejectsBadFiles)
 
     for (const char *name : {"fehlt.jpg", "riesig.jpg", "kaputt.jpg", "text.png"}) {
         SCOPED_TRACE(name);
-        QString error;
+        TranslatedText error;
         EXPECT_FALSE(readPictureFile(station.file(QString::fromLatin1(name)), &error).has_value());
-        EXPECT_TRUE(error.contains(QString::fromLatin1(name))) << error.toStdString();
+        EXPECT_TRUE(error.german.contains(QString::fromLatin1(name))) << error.german.toStdString();
     }
     // A broken file must not spoil the decoder for the good pictures that follow it.
     EXPECT_EQ(readBack(station.file(QStringLiteral("echt.jpg"))).size(), samplePicture().size());

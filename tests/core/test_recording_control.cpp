@@ -652,7 +652,8 @@ TEST_F(RecordingControlTest, FilesThatCannotBeCreatedAreReported)
     settings.picture.videoName = dir.filePath(QStringLiteral("missing/clip.avi"));
     const auto refused = recording.startCapture(QString(), stamp());
     ASSERT_TRUE(refused);
-    EXPECT_TRUE(refused->startsWith(QStringLiteral("unable to create AVI file: "))) << qPrintable(*refused);
+    EXPECT_TRUE(refused->german.startsWith(QStringLiteral("unable to create AVI file: ")))
+        << qPrintable(refused->german);
 
     // A clip that cannot be opened at its roll-over: the frame's error, recording disarmed.
     settings.picture.videoName = dir.filePath(QStringLiteral("clip.avi"));

@@ -253,7 +253,7 @@ TEST(SelectionFile, SaveFailureNamesThePath)
     TempStation station;
     const auto error = saveSelectionFile(hardRegion(), station.file(QStringLiteral("fehlt/Vorlix.sel")));
     ASSERT_TRUE(error.has_value());
-    EXPECT_TRUE(error->contains(QStringLiteral("fehlt/Vorlix.sel"))) << error->toStdString();
+    EXPECT_TRUE(error->german.contains(QStringLiteral("fehlt/Vorlix.sel"))) << error->german.toStdString();
 }
 
 TEST(SelectionFile, BadFilesGiveAClearMessage)

@@ -3,6 +3,7 @@
 #include "settings/taskbar_layout.h"
 #include "support/file_size_limit.h"
 #include "support/temp_station.h"
+#include "support/translated_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -92,14 +93,15 @@ const QByteArray kEveryKeyChangedFile =
     "LiveStream=0\r\nHTTPS=1\r\nCertificate=/etc/station/cert.pem\r\nPrivateKey=/etc/station/key.pem\r\n"
     "[WindowState]\r\nStatus=0\r\n";
 
+// The messages' German forms, as the log keeps them.
 std::optional<QString> readMain(StationSettings &s, const test::TempStation &station)
 {
-    return readSettingsFile(s, settingsFilePath(station.programPath()), station.programPath());
+    return test::germanOf(readSettingsFile(s, settingsFilePath(station.programPath()), station.programPath()));
 }
 
 std::optional<QString> writeMain(StationSettings &s, const test::TempStation &station)
 {
-    return writeSettingsFile(s, settingsFilePath(station.programPath()));
+    return test::germanOf(writeSettingsFile(s, settingsFilePath(station.programPath())));
 }
 
 QByteArray settingsBytes(const test::TempStation &station)
@@ -245,15 +247,22 @@ TEST(SettingsFile, MalformedStrictValueTakesItsDefaultAndTheOtherKeysKeepTheirs)
         const char *key;
         const char *value;
         QString warning;
+        // The warning as the English interface shows it.
+        QString english;
         // The default the bad key takes, as the next write stores it.
         const char *defaultText;
     };
     const std::vector<Case> cases = {
-        {"Bild", "Gammawidth", "1.5", u"'1.5' ist kein gültiger Gleitkommawert (Bild, Gammawidth)"_s, "1"},
-        {"Bild", "JPG_Quality", "8o", u"'8o' ist kein gültiger Integerwert (Bild, JPG_Quality)"_s, "80"},
-        {"Zeit", "Motiontoleranz", "", u"'' ist kein gültiger Gleitkommawert (Zeit, Motiontoleranz)"_s, "0"},
-        {"Time", "von", "25:00:00", u"'25:00:00' ist keine gültige Uhrzeit (Time, von)"_s, "07:00:00"},
-        {"Time", "bis", "abends", u"'abends' ist keine gültige Uhrzeit (Time, bis)"_s, "19:00:00"},
+        {"Bild", "Gammawidth", "1.5", u"'1.5' ist kein gültiger Gleitkommawert (Bild, Gammawidth)"_s,
+         u"'1.5' is not a valid decimal number (Bild, Gammawidth)"_s, "1"},
+        {"Bild", "JPG_Quality", "8o", u"'8o' ist kein gültiger Integerwert (Bild, JPG_Quality)"_s,
+         u"'8o' is not a valid whole number (Bild, JPG_Quality)"_s, "80"},
+        {"Zeit", "Motiontoleranz", "", u"'' ist kein gültiger Gleitkommawert (Zeit, Motiontoleranz)"_s,
+         u"'' is not a valid decimal number (Zeit, Motiontoleranz)"_s, "0"},
+        {"Time", "von", "25:00:00", u"'25:00:00' ist keine gültige Uhrzeit (Time, von)"_s,
+         u"'25:00:00' is not a valid time of day (Time, von)"_s, "07:00:00"},
+        {"Time", "bis", "abends", u"'abends' ist keine gültige Uhrzeit (Time, bis)"_s,
+         u"'abends' is not a valid time of day (Time, bis)"_s, "19:00:00"},
     };
     // Stored values that differ from the defaults and from what the
     // settings hold before the read.
@@ -274,6 +283,15 @@ TEST(SettingsFile, MalformedStrictValueTakesItsDefaultAndTheOtherKeysKeepTheirs)
         malformed.writeString(section, key, QString::fromLatin1(c.value));
         ASSERT_EQ(malformed.save(path), std::nullopt);
 
+        {
+            // The English interface shows the warning in English; the log keeps the German.
+            const test::EnglishCatalogue english;
+            StationSettings inEnglish;
+            const std::optional<TranslatedText> warning = readSettingsFile(inEnglish, path, station.programPath());
+            ASSERT_TRUE(warning);
+            EXPECT_EQ(warning->shown, c.english);
+            EXPECT_EQ(warning->german, c.warning);
+        }
         StationSettings s = everyKeyChanged();
         EXPECT_EQ(readMain(s, station), c.warning);
         // Read before every strict key, between them, and after all of them.
@@ -327,12 +345,22 @@ TEST(SettingsFile, FailedWriteReportsThePathAndLeavesTheOldFile)
     StationSettings s = everyKeyChanged();
 
     const QString missingFolder = station.file(u"fehlt/vorlinex.ini"_s);
-    EXPECT_EQ(writeSettingsFile(s, missingFolder), u"In %1 kann nicht geschrieben werden"_s.arg(missingFolder));
+    EXPECT_EQ(test::germanOf(writeSettingsFile(s, missingFolder)),
+              u"In %1 kann nicht geschrieben werden"_s.arg(missingFolder));
 
     ASSERT_TRUE(QDir(station.path()).mkdir(u"ordner.ini"_s));
     const QString folderInPlace = station.file(u"ordner.ini"_s);
     FtpSettings f;
-    EXPECT_EQ(writeSettingsFile(f, folderInPlace), u"In %1 kann nicht geschrieben werden"_s.arg(folderInPlace));
+    EXPECT_EQ(test::germanOf(writeSettingsFile(f, folderInPlace)),
+              u"In %1 kann nicht geschrieben werden"_s.arg(folderInPlace));
+    {
+        // The English interface shows it in English; the log keeps the German.
+        const test::EnglishCatalogue english;
+        const std::optional<TranslatedText> failed = writeSettingsFile(f, folderInPlace);
+        ASSERT_TRUE(failed);
+        EXPECT_EQ(failed->shown, u"%1 cannot be written"_s.arg(folderInPlace));
+        EXPECT_EQ(failed->german, u"In %1 kann nicht geschrieben werden"_s.arg(folderInPlace));
+    }
 
     // A disk that fills up in the middle of the write.
     const QByteArray old = "[Bild]\r\nName=alt.jpg\r\n[Eigenes]\r\nx=1\r\n";

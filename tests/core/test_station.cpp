@@ -4,6 +4,7 @@
 #include "app/station.h"
 #include "support/recording_power_actions.h"
 #include "support/temp_station.h"
+#include "support/translated_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +72,7 @@ TEST(Station, AFailedWriteAtTheCloseLeavesEverythingElseUndone)
     Station station(folder.programPath(), {}, power, clock);
     station.powerRequests().shutdownOnClose = true;
 
-    EXPECT_EQ(station.close(),
+    EXPECT_EQ(test::germanOf(station.close()),
               QStringLiteral("In %1 kann nicht geschrieben werden").arg(folder.file(QStringLiteral("vorlinex.ini"))));
     EXPECT_TRUE(power.calls.isEmpty()) << "a power action now would come back at every start";
     EXPECT_TRUE(QFile::exists(folder.file(QStringLiteral("Vorlixtmp.jpg"))));

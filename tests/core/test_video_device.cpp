@@ -10,6 +10,7 @@
 #include "sources/video_device_source.h"
 #include "sources/video_stream.h"
 #include "support/pattern_compare.h"
+#include "support/translated_texts.h"
 #include "support/wait_until.h"
 
 #include <gtest/gtest.h>
@@ -35,12 +36,12 @@ using test::waitUntil;
 
 namespace {
 
-// The texts a signal carried, one per emission.
+// The texts a signal carried, one per emission; of a message, the form the interface shows.
 template <typename Signal>
 QStringList &record(VideoStream &stream, Signal signal, QStringList &into)
 {
-    if constexpr (std::is_invocable_v<Signal, VideoStream *, QString>)
-        QObject::connect(&stream, signal, [&into](const QString &text) { into << text; });
+    if constexpr (std::is_invocable_v<Signal, VideoStream *, TranslatedText>)
+        QObject::connect(&stream, signal, [&into](const TranslatedText &text) { into << text.shown; });
     else
         QObject::connect(&stream, signal, [&into] { into << QString(); });
     return into;
@@ -188,9 +189,9 @@ protected:
 
 TEST_F(SimulatedDeviceTest, formats_inputs_and_controls_as_the_driver_reports_them)
 {
-    QString error;
+    TranslatedText error;
     const auto device = VideoDevice::open(entry(0), error);
-    ASSERT_TRUE(device) << error.toStdString();
+    ASSERT_TRUE(device) << error.german.toStdString();
 
     QStringList formats;
     for (const StreamFormat &f : device->formats())
@@ -218,7 +219,7 @@ TEST_F(SimulatedDeviceTest, formats_inputs_and_controls_as_the_driver_reports_th
     EXPECT_EQ(simulated.controlValue(0, V4L2_CID_BRIGHTNESS), 200);
     EXPECT_FALSE(device->setControl(V4L2_CID_BRIGHTNESS, 300, error));
     EXPECT_EQ(simulated.controlValue(0, V4L2_CID_BRIGHTNESS), 200);
-    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(error.german.isEmpty());
 
     const auto intervals = device->frameIntervals(V4L2_PIX_FMT_YUYV, 640, 480);
     ASSERT_EQ(intervals.size(), 1u);
@@ -239,7 +240,7 @@ TEST_F(SimulatedDeviceTest, every_format_and_input_streams_the_pattern_it_sends)
     constexpr double kTolerance = 0.001;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.width);
-        QString error;
+        TranslatedText error;
         {
             const auto device = VideoDevice::open(entry(0), error);
             ASSERT_TRUE(device->setInput(c.input, error));
@@ -247,7 +248,7 @@ TEST_F(SimulatedDeviceTest, every_format_and_input_streams_the_pattern_it_sends)
         VideoStream stream;
         QStringList notified;
         record(stream, &VideoStream::newFrame, notified);
-        ASSERT_TRUE(stream.start(entry(0), {c.pixelFormat, c.width, c.height}, error)) << error.toStdString();
+        ASSERT_TRUE(stream.start(entry(0), {c.pixelFormat, c.width, c.height}, error)) << error.german.toStdString();
         ASSERT_TRUE(waitUntil([&] { return stream.framesDelivered() >= 3; }, 5000));
         const auto deliveredAtFirst = stream.framesDelivered();
         const QImage first = stream.latestFrame();
@@ -300,12 +301,12 @@ TEST_F(SimulatedDeviceTest, yuyv_frames_get_the_colours_libswscale_gives_them)
     format.fmt.pix.pixelformat = V4L2_PIX_FMT_YUYV;
     format.fmt.pix.bytesperline = kStride;
     format.fmt.pix.sizeimage = std::uint32_t(kSize);
-    QString error;
+    TranslatedText error;
     const auto device = VideoDevice::open(entry(0), error);
     ASSERT_TRUE(device);
     FrameConverter converter(simulated, device->fd(), format);
     QImage converted(kWidth, kHeight, QImage::Format_RGB32);
-    ASSERT_TRUE(converter.convert(yuyv.data(), kSize, converted, error)) << error.toStdString();
+    ASSERT_TRUE(converter.convert(yuyv.data(), kSize, converted, error)) << error.german.toStdString();
 
     QImage expected(kWidth, kHeight, QImage::Format_RGB32);
     SwsContext *scaler = sws_getContext(kWidth, kHeight, AV_PIX_FMT_YUYV422, kWidth, kHeight, AV_PIX_FMT_BGRA,
@@ -335,7 +336,7 @@ TEST_F(SimulatedDeviceTest, yuyv_frames_get_the_colours_libswscale_gives_them)
 
 TEST_F(SimulatedDeviceTest, other_formats_go_through_libv4lconvert_and_a_corrupt_frame_is_refused)
 {
-    QString error;
+    TranslatedText error;
     const auto device = VideoDevice::open(entry(0), error);
     ASSERT_TRUE(device);
     const QImage expected = patternImage(PatternKind::Moving, 77, 320, 240);
@@ -359,7 +360,7 @@ TEST_F(SimulatedDeviceTest, other_formats_go_through_libv4lconvert_and_a_corrupt
     }
     FrameConverter bgrConverter(simulated, device->fd(), format(V4L2_PIX_FMT_BGR24, 320 * 3));
     QImage target(320, 240, QImage::Format_RGB32);
-    ASSERT_TRUE(bgrConverter.convert(bgr.data(), bgr.size(), target, error)) << error.toStdString();
+    ASSERT_TRUE(bgrConverter.convert(bgr.data(), bgr.size(), target, error)) << error.german.toStdString();
     EXPECT_EQ(target.convertToFormat(QImage::Format_RGB888), expected);
 
     std::vector<std::uint8_t> broken(4000, 0x55);
@@ -374,7 +375,7 @@ TEST_F(SimulatedDeviceTest, a_busy_user_interface_gets_one_notification_for_the_
     VideoStream stream;
     QStringList notified;
     record(stream, &VideoStream::newFrame, notified);
-    QString error;
+    TranslatedText error;
     ASSERT_TRUE(stream.start(entry(0), {}, error));
     // No events are handled meanwhile, as when the interface thread is busy.
     std::this_thread::sleep_for(600ms);
@@ -389,18 +390,19 @@ TEST_F(SimulatedDeviceTest, a_busy_user_interface_gets_one_notification_for_the_
 
 TEST_F(SimulatedDeviceTest, a_device_in_use_gives_a_message_naming_it)
 {
-    QString error;
+    TranslatedText error;
     VideoStream first;
     ASSERT_TRUE(first.start(entry(0), {}, error));
     VideoStream second;
     EXPECT_FALSE(second.start(entry(0), {}, error));
-    EXPECT_TRUE(error.contains(QStringLiteral("belegt"))) << error.toStdString();
-    EXPECT_TRUE(error.contains(QStringLiteral("\"Vorlinex Testbild\" (simulated:video0)"))) << error.toStdString();
+    EXPECT_TRUE(error.german.contains(QStringLiteral("belegt"))) << error.german.toStdString();
+    EXPECT_TRUE(error.german.contains(QStringLiteral("\"Vorlinex Testbild\" (simulated:video0)")))
+        << error.german.toStdString();
     first.stop();
 
     simulated.setBusy(1, true);
     EXPECT_FALSE(second.start(entry(1), {}, error));
-    EXPECT_TRUE(error.contains(QStringLiteral("belegt")));
+    EXPECT_TRUE(error.german.contains(QStringLiteral("belegt")));
     simulated.setBusy(1, false);
     EXPECT_TRUE(second.start(entry(1), {}, error));
 }
@@ -411,26 +413,36 @@ TEST_F(SimulatedDeviceTest, a_lost_device_is_reported_once_keeps_its_picture_and
         const char *name;
         std::function<void(SimulatedVideo &, bool)> fault;
         const char *message;
+        // As the English interface shows it, while the log keeps the German.
+        const char *english;
     } cases[] = {
-        {"unplugged", [](SimulatedVideo &s, bool on) { s.setPresent(0, !on); }, "nicht vorhanden"},
-        {"read error", [](SimulatedVideo &s, bool on) { s.setReadError(0, on); }, "Lesefehler"},
-        {"stalled", [](SimulatedVideo &s, bool on) { s.setStalled(0, on); }, "seit 0 s keine Bilder"},
+        {"unplugged", [](SimulatedVideo &s, bool on) { s.setPresent(0, !on); }, "nicht vorhanden", "is not present"},
+        {"read error", [](SimulatedVideo &s, bool on) { s.setReadError(0, on); }, "Lesefehler", "reports a read error"},
+        {"stalled", [](SimulatedVideo &s, bool on) { s.setStalled(0, on); }, "seit 0 s keine Bilder",
+         "has delivered no pictures for 0 s"},
     };
+    // The report comes from the stream's own thread, in the interface's language.
+    const test::EnglishCatalogue english;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         VideoStream stream;
+        QStringList germanLost;
+        QObject::connect(&stream, &VideoStream::deviceLost,
+                         [&germanLost](const TranslatedText &text) { germanLost << text.german; });
         stream.setTimeouts(400ms, 150ms);
         QStringList lost;
         QStringList back;
         record(stream, &VideoStream::deviceLost, lost);
         record(stream, &VideoStream::deviceBack, back);
-        QString error;
+        TranslatedText error;
         ASSERT_TRUE(stream.start(entry(0), {}, error));
         ASSERT_TRUE(waitUntil([&] { return stream.framesDelivered() >= 3; }, 5000));
 
         c.fault(simulated, true);
         ASSERT_TRUE(waitUntil([&] { return lost.count() > 0; }, 5000));
-        EXPECT_TRUE(lost.at(0).contains(QString::fromLatin1(c.message))) << lost.at(0).toStdString();
+        EXPECT_TRUE(lost.at(0).contains(QString::fromLatin1(c.english))) << lost.at(0).toStdString();
+        ASSERT_EQ(germanLost.count(), 1);
+        EXPECT_TRUE(germanLost.at(0).contains(QString::fromLatin1(c.message))) << germanLost.at(0).toStdString();
         EXPECT_TRUE(stream.isLost());
         const auto before = stream.framesDelivered();
         // Reconnect attempts fail for a while: still one report, and the last picture stays.
@@ -483,20 +495,20 @@ TEST_F(DeviceSourceTest, instance_selection_formats_and_input_routing)
 {
     EXPECT_EQ(source.deviceNames(), (QStringList{"Vorlinex Testbild", "Vorlinex Testbild"}));
     source.selectDevice(0, 1);
-    QString error;
-    ASSERT_TRUE(source.connectDevice(error)) << error.toStdString();
+    TranslatedText error;
+    ASSERT_TRUE(source.connectDevice(error)) << error.german.toStdString();
     EXPECT_EQ(source.stream().entry().path, SimulatedVideo::path(1));
     ASSERT_TRUE(source.connectDevice(error)) << "connect is idempotent";
 
     source.readLists();
     ASSERT_EQ(source.formats().size(), 2u);
-    ASSERT_TRUE(source.applyFormat(1, error)) << error.toStdString();
+    ASSERT_TRUE(source.applyFormat(1, error)) << error.german.toStdString();
     ASSERT_TRUE(waitUntil([&] { return source.sample().width() == 1280; }, 5000));
     EXPECT_FALSE(source.applyFormat(2, error));
-    EXPECT_TRUE(error.contains(QStringLiteral("Format Nr. 2")));
+    EXPECT_TRUE(error.german.contains(QStringLiteral("Format Nr. 2")));
     EXPECT_TRUE(source.isConnected()) << "a refused format leaves the stream running";
 
-    ASSERT_TRUE(source.routeInput(1, error)) << error.toStdString();
+    ASSERT_TRUE(source.routeInput(1, error)) << error.german.toStdString();
     EXPECT_EQ(source.simulated()->currentInput(1), 1);
     ASSERT_TRUE(waitUntil([&] { return !readPatternNumber(source.sample()); }, 5000)) << "the still picture shows";
 
@@ -516,25 +528,37 @@ TEST_F(DeviceSourceTest, instance_selection_formats_and_input_routing)
 
 TEST_F(DeviceSourceTest, bad_choices_give_messages)
 {
-    QString error;
+    TranslatedText error;
     source.selectDevice(5, 0);
     EXPECT_FALSE(source.connectDevice(error));
-    EXPECT_TRUE(error.contains(QStringLiteral("Nr. 5"))) << error.toStdString();
+    EXPECT_TRUE(error.german.contains(QStringLiteral("Nr. 5"))) << error.german.toStdString();
     source.readLists();
     EXPECT_TRUE(source.formats().empty());
     EXPECT_FALSE(source.applyFormat(0, error));
     EXPECT_TRUE(source.grabFrame(error).isNull());
-    EXPECT_TRUE(error.contains(QStringLiteral("Nr. 5"))) << error.toStdString();
+    EXPECT_TRUE(error.german.contains(QStringLiteral("Nr. 5"))) << error.german.toStdString();
 
     source.selectDevice(0, 2);
     EXPECT_FALSE(source.connectDevice(error));
-    EXPECT_TRUE(error.contains(QStringLiteral("Nr. 2"))) << error.toStdString();
+    EXPECT_TRUE(error.german.contains(QStringLiteral("Nr. 2"))) << error.german.toStdString();
 
     VideoDeviceSource empty(systemDeviceCalls(), nullptr);
     empty.listDevices(noDevices.path());
     empty.selectDevice(0, 0);
     EXPECT_FALSE(empty.connectDevice(error));
-    EXPECT_EQ(error, QStringLiteral("Kein Video-Gerät vorhanden."));
+    EXPECT_EQ(error.german, QStringLiteral("Kein Video-Gerät vorhanden."));
+
+    // The English interface shows them in English; the log keeps the German.
+    const test::EnglishCatalogue english;
+    EXPECT_FALSE(empty.connectDevice(error));
+    EXPECT_EQ(error.shown, QStringLiteral("No video device present."));
+    EXPECT_EQ(error.german, QStringLiteral("Kein Video-Gerät vorhanden."));
+    source.selectDevice(5, 0);
+    EXPECT_FALSE(source.connectDevice(error));
+    EXPECT_TRUE(error.shown.startsWith(QStringLiteral("The video device no. 5 is not present (")))
+        << error.shown.toStdString();
+    EXPECT_TRUE(error.german.startsWith(QStringLiteral("Das Video-Gerät Nr. 5 ist nicht vorhanden (")))
+        << error.german.toStdString();
 }
 
 } // namespace

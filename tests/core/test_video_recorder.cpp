@@ -159,9 +159,10 @@ TEST_F(RecorderTest, NextFileBeginsWhileTheLastIsStillWritten)
 
 TEST_F(RecorderTest, FileThatCannotBeCreatedIsReportedAtOnce)
 {
-    const std::optional<QString> error = recorder_.create(file("no-such-folder/clip.avi"), 10, QStringLiteral("DIB "));
+    const std::optional<TranslatedText> error =
+        recorder_.create(file("no-such-folder/clip.avi"), 10, QStringLiteral("DIB "));
     ASSERT_TRUE(error);
-    EXPECT_TRUE(error->contains(QStringLiteral("no-such-folder")));
+    EXPECT_TRUE(error->german.contains(QStringLiteral("no-such-folder")));
     EXPECT_FALSE(recorder_.isOpen());
     EXPECT_EQ(recorder_.append(numberedFrame(QSize(32, 24), 0)), VideoRecorder::Handover::NotOpen);
 }

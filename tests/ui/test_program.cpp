@@ -144,10 +144,12 @@ TEST(Program, SigtermClosesInOrderWritingSettingsAndRemovingTheDesktopPicture)
 TEST(Program, InEnglishTheLogKeepsItsGermanLines)
 {
     TempStation station;
-    // A stored video device the one simulated camera is not: an error shown and logged at the start.
+    // A stored video device the one simulated camera is not, and a malformed
+    // value: errors shown and logged at the start, by the main window and by
+    // the layers below it.
     station.write(QStringLiteral("vorlinex.ini"),
                   "[Kamera]\r\nAddr=about:blank\r\n[Program]\r\nLanguage=en\r\n"
-                  "[Capture]\r\nGer\xE4t=1\r\n[Video]\r\nGer\xE4t=5\r\n");
+                  "[Capture]\r\nGer\xE4t=1\r\n[Video]\r\nGer\xE4t=5\r\n[Bild]\r\nGammawidth=1.5\r\n");
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("VORLINEX_SIMULATED_VIDEO"), QStringLiteral("1"));
@@ -157,10 +159,20 @@ TEST(Program, InEnglishTheLogKeepsItsGermanLines)
     ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
     ASSERT_TRUE(program.waitForFinished(20000));
     log += program.readAllStandardError();
-    EXPECT_TRUE(log.contains(
-        "Fehler: Das gespeicherte Video-Ger\xC3\xA4t Nr. 5 ist nicht vorhanden (1 Ger\xC3\xA4te gefunden)."))
-        << log.toStdString();
-    EXPECT_FALSE(log.contains("stored video device")) << log.toStdString();
+    const struct {
+        const char *german;
+        const char *english;
+    } messages[] = {
+        {"Fehler: Das gespeicherte Video-Ger\xC3\xA4t Nr. 5 ist nicht vorhanden (1 Ger\xC3\xA4te gefunden).",
+         "stored video device"},
+        {"Fehler: Das Video-Ger\xC3\xA4t Nr. 5 ist nicht vorhanden (1 Ger\xC3\xA4te gefunden).",
+         "The video device no. 5"},
+        {"Fehler: '1.5' ist kein g\xC3\xBCltiger Gleitkommawert (Bild, Gammawidth)", "decimal number"},
+    };
+    for (const auto &message : messages) {
+        EXPECT_TRUE(log.contains(message.german)) << message.german << "\n" << log.toStdString();
+        EXPECT_FALSE(log.contains(message.english)) << message.english << "\n" << log.toStdString();
+    }
 }
 
 TEST(Program, SigtermEndsTheStationEvenWhenItsSettingsCannotBeWritten)

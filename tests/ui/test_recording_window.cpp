@@ -129,8 +129,8 @@ TEST_F(RecordingWindowTest, MotionControlRecordsOnlyTheTriggersSecondsOfTheStill
     // Armed, but nothing moved enough: yellow, and no frame is written.
     ASSERT_TRUE(waitUntil([&] { return window->lampColor(Lamp::Video) == LampColor::Yellow; }, 5000));
 
-    QString error;
-    ASSERT_TRUE(window->videoSource().routeInput(1, error)) << error.toStdString();
+    TranslatedText error;
+    ASSERT_TRUE(window->videoSource().routeInput(1, error)) << error.german.toStdString();
     ASSERT_TRUE(waitUntil([&] { return window->lampColor(Lamp::Video) == LampColor::Red; }, 5000))
         << "the switch triggers; change " << captureBar().changePercentField->text().toStdString();
     ASSERT_TRUE(waitUntil([&] { return window->lampColor(Lamp::Video) == LampColor::Yellow; }, 5000))

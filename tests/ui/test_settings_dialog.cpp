@@ -57,7 +57,7 @@ protected:
     int rebootTimerMinutes = 0;
     QStringList messages;
     SettingsDialog dialog{settings, [this] { rebootTimerMinutes = settings.schedule.rebootMinutes; },
-                          [this](const QString &text, const QString &) { messages << text; }};
+                          [this](const TranslatedText &text) { messages << text.shown; }};
 };
 
 TEST_F(SettingsDialogPowerTest, ShutdownAndStandbyExcludeEachOtherAndStandbyGuardsTheRestartAfterStart)
@@ -144,7 +144,7 @@ protected:
     }
 
     StationSettings settings;
-    SettingsDialog dialog{settings, [] {}, [](const QString &, const QString &) {}};
+    SettingsDialog dialog{settings, [] {}, [](const TranslatedText &) {}};
 };
 
 TEST_F(SettingsDialogLayoutTest, TabGoesDownThePageGroupByGroupAndEndsOnOk)
@@ -281,7 +281,7 @@ protected:
 
     TempStation station;
     StationSettings settings;
-    SettingsDialog dialog{settings, [] {}, [](const QString &, const QString &) {}};
+    SettingsDialog dialog{settings, [] {}, [](const TranslatedText &) {}};
     const SettingsDialog::Controls &ui = dialog.controls();
 };
 

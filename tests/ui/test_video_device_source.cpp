@@ -247,8 +247,8 @@ TEST_F(VideoStationTest, the_three_device_dialogs_act_on_the_device)
     EXPECT_EQ(dialog->controls().formatList->currentItem()->text(), QStringLiteral("MJPG 1280x720"))
         << "the list's entry is what OK, a start and the settings file keep";
     EXPECT_EQ(window->settings().video.format, 1);
-    QString error;
-    ASSERT_TRUE(window->videoSource().connectDevice(error)) << error.toStdString();
+    TranslatedText error;
+    ASSERT_TRUE(window->videoSource().connectDevice(error)) << error.german.toStdString();
     ASSERT_TRUE(waitUntil([&] { return window->videoSource().sample().width() == 1280; }, 10000))
         << "the chosen format runs at the next connect";
     EXPECT_FALSE(readPatternNumber(window->videoSource().sample())) << "the still input is routed";
@@ -266,7 +266,7 @@ TEST_F(VideoStationTest, a_vanished_device_is_reported_keeps_the_picture_and_com
     QStringList lost;
     int back = 0;
     QObject::connect(&window->videoSource(), &VideoDeviceSource::deviceLost,
-                     [&](const QString &message) { lost << message; });
+                     [&](const TranslatedText &message) { lost << message.german; });
     QObject::connect(&window->videoSource(), &VideoDeviceSource::deviceBack, [&] { ++back; });
 
     simulated.setPresent(0, false);

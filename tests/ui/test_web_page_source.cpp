@@ -67,9 +67,9 @@ protected:
 TEST_F(WebPageSourceTest, FrameIsThePageAtTheViewsSize)
 {
     load(page.url());
-    QString error;
+    TranslatedText error;
     const QImage frame = source->grabFrame(error);
-    ASSERT_FALSE(frame.isNull()) << error.toStdString();
+    ASSERT_FALSE(frame.isNull()) << error.german.toStdString();
     EXPECT_EQ(frame.format(), QImage::Format_RGB888);
     // The view fills the window, which has no margins.
     EXPECT_EQ(frame.size(), QSize(640, 400));
@@ -79,7 +79,7 @@ TEST_F(WebPageSourceTest, FrameIsThePageAtTheViewsSize)
     ASSERT_TRUE(waitUntil([&] { return source->view()->size() == QSize(500, 300); }, 5000))
         << source->view()->width() << " x " << source->view()->height();
     const QImage smaller = source->grabFrame(error);
-    ASSERT_FALSE(smaller.isNull()) << error.toStdString();
+    ASSERT_FALSE(smaller.isNull()) << error.german.toStdString();
     EXPECT_EQ(smaller.size(), QSize(500, 300)) << "the frame follows the view";
     EXPECT_EQ(centre(smaller), qRgb(0, 255, 0));
 }
@@ -87,7 +87,7 @@ TEST_F(WebPageSourceTest, FrameIsThePageAtTheViewsSize)
 TEST_F(WebPageSourceTest, FramesStayCurrentWhileTheWindowIsHidden)
 {
     load(page.url());
-    QString error;
+    TranslatedText error;
     ASSERT_EQ(centre(source->grabFrame(error)), qRgb(0, 255, 0));
 
     source->setParked(true);

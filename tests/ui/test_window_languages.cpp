@@ -53,17 +53,20 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <set>
+#include <unistd.h>
 
 using namespace vorlinex;
 
@@ -380,7 +383,7 @@ protected:
             {"Settings dialog",
              [this] {
                  return own(std::make_shared<SettingsDialog>(
-                     running->settings(), [] {}, [](const QString &, const QString &) {}));
+                     running->settings(), [] {}, [](const TranslatedText &) {}));
              },
              {{[](QWidget &w) { return w.windowTitle(); }, "Einstellungen", "Settings"},
               {[=](QWidget &w) { return settingsUi(w).motionCheck->text(); }, "mit Bewegungssteuerung",
@@ -461,10 +464,10 @@ protected:
     {
         const auto onDevice = [this](std::function<void(VideoDevice &)> show) {
             return [this, show] {
-                QString error;
-                ASSERT_TRUE(video.connectDevice(error)) << error.toStdString();
+                TranslatedText error;
+                ASSERT_TRUE(video.connectDevice(error)) << error.german.toStdString();
                 const std::unique_ptr<VideoDevice> device = video.openChosen(error);
-                ASSERT_TRUE(device) << error.toStdString();
+                ASSERT_TRUE(device) << error.german.toStdString();
                 show(*device);
                 video.disconnectDevice();
             };
@@ -599,6 +602,130 @@ TEST_F(WindowLanguagesTest, GermanDialogsAreTheCodesOwnTextsAndCutNothing)
         EXPECT_EQ(stationsOwn(look.shown), stationsOwn(untranslated.shown));
         EXPECT_EQ(look.cut, QStringList{});
     }
+}
+
+// The station's log, standard error, kept in a file for as long as this lives.
+class LogCapture {
+public:
+    LogCapture()
+    {
+        EXPECT_TRUE(file_.open());
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        ::dup2(file_.handle(), STDERR_FILENO);
+    }
+    ~LogCapture()
+    {
+        std::fflush(stderr);
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+    }
+    LogCapture(const LogCapture &) = delete;
+    LogCapture &operator=(const LogCapture &) = delete;
+
+    QString text()
+    {
+        std::fflush(stderr);
+        QFile written(file_.fileName());
+        EXPECT_TRUE(written.open(QIODevice::ReadOnly));
+        return QString::fromUtf8(written.readAll());
+    }
+
+private:
+    QTemporaryFile file_;
+    int saved_ = -1;
+};
+
+// Messages made below the windows and handed up to them, in the English
+// interface: the station shows them in English, while its log keeps each one
+// as the German text it always was.
+TEST_F(WindowLanguagesTest, LowerLayerMessagesAreShownInEnglishWhileTheLogKeepsTheirGerman)
+{
+    const QByteArray start = "[Kamera]\r\nAddr=about:blank\r\n[Program]\r\nHide=0\r\n";
+    const QString folderInPlace = station.file(QStringLiteral("ordner.jpg"));
+    const QString settingsFile = station.file(QStringLiteral("vorlinex.ini"));
+    const auto clickCapture = [&](MainWindow &window) {
+        // A folder in the picture's place: the capture's write fails.
+        ASSERT_TRUE(QDir(station.path()).mkpath(QStringLiteral("ordner.jpg")));
+        window.controls().captureToolbar->controls().captureButton->click();
+    };
+    const auto clickHttpOk = [&](MainWindow &window) {
+        // A folder in the settings file's place: the OK button's write fails.
+        QFile::remove(settingsFile);
+        ASSERT_TRUE(QDir(station.path()).mkdir(QStringLiteral("vorlinex.ini")));
+        window.findChild<HttpServerWindow *>()->controls().okButton->click();
+    };
+    struct Case {
+        const char *name;
+        QByteArray settings;
+        // What happens once the start is over, if anything.
+        std::function<void(MainWindow &)> provoke;
+        // What the shown and the logged message hold; the rest names a file
+        // with a time stamp or is the system's own reason.
+        QString english;
+        QString german;
+    };
+    const Case cases[] = {
+        {"malformed settings value",
+         start + "[Bild]\r\nGammawidth=1.5\r\n",
+         {},
+         QStringLiteral("'1.5' is not a valid decimal number (Bild, Gammawidth)"),
+         QStringLiteral("'1.5' ist kein gültiger Gleitkommawert (Bild, Gammawidth)")},
+        {"stored video device missing",
+         start + "[Capture]\r\nGer\xE4t=1\r\n[Video]\r\nGer\xE4t=5\r\n",
+         {},
+         QStringLiteral("The video device no. 5 is not present (1 devices found)."),
+         QStringLiteral("Das Video-Gerät Nr. 5 ist nicht vorhanden (1 Geräte gefunden).")},
+        // A capture every second: the first tick only shows its picture, the second saves it.
+        {"picture that cannot be written",
+         start + "[Zeit]\r\nSecMin=1\r\nWert=1\r\n[Bild]\r\nName=" + folderInPlace.toUtf8() + "\r\n", clickCapture,
+         QStringLiteral("The file \"%1\" could not be written: ").arg(folderInPlace),
+         QStringLiteral("Datei \"%1\" konnte nicht geschrieben werden: ").arg(folderInPlace)},
+        {"settings file cannot be written", start, clickHttpOk,
+         QStringLiteral("%1 cannot be written").arg(settingsFile),
+         QStringLiteral("In %1 kann nicht geschrieben werden").arg(settingsFile)},
+        // The capture video's file is created at the start, which a person clicked: a message box. Its
+        // folder would be inside the settings file.
+        {"capture video that cannot be created",
+         start + "[Capture]\r\nVideo=1\r\n[Bild]\r\nCapVideo=" + settingsFile.toUtf8() + "/cap.avi\r\n", clickCapture,
+         QStringLiteral("\": the file cannot be created ("), QStringLiteral("\": Datei lässt sich nicht anlegen (")},
+    };
+    const InterfaceTranslations english(InterfaceLanguage::English);
+    qputenv("VORLINEX_SIMULATED_VIDEO", "1");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(station.file(QStringLiteral("vorlinex.ini"))).removeRecursively();
+        station.write(QStringLiteral("vorlinex.ini"), c.settings);
+        LogCapture log;
+        QStringList shown;
+        {
+            StationWindow made(station.programPath(), QStringList{}, power, clock);
+            made.window.setMessagePresenter([&](const QString &text) { shown << text; });
+            QObject::connect(&made.status, &StationStatus::errorReported,
+                             [&](const QString &text, const QString &) { shown << text; });
+            made.createOtherWindows();
+            made.window.show();
+            const auto arrived = [&] {
+                return std::ranges::any_of(shown, [&](const QString &text) { return text.contains(c.english); });
+            };
+            if (c.provoke) {
+                const QString prompt =
+                    QCoreApplication::translate("vorlinex::MainWindow", "Start Capture mit click auf die Kamera!");
+                ASSERT_TRUE(
+                    test::waitUntil([&] { return made.window.statusText(StatusPanel::Activity) == prompt; }, 30000));
+                c.provoke(made.window);
+            }
+            EXPECT_TRUE(test::waitUntil(arrived, 30000)) << shown.join(u'\n').toStdString();
+            for (const QString &text : std::as_const(shown))
+                EXPECT_FALSE(text.contains(c.german)) << text.toStdString();
+            // A capture the case started ends before the window goes.
+            made.window.controls().captureToolbar->controls().stopButton->click();
+        }
+        const QString logged = log.text();
+        EXPECT_TRUE(logged.contains(c.german)) << logged.toStdString();
+        EXPECT_FALSE(logged.contains(c.english)) << logged.toStdString();
+    }
+    qunsetenv("VORLINEX_SIMULATED_VIDEO");
 }
 
 // The file dialogs' filters: the one word among them in the interface's language.
