@@ -148,8 +148,8 @@ QImage PictureProducer::grabAndCrop(TranslatedText &error)
     if (!QFileInfo::exists(regionFile))
         return frame;
     auto loaded = captureRegionCache_.load(regionFile);
-    if (auto *message = std::get_if<QString>(&loaded)) {
-        error = TranslatedText::unchanged(*message);
+    if (auto *message = std::get_if<TranslatedText>(&loaded)) {
+        error = *message;
         return {};
     }
     Region region = std::get<Region>(std::move(loaded));
@@ -185,8 +185,8 @@ bool PictureProducer::applyMasks(Sender sender, TranslatedText &error)
     if (QFileInfo::exists(maskFile)) {
         auto loaded = maskRegionCache_.load(maskFile);
         // A mask that cannot be read must not let a picture out unblurred.
-        if (auto *message = std::get_if<QString>(&loaded)) {
-            error = TranslatedText::unchanged(*message);
+        if (auto *message = std::get_if<TranslatedText>(&loaded)) {
+            error = *message;
             return false;
         }
         previewRegion_ = std::get<Region>(std::move(loaded));

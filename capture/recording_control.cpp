@@ -78,10 +78,10 @@ RecordingControl::RecordingControl(StationSettings &settings, StationStatus &sta
 
     // An encoder that cannot keep up loses frames; that is said once per file, not per frame.
     const auto reportDrops = [this](const QString &path) {
-        const QString text =
-            QStringLiteral("Video: Encoder zu langsam, Bilder werden ausgelassen (") + path + QLatin1Char(')');
-        status_.setText(StatusPanel::Activity, text);
-        stationLog().warning(text);
+        const TranslatedText text =
+            translatedText(tr, QT_TR_NOOP("Video: Encoder zu langsam, Bilder werden ausgelassen (%1)"), path);
+        status_.setText(StatusPanel::Activity, text.shown);
+        stationLog().warning(text.german);
     };
     connect(&sourceVideo_, &VideoRecorder::framesDropping, this, reportDrops);
     connect(&captureVideo_, &VideoRecorder::framesDropping, this, reportDrops);

@@ -94,8 +94,8 @@ bool RegionToolSet::loadRegion(PictureView *view, const QString &fileName)
     if (!QFileInfo::exists(path))
         return false;
     auto loaded = loadSelectionFile(path);
-    if (auto *message = std::get_if<QString>(&loaded)) {
-        emit errorOccurred(TranslatedText::unchanged(*message));
+    if (auto *message = std::get_if<TranslatedText>(&loaded)) {
+        emit errorOccurred(*message);
         return false;
     }
     Region region = std::get<Region>(std::move(loaded));

@@ -196,29 +196,42 @@ struct StoredRegion {
     QByteArrayView maskStream;
 };
 
-// Splits the file into its fields; only checks that each is there. Returns an error text or nothing.
-std::optional<QString> parse(QByteArrayView bytes, StoredRegion &stored)
+// Reads a selection file; its messages are in the catalogue's context
+// "vorlinex::SelectionFile", as the write's are.
+struct SelectionFileReader {
+    Q_DECLARE_TR_FUNCTIONS(vorlinex::SelectionFile)
+public:
+    // Splits the file into its fields; only checks that each is there. Returns a reason or nothing.
+    static std::optional<TranslatedText> parse(QByteArrayView bytes, StoredRegion &stored);
+    // Checks that the fields describe a region this station could have drawn.
+    static std::optional<TranslatedText> validate(const StoredRegion &stored);
+    static std::variant<Region, TranslatedText> restore(const StoredRegion &stored);
+    static TranslatedText failure(const QString &path, const TranslatedText &reason);
+    static TranslatedText tooLarge(const QString &path);
+};
+
+std::optional<TranslatedText> SelectionFileReader::parse(QByteArrayView bytes, StoredRegion &stored)
 {
-    const QString truncated = QStringLiteral("die Datei ist unvollständig");
+    const TranslatedText truncated = translatedText(tr, QT_TR_NOOP("die Datei ist unvollständig"));
     const QByteArrayView magic(kMagic, sizeof kMagic);
     if (bytes.isEmpty())
         return truncated;
     if (!bytes.startsWith(magic))
-        return magic.startsWith(bytes) ? truncated : QStringLiteral("keine Auswahldatei");
+        return magic.startsWith(bytes) ? truncated : translatedText(tr, QT_TR_NOOP("keine Auswahldatei"));
 
     ByteReader reader(bytes.sliced(sizeof kMagic));
     quint16 version = 0;
     if (!reader.read(version))
         return truncated;
     if (version != kVersion)
-        return QStringLiteral("Version %1 der Auswahldatei wird nicht unterstützt").arg(version);
+        return translatedText(tr, QT_TR_NOOP("Version %1 der Auswahldatei wird nicht unterstützt"), version);
 
     quint32 rectCount = 0;
     if (!reader.read(stored.depth) || !reader.read(stored.width) || !reader.read(stored.height)
         || !reader.read(rectCount))
         return truncated;
     if (rectCount > kMaxRects)
-        return QStringLiteral("zu viele Rechtecke (%1)").arg(rectCount);
+        return translatedText(tr, QT_TR_NOOP("zu viele Rechtecke (%1)"), rectCount);
     if (qint64(rectCount) * 16 > reader.remaining())
         return truncated;
     stored.rects.reserve(rectCount);
@@ -237,42 +250,38 @@ std::optional<QString> parse(QByteArrayView bytes, StoredRegion &stored)
     if (!reader.read(checksum))
         return truncated;
     if (reader.remaining() != 0)
-        return QStringLiteral("die Datei hat überzählige Daten");
+        return translatedText(tr, QT_TR_NOOP("die Datei hat überzählige Daten"));
 
     const qsizetype covered = bytes.size() - qsizetype(sizeof checksum);
     if (crc32(0, reinterpret_cast<const Bytef *>(bytes.data()), static_cast<uInt>(covered)) != checksum)
-        return QStringLiteral("die Prüfsumme stimmt nicht, die Datei ist beschädigt");
+        return translatedText(tr, QT_TR_NOOP("die Prüfsumme stimmt nicht, die Datei ist beschädigt"));
     return std::nullopt;
 }
 
-// Checks that the fields describe a region this station could have drawn.
-std::optional<QString> validate(const StoredRegion &stored)
+std::optional<TranslatedText> SelectionFileReader::validate(const StoredRegion &stored)
 {
     if (stored.depth != 1 && stored.depth != 8)
-        return QStringLiteral("ungültige Maskentiefe %1").arg(stored.depth);
+        return translatedText(tr, QT_TR_NOOP("ungültige Maskentiefe %1"), stored.depth);
     if (!pictureSizeAllowed(stored.width, stored.height))
-        return QStringLiteral("ungültige Bildgröße %1 x %2").arg(stored.width).arg(stored.height);
+        return translatedText(tr, QT_TR_NOOP("ungültige Bildgröße %1 x %2"), stored.width, stored.height);
     const QRect picture(0, 0, int(stored.width), int(stored.height));
     QRect box;
     for (const QRect &rect : stored.rects) {
         if (rect.isEmpty() || !picture.contains(rect))
-            return QStringLiteral("ungültiges Rechteck %1,%2 bis %3,%4")
-                .arg(rect.left())
-                .arg(rect.top())
-                .arg(rect.right())
-                .arg(rect.bottom());
+            return translatedText(tr, QT_TR_NOOP("ungültiges Rechteck %1,%2 bis %3,%4"), rect.left(), rect.top(),
+                                  rect.right(), rect.bottom());
         box |= rect;
     }
     if (box != stored.boundingBox)
-        return QStringLiteral("der Begrenzungsrahmen passt nicht zu den Rechtecken");
+        return translatedText(tr, QT_TR_NOOP("der Begrenzungsrahmen passt nicht zu den Rechtecken"));
     const qint64 pixels = qint64(stored.width) * stored.height;
     if (stored.rects.isEmpty() != stored.maskStream.isEmpty()
         || (!stored.rects.isEmpty() && pixels > qint64(stored.maskStream.size()) * kMaxInflateRatio))
-        return QStringLiteral("die Maske passt nicht zur Bildgröße");
+        return translatedText(tr, QT_TR_NOOP("die Maske passt nicht zur Bildgröße"));
     return std::nullopt;
 }
 
-std::variant<Region, QString> restore(const StoredRegion &stored)
+std::variant<Region, TranslatedText> SelectionFileReader::restore(const StoredRegion &stored)
 {
     Region region(QSize(int(stored.width), int(stored.height)));
     region.setMaskDepth(stored.depth);
@@ -281,15 +290,15 @@ std::variant<Region, QString> restore(const StoredRegion &stored)
 
     QImage mask(region.pictureSize(), QImage::Format_Grayscale8);
     if (mask.isNull())
-        return QStringLiteral("kein Speicher für die Maske");
+        return translatedText(tr, QT_TR_NOOP("kein Speicher für die Maske"));
     if (!InflateStream(stored.maskStream).decompressInto(mask))
-        return QStringLiteral("die Maske ist beschädigt");
+        return translatedText(tr, QT_TR_NOOP("die Maske ist beschädigt"));
     if (stored.depth == 1) {
         for (int y = 0; y < mask.height(); ++y) {
             const uchar *row = mask.constScanLine(y);
             for (int x = 0; x < mask.width(); ++x)
                 if (row[x] != 0 && row[x] != 255)
-                    return QStringLiteral("die Maske ist beschädigt");
+                    return translatedText(tr, QT_TR_NOOP("die Maske ist beschädigt"));
         }
     }
     for (const QRect &rect : stored.rects)
@@ -316,10 +325,15 @@ public:
     }
 };
 
-QString loadFailure(const QString &path, const QString &reason)
+TranslatedText SelectionFileReader::failure(const QString &path, const TranslatedText &reason)
 {
-    return QStringLiteral("Auswahldatei \"%1\" konnte nicht gelesen werden: %2")
-        .arg(QDir::toNativeSeparators(path), reason);
+    return translatedText(tr, QT_TR_NOOP("Auswahldatei \"%1\" konnte nicht gelesen werden: %2"),
+                          QDir::toNativeSeparators(path), reason);
+}
+
+TranslatedText SelectionFileReader::tooLarge(const QString &path)
+{
+    return failure(path, translatedText(tr, QT_TR_NOOP("die Datei ist zu groß für eine Auswahldatei")));
 }
 
 } // namespace
@@ -356,43 +370,43 @@ std::optional<TranslatedText> saveSelectionFile(const Region &region, const QStr
 namespace {
 
 // The file's bytes, or a message naming the path.
-std::variant<QByteArray, QString> readSelectionFile(const QString &path)
+std::variant<QByteArray, TranslatedText> readSelectionFile(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return loadFailure(path, file.errorString());
+        return SelectionFileReader::failure(path, TranslatedText::unchanged(file.errorString()));
     if (file.size() > maxFileSize())
-        return loadFailure(path, QStringLiteral("die Datei ist zu groß für eine Auswahldatei"));
+        return SelectionFileReader::tooLarge(path);
     return file.readAll();
 }
 
-std::variant<Region, QString> decodeSelectionFile(const QByteArray &bytes, const QString &path)
+std::variant<Region, TranslatedText> decodeSelectionFile(const QByteArray &bytes, const QString &path)
 {
     StoredRegion stored;
-    if (auto problem = parse(bytes, stored))
-        return loadFailure(path, *problem);
-    if (auto problem = validate(stored))
-        return loadFailure(path, *problem);
-    auto restored = restore(stored);
-    if (auto *problem = std::get_if<QString>(&restored))
-        return loadFailure(path, *problem);
+    if (auto problem = SelectionFileReader::parse(bytes, stored))
+        return SelectionFileReader::failure(path, *problem);
+    if (auto problem = SelectionFileReader::validate(stored))
+        return SelectionFileReader::failure(path, *problem);
+    auto restored = SelectionFileReader::restore(stored);
+    if (auto *problem = std::get_if<TranslatedText>(&restored))
+        return SelectionFileReader::failure(path, *problem);
     return restored;
 }
 
 } // namespace
 
-std::variant<Region, QString> loadSelectionFile(const QString &path)
+std::variant<Region, TranslatedText> loadSelectionFile(const QString &path)
 {
     auto bytes = readSelectionFile(path);
-    if (auto *problem = std::get_if<QString>(&bytes))
+    if (auto *problem = std::get_if<TranslatedText>(&bytes))
         return *problem;
     return decodeSelectionFile(std::get<QByteArray>(bytes), path);
 }
 
-std::variant<Region, QString> SelectionFileCache::load(const QString &path)
+std::variant<Region, TranslatedText> SelectionFileCache::load(const QString &path)
 {
     auto bytes = readSelectionFile(path);
-    if (auto *problem = std::get_if<QString>(&bytes))
+    if (auto *problem = std::get_if<TranslatedText>(&bytes))
         return *problem;
     QByteArray &stored = std::get<QByteArray>(bytes);
     if (cached_ && stored == cachedBytes_)

@@ -20,9 +20,8 @@ namespace vorlinex {
 std::optional<TranslatedText> saveSelectionFile(const Region &region, const QString &path);
 
 // The stored region, or a message naming the path when the file is missing,
-// truncated, damaged or not a selection file. The message is German in
-// every interface language.
-std::variant<Region, QString> loadSelectionFile(const QString &path);
+// truncated, damaged or not a selection file.
+std::variant<Region, TranslatedText> loadSelectionFile(const QString &path);
 
 // Loads one selection file again and again, as every picture does. The
 // stored file is small, its decoded mask is not: the file is read each time,
@@ -31,7 +30,7 @@ std::variant<Region, QString> loadSelectionFile(const QString &path);
 // mask each time.
 class SelectionFileCache {
 public:
-    std::variant<Region, QString> load(const QString &path);
+    std::variant<Region, TranslatedText> load(const QString &path);
 
 private:
     std::optional<Region> cached_;

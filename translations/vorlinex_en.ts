@@ -957,6 +957,13 @@ frames/sec</translation>
     </message>
 </context>
 <context>
+    <name>vorlinex::RecordingControl</name>
+    <message>
+        <source>Video: Encoder zu langsam, Bilder werden ausgelassen (%1)</source>
+        <translation>Video: encoder too slow, frames are being skipped (%1)</translation>
+    </message>
+</context>
+<context>
     <name>vorlinex::RegionToolSet</name>
     <message>
         <source>Selektion = h:%1 x b:%2</source>
@@ -984,6 +991,66 @@ frames/sec</translation>
     <message>
         <source>Auswahldatei &quot;%1&quot; konnte nicht geschrieben werden: Maske nicht komprimierbar</source>
         <translation>The selection file &quot;%1&quot; could not be written: the mask cannot be compressed</translation>
+    </message>
+    <message>
+        <source>die Datei ist unvollständig</source>
+        <translation>the file is incomplete</translation>
+    </message>
+    <message>
+        <source>keine Auswahldatei</source>
+        <translation>not a selection file</translation>
+    </message>
+    <message>
+        <source>Version %1 der Auswahldatei wird nicht unterstützt</source>
+        <translation>version %1 of the selection file is not supported</translation>
+    </message>
+    <message>
+        <source>zu viele Rechtecke (%1)</source>
+        <translation>too many rectangles (%1)</translation>
+    </message>
+    <message>
+        <source>die Datei hat überzählige Daten</source>
+        <translation>the file has surplus data</translation>
+    </message>
+    <message>
+        <source>die Prüfsumme stimmt nicht, die Datei ist beschädigt</source>
+        <translation>the checksum does not match, the file is damaged</translation>
+    </message>
+    <message>
+        <source>ungültige Maskentiefe %1</source>
+        <translation>invalid mask depth %1</translation>
+    </message>
+    <message>
+        <source>ungültige Bildgröße %1 x %2</source>
+        <translation>invalid picture size %1 x %2</translation>
+    </message>
+    <message>
+        <source>ungültiges Rechteck %1,%2 bis %3,%4</source>
+        <translation>invalid rectangle %1,%2 to %3,%4</translation>
+    </message>
+    <message>
+        <source>der Begrenzungsrahmen passt nicht zu den Rechtecken</source>
+        <translation>the bounding box does not match the rectangles</translation>
+    </message>
+    <message>
+        <source>die Maske passt nicht zur Bildgröße</source>
+        <translation>the mask does not match the picture size</translation>
+    </message>
+    <message>
+        <source>kein Speicher für die Maske</source>
+        <translation>no memory for the mask</translation>
+    </message>
+    <message>
+        <source>die Maske ist beschädigt</source>
+        <translation>the mask is damaged</translation>
+    </message>
+    <message>
+        <source>Auswahldatei &quot;%1&quot; konnte nicht gelesen werden: %2</source>
+        <translation>The selection file &quot;%1&quot; could not be read: %2</translation>
+    </message>
+    <message>
+        <source>die Datei ist zu groß für eine Auswahldatei</source>
+        <translation>the file is too large for a selection file</translation>
     </message>
 </context>
 <context>

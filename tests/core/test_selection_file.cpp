@@ -1,6 +1,7 @@
 #include "image/selection_file.h"
 #include "support/regions.h"
 #include "support/temp_station.h"
+#include "support/translated_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -50,16 +51,16 @@ Region hardRegion()
     return region;
 }
 
-std::variant<Region, QString> loadBytes(const TempStation &station, const QByteArray &bytes)
+std::variant<Region, TranslatedText> loadBytes(const TempStation &station, const QByteArray &bytes)
 {
     station.write(QStringLiteral("probe.sel"), bytes);
     return loadSelectionFile(station.file(QStringLiteral("probe.sel")));
 }
 
-void expectErrorNamingFile(const std::variant<Region, QString> &loaded, const QString &needle)
+void expectErrorNamingFile(const std::variant<Region, TranslatedText> &loaded, const QString &needle)
 {
-    ASSERT_TRUE(std::holds_alternative<QString>(loaded));
-    const QString &error = std::get<QString>(loaded);
+    ASSERT_TRUE(std::holds_alternative<TranslatedText>(loaded));
+    const QString &error = std::get<TranslatedText>(loaded).german;
     EXPECT_TRUE(error.contains(QStringLiteral("probe.sel"))) << error.toStdString();
     EXPECT_TRUE(error.contains(needle)) << error.toStdString();
 }
@@ -80,7 +81,7 @@ void putU32(QByteArray &bytes, qsizetype offset, quint32 value)
 }
 
 // A loaded region must be usable whatever the file said.
-void expectErrorOrSoundRegion(const std::variant<Region, QString> &loaded)
+void expectErrorOrSoundRegion(const std::variant<Region, TranslatedText> &loaded)
 {
     if (const auto *region = std::get_if<Region>(&loaded)) {
         const QRect picture(QPoint(0, 0), region->pictureSize());
@@ -91,7 +92,7 @@ void expectErrorOrSoundRegion(const std::variant<Region, QString> &loaded)
             EXPECT_EQ(region->mask().size(), region->pictureSize());
         }
     } else {
-        EXPECT_FALSE(std::get<QString>(loaded).isEmpty());
+        EXPECT_FALSE(std::get<TranslatedText>(loaded).german.isEmpty());
     }
 }
 
@@ -115,7 +116,7 @@ TEST(SelectionFile, RoundTripIsExact)
         const QString path = station.file(QStringLiteral("Vorlix.sel"));
         ASSERT_EQ(saveSelectionFile(c.region, path), std::nullopt);
         const auto loaded = loadSelectionFile(path);
-        ASSERT_TRUE(std::holds_alternative<Region>(loaded)) << std::get<QString>(loaded).toStdString();
+        ASSERT_TRUE(std::holds_alternative<Region>(loaded)) << std::get<TranslatedText>(loaded).german.toStdString();
         EXPECT_EQ(std::get<Region>(loaded), c.region);
         EXPECT_EQ(std::get<Region>(loaded).boundingBox(), c.region.boundingBox());
     }
@@ -174,7 +175,7 @@ TEST(SelectionFile, ASmallRegionIsStoredByteForByte)
     QByteArray file = head + QByteArray(4, '\0') + stream + QByteArray(4, '\0');
     putU32(file, head.size(), quint32(stream.size()));
     const auto loaded = loadBytes(station, withFreshChecksum(file));
-    ASSERT_TRUE(std::holds_alternative<Region>(loaded)) << std::get<QString>(loaded).toStdString();
+    ASSERT_TRUE(std::holds_alternative<Region>(loaded)) << std::get<TranslatedText>(loaded).german.toStdString();
     EXPECT_EQ(std::get<Region>(loaded), region);
 }
 
@@ -240,10 +241,11 @@ TEST(SelectionFile, CacheReadsTheFileAgainAfterEveryChange)
         c.change();
         const auto loaded = cache.load(path);
         if (c.expected) {
-            ASSERT_TRUE(std::holds_alternative<Region>(loaded)) << std::get<QString>(loaded).toStdString();
+            ASSERT_TRUE(std::holds_alternative<Region>(loaded))
+                << std::get<TranslatedText>(loaded).german.toStdString();
             EXPECT_EQ(std::get<Region>(loaded), *c.expected);
         } else {
-            EXPECT_TRUE(std::holds_alternative<QString>(loaded));
+            EXPECT_TRUE(std::holds_alternative<TranslatedText>(loaded));
         }
     }
 }
@@ -284,28 +286,44 @@ TEST(SelectionFile, BadFilesGiveAClearMessage)
         const char *name;
         QByteArray bytes;
         QString needle;
+        QString english; // the reason as the English interface shows it
     };
     const Case cases[] = {
-        {"empty", QByteArray(), QStringLiteral("unvollständig")},
-        {"foreign", QByteArray("\x89PNG\r\n\x1a\n rest of a picture"), QStringLiteral("keine Auswahldatei")},
-        {"truncated", good.left(good.size() / 2), QStringLiteral("unvollständig")},
-        {"trailing bytes", good + "x", QStringLiteral("überzählige")},
-        {"newer version", newerVersion, QStringLiteral("Version 2")},
-        {"damaged", flipped, QStringLiteral("Prüfsumme")},
-        {"bad depth", withFreshChecksum(badDepth), QStringLiteral("Maskentiefe")},
-        {"too wide", withFreshChecksum(tooWide), QStringLiteral("Bildgröße")},
-        {"too many pixels", withFreshChecksum(tooManyPixels), QStringLiteral("Bildgröße")},
-        {"mask far too short", withFreshChecksum(bombSized), QStringLiteral("Maske")},
-        {"rectangle outside", withFreshChecksum(rectOutside), QStringLiteral("Rechteck")},
-        {"absurd rectangle count", withFreshChecksum(manyRects), QStringLiteral("Rechtecke")},
+        {"empty", QByteArray(), QStringLiteral("unvollständig"), QStringLiteral("the file is incomplete")},
+        {"foreign", QByteArray("\x89PNG\r\n\x1a\n rest of a picture"), QStringLiteral("keine Auswahldatei"),
+         QStringLiteral("not a selection file")},
+        {"truncated", good.left(good.size() / 2), QStringLiteral("unvollständig"),
+         QStringLiteral("the file is incomplete")},
+        {"trailing bytes", good + "x", QStringLiteral("überzählige"), QStringLiteral("surplus data")},
+        {"newer version", newerVersion, QStringLiteral("Version 2"), QStringLiteral("version 2 of the selection")},
+        {"damaged", flipped, QStringLiteral("Prüfsumme"), QStringLiteral("checksum")},
+        {"bad depth", withFreshChecksum(badDepth), QStringLiteral("Maskentiefe"), QStringLiteral("mask depth 4")},
+        {"too wide", withFreshChecksum(tooWide), QStringLiteral("Bildgröße"), QStringLiteral("picture size 40000 x")},
+        {"too many pixels", withFreshChecksum(tooManyPixels), QStringLiteral("Bildgröße"),
+         QStringLiteral("picture size 30000 x 30000")},
+        {"mask far too short", withFreshChecksum(bombSized), QStringLiteral("Maske"),
+         QStringLiteral("the mask does not match")},
+        {"rectangle outside", withFreshChecksum(rectOutside), QStringLiteral("Rechteck"),
+         QStringLiteral("invalid rectangle")},
+        {"absurd rectangle count", withFreshChecksum(manyRects), QStringLiteral("Rechtecke"),
+         QStringLiteral("too many rectangles")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        expectErrorNamingFile(loadBytes(station, c.bytes), c.needle);
+        const auto loaded = loadBytes(station, c.bytes);
+        expectErrorNamingFile(loaded, c.needle);
+        // The English interface shows it in English; the log keeps the German.
+        const test::EnglishCatalogue english;
+        const auto inEnglish = loadBytes(station, c.bytes);
+        ASSERT_TRUE(std::holds_alternative<TranslatedText>(inEnglish));
+        const TranslatedText &text = std::get<TranslatedText>(inEnglish);
+        EXPECT_TRUE(text.shown.contains(QStringLiteral("could not be read: ")) && text.shown.contains(c.english))
+            << text.shown.toStdString();
+        EXPECT_EQ(text.german, std::get<TranslatedText>(loaded).german);
     }
     const auto missing = loadSelectionFile(station.file(QStringLiteral("probe.sel.fehlt")));
-    ASSERT_TRUE(std::holds_alternative<QString>(missing));
-    EXPECT_TRUE(std::get<QString>(missing).contains(QStringLiteral("probe.sel.fehlt")));
+    ASSERT_TRUE(std::holds_alternative<TranslatedText>(missing));
+    EXPECT_TRUE(std::get<TranslatedText>(missing).german.contains(QStringLiteral("probe.sel.fehlt")));
 }
 
 // Runs under AddressSanitizer in CI: no input may crash or allocate without bound.
@@ -319,7 +337,7 @@ TEST(SelectionFile, SurvivesTruncationBitFlipsAndRandomBytes)
     for (qsizetype length = 0; length < good.size(); ++length) {
         SCOPED_TRACE(length);
         const auto loaded = loadBytes(station, good.left(length));
-        EXPECT_TRUE(std::holds_alternative<QString>(loaded));
+        EXPECT_TRUE(std::holds_alternative<TranslatedText>(loaded));
     }
 
     // Every single bit flipped, once as found (the checksum catches it) and
@@ -330,7 +348,7 @@ TEST(SelectionFile, SurvivesTruncationBitFlipsAndRandomBytes)
             QByteArray flipped = good;
             flipped[byte] = char(flipped[byte] ^ (1 << bit));
             SCOPED_TRACE(byte * 8 + bit);
-            EXPECT_TRUE(std::holds_alternative<QString>(loadBytes(station, flipped)));
+            EXPECT_TRUE(std::holds_alternative<TranslatedText>(loadBytes(station, flipped)));
             expectErrorOrSoundRegion(loadBytes(station, withFreshChecksum(flipped)));
         }
     }
