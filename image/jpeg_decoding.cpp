@@ -22,12 +22,29 @@ TjHandle &threadDecompressor()
     return handle;
 }
 
-QString turboJpegError(tjhandle handle)
+// The library's own text, the same in every language.
+TranslatedText turboJpegError(tjhandle handle)
 {
-    return QString::fromLocal8Bit(tjGetErrorStr2(handle));
+    return TranslatedText::unchanged(QString::fromLocal8Bit(tjGetErrorStr2(handle)));
 }
 
-std::variant<QImage, QString> decodeWith(tjhandle handle, const uchar *data, qsizetype size, const JpegDecoding &how)
+// The reasons of our own, in the catalogue's context "vorlinex::JpegDecoding".
+struct DecodingProblem {
+    Q_DECLARE_TR_FUNCTIONS(vorlinex::JpegDecoding)
+public:
+    static TranslatedText unsupportedSize(int width, int height)
+    {
+        return translatedText(tr, QT_TR_NOOP("Bildgröße %1 x %2 wird nicht unterstützt"), width, height);
+    }
+    static TranslatedText noMemory(int width, int height)
+    {
+        return translatedText(tr, QT_TR_NOOP("kein Speicher für ein Bild von %1 x %2"), width, height);
+    }
+    static TranslatedText truncated() { return translatedText(tr, QT_TR_NOOP("die Bilddaten sind unvollständig")); }
+};
+
+std::variant<QImage, TranslatedText> decodeWith(tjhandle handle, const uchar *data, qsizetype size,
+                                                const JpegDecoding &how)
 {
     if (!handle)
         return turboJpegError(nullptr);
@@ -40,23 +57,23 @@ std::variant<QImage, QString> decodeWith(tjhandle handle, const uchar *data, qsi
     // The same ceiling Qt's readers apply, so no file can ask for more memory than they would.
     const qint64 limitBytes = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
     if (width <= 0 || height <= 0 || (limitBytes > 0 && qint64(width) * height * (wide ? 4 : 3) > limitBytes))
-        return QStringLiteral("Bildgröße %1 x %2 wird nicht unterstützt").arg(width).arg(height);
+        return DecodingProblem::unsupportedSize(width, height);
 
     const tjscalingfactor scale{1, how.scaleFor ? how.scaleFor(QSize(width, height)) : 1};
     QImage picture(TJSCALED(width, scale), TJSCALED(height, scale), how.format);
     if (picture.isNull())
-        return QStringLiteral("kein Speicher für ein Bild von %1 x %2").arg(width).arg(height);
+        return DecodingProblem::noMemory(width, height);
     const int pixelFormat = !wide ? TJPF_RGB : Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? TJPF_BGRX : TJPF_XRGB;
     const int flags = TJFLAG_LIMITSCANS | (how.scaleFor ? TJFLAG_FASTDCT | TJFLAG_FASTUPSAMPLE : 0);
     if (tjDecompress2(handle, data, length, picture.bits(), picture.width(), int(picture.bytesPerLine()),
                       picture.height(), pixelFormat, flags)
         != 0) {
-        const QString message = turboJpegError(handle);
+        const TranslatedText message = turboJpegError(handle);
         // Stray bytes after the data are only a warning and the picture is
         // whole, as other decoders show such files too; a file that ends early
         // (a broken copy, a full disk) is only a warning as well.
-        if (how.truncatedIsError && message.contains(QLatin1String("Premature end")))
-            return QStringLiteral("die Bilddaten sind unvollständig");
+        if (how.truncatedIsError && message.german.contains(QLatin1String("Premature end")))
+            return DecodingProblem::truncated();
         if (tjGetErrorCode(handle) != TJERR_WARNING)
             return message;
     }
@@ -70,7 +87,7 @@ bool startsAsJpeg(QFile &file)
     return file.peek(3) == QByteArrayView("\xFF\xD8\xFF");
 }
 
-std::variant<QImage, QString> decodeJpegFile(QFile &file, const JpegDecoding &how)
+std::variant<QImage, TranslatedText> decodeJpegFile(QFile &file, const JpegDecoding &how)
 {
     qsizetype size = file.size();
     const uchar *data = file.map(0, size);
@@ -81,7 +98,7 @@ std::variant<QImage, QString> decodeJpegFile(QFile &file, const JpegDecoding &ho
         size = copy.size();
     }
     auto decoded = decodeWith(threadDecompressor().get(), data, size, how);
-    if (std::holds_alternative<QString>(decoded))
+    if (std::holds_alternative<TranslatedText>(decoded))
         threadDecompressor().reset(tjInitDecompress());
     return decoded;
 }

@@ -4,6 +4,8 @@
 // browser alike, on one decompressor per thread kept for the thread's life:
 // the browser decodes thousands of files in a row on each of its workers.
 
+#include "base/translated_text.h"
+
 #include <QFile>
 #include <QImage>
 #include <QSize>
@@ -30,6 +32,6 @@ struct JpegDecoding {
 };
 
 // The picture of an open JPEG file, or why there is none.
-std::variant<QImage, QString> decodeJpegFile(QFile &file, const JpegDecoding &how);
+std::variant<QImage, TranslatedText> decodeJpegFile(QFile &file, const JpegDecoding &how);
 
 } // namespace vorlinex

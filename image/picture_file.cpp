@@ -54,6 +54,15 @@ public:
         return translatedText(tr, QT_TR_NOOP("Bild \"%1\" konnte nicht kodiert werden: %2"), nativePath(path), reason);
     }
     static TranslatedText noPicture() { return translatedText(tr, QT_TR_NOOP("kein Bild vorhanden")); }
+    static TranslatedText tooLargeForJpeg(QSize size)
+    {
+        return translatedText(tr, QT_TR_NOOP("Bild zu groß für JPEG (%1 x %2)"), size.width(), size.height());
+    }
+    static TranslatedText noJpegMemory() { return translatedText(tr, QT_TR_NOOP("kein Speicher für den JPEG-Puffer")); }
+    static TranslatedText pngNotStarted()
+    {
+        return translatedText(tr, QT_TR_NOOP("libpng konnte nicht initialisiert werden"));
+    }
     static TranslatedText unsupportedFormat(const QString &path, const QString &suffix)
     {
         const TranslatedText format = suffix.isEmpty() ? translatedText(tr, QT_TR_NOOP("(ohne Endung)"))
@@ -62,7 +71,7 @@ public:
             tr, QT_TR_NOOP("Bild \"%1\" konnte nicht geschrieben werden: Dateiformat \"%2\" wird nicht unterstützt"),
             nativePath(path), format);
     }
-    static TranslatedText notRead(const QString &path, const QString &reason)
+    static TranslatedText notRead(const QString &path, const TranslatedText &reason)
     {
         return translatedText(tr, QT_TR_NOOP("Bild \"%1\" konnte nicht gelesen werden: %2"), nativePath(path), reason);
     }
@@ -94,16 +103,17 @@ struct TjBufferDeleter {
     void operator()(unsigned char *buffer) const { tjFree(buffer); }
 };
 
-QString turboJpegError(tjhandle handle)
+// The library's own text, the same in every language.
+TranslatedText turboJpegError(tjhandle handle)
 {
-    return QString::fromLocal8Bit(tjGetErrorStr2(handle));
+    return TranslatedText::unchanged(QString::fromLocal8Bit(tjGetErrorStr2(handle)));
 }
 
 // One compressor per thread, kept for the thread's life: a capture every few
 // seconds should not pay for setting up the coder and its output buffer.
 class JpegCompressor {
 public:
-    std::variant<QByteArrayView, QString> compress(const QImage &picture, int quality)
+    std::variant<QByteArrayView, TranslatedText> compress(const QImage &picture, int quality)
     {
         if (!handle_)
             return turboJpegError(nullptr);
@@ -119,12 +129,12 @@ public:
 
         const unsigned long needed = tjBufSize(source->width(), source->height(), TJSAMP_420);
         if (needed == static_cast<unsigned long>(-1) || needed > static_cast<unsigned long>(INT_MAX))
-            return QStringLiteral("Bild zu groß für JPEG (%1 x %2)").arg(source->width()).arg(source->height());
+            return Failure::tooLargeForJpeg(source->size());
         if (needed > capacity_) {
             buffer_.reset(tjAlloc(static_cast<int>(needed)));
             capacity_ = buffer_ ? needed : 0;
             if (!buffer_)
-                return QStringLiteral("kein Speicher für den JPEG-Puffer");
+                return Failure::noJpegMemory();
         }
 
         unsigned char *output = buffer_.get();
@@ -230,28 +240,28 @@ bool writePngRows(png_structp png, png_infop info, PngOutput *output, const QIma
     return true;
 }
 
-std::variant<QByteArray, QString> encodePng(const QImage &picture)
+std::variant<QByteArray, TranslatedText> encodePng(const QImage &picture)
 {
     const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
     PngOutput output;
     PngWriteStruct writer(output);
     if (!writer.isValid())
-        return QStringLiteral("libpng konnte nicht initialisiert werden");
+        return Failure::pngNotStarted();
     if (!writePngRows(writer.png(), writer.info(), &output, &rgb))
-        return QStringLiteral("libpng: %1").arg(QString::fromUtf8(output.message));
+        return TranslatedText::unchanged(QStringLiteral("libpng: %1").arg(QString::fromUtf8(output.message)));
     return std::move(output.bytes);
 }
 
 // ---------------------------------------------------------------- other formats
 
-std::variant<QByteArray, QString> encodeWithQt(const QImage &picture, const QByteArray &format)
+std::variant<QByteArray, TranslatedText> encodeWithQt(const QImage &picture, const QByteArray &format)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, format);
     if (!writer.write(picture.convertToFormat(QImage::Format_RGB888)))
-        return writer.errorString();
+        return TranslatedText::unchanged(writer.errorString());
     return bytes;
 }
 
@@ -266,13 +276,13 @@ std::variant<EncodedPicture, TranslatedText> encodePicture(const QImage &picture
     const FileFormat &chosen = std::get<FileFormat>(format);
     if (chosen.coder == Coder::Jpeg) {
         auto jpeg = threadJpegCompressor().compress(picture, jpegQuality);
-        if (auto *problem = std::get_if<QString>(&jpeg))
-            return Failure::notEncoded(path, TranslatedText::unchanged(*problem));
+        if (auto *problem = std::get_if<TranslatedText>(&jpeg))
+            return Failure::notEncoded(path, *problem);
         return EncodedPicture{{}, std::get<QByteArrayView>(jpeg)};
     }
     auto bytes = chosen.coder == Coder::Png ? encodePng(picture) : encodeWithQt(picture, chosen.qtFormat);
-    if (auto *problem = std::get_if<QString>(&bytes))
-        return Failure::notEncoded(path, TranslatedText::unchanged(*problem));
+    if (auto *problem = std::get_if<TranslatedText>(&bytes))
+        return Failure::notEncoded(path, *problem);
     return EncodedPicture{std::get<QByteArray>(std::move(bytes)), {}};
 }
 
@@ -300,14 +310,14 @@ std::variant<QByteArray, QString> encodeJpeg(const QImage &picture, int jpegQual
     if (picture.isNull())
         return Failure::noPicture().german;
     auto jpeg = threadJpegCompressor().compress(picture, jpegQuality);
-    if (auto *problem = std::get_if<QString>(&jpeg))
-        return *problem;
+    if (auto *problem = std::get_if<TranslatedText>(&jpeg))
+        return problem->german;
     return std::get<QByteArrayView>(jpeg).toByteArray();
 }
 
 std::optional<QImage> readPictureFile(const QString &path, TranslatedText *error)
 {
-    auto fail = [&](const QString &reason) -> std::optional<QImage> {
+    auto fail = [&](const TranslatedText &reason) -> std::optional<QImage> {
         if (error)
             *error = Failure::notRead(path, reason);
         return std::nullopt;
@@ -315,11 +325,11 @@ std::optional<QImage> readPictureFile(const QString &path, TranslatedText *error
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return fail(file.errorString());
+        return fail(TranslatedText::unchanged(file.errorString()));
 
     if (startsAsJpeg(file)) {
         auto decoded = decodeJpegFile(file, JpegDecoding{});
-        if (auto *problem = std::get_if<QString>(&decoded))
+        if (auto *problem = std::get_if<TranslatedText>(&decoded))
             return fail(*problem);
         return std::get<QImage>(std::move(decoded));
     }
@@ -327,7 +337,7 @@ std::optional<QImage> readPictureFile(const QString &path, TranslatedText *error
     QImageReader reader(&file);
     QImage picture = reader.read();
     if (picture.isNull())
-        return fail(reader.errorString());
+        return fail(TranslatedText::unchanged(reader.errorString()));
     return picture.convertToFormat(QImage::Format_RGB888);
 }
 

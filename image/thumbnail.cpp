@@ -53,8 +53,9 @@ Decoded decodeFile(const QString &path, QSize box)
         how.scaleFor = [box](QSize pictureSize) { return thumbnailScaleDenominator(pictureSize, box); };
     how.truncatedIsError = true;
     auto decoded = decodeJpegFile(file, how);
-    if (auto *reason = std::get_if<QString>(&decoded))
-        return {{}, *reason};
+    // Only logged: in its German form.
+    if (auto *reason = std::get_if<TranslatedText>(&decoded))
+        return {{}, reason->german};
     return {std::get<QImage>(std::move(decoded)), {}};
 }
 

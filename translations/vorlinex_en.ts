@@ -819,6 +819,21 @@ its own self-signed certificate when first switched on.</translation>
     </message>
 </context>
 <context>
+    <name>vorlinex::JpegDecoding</name>
+    <message>
+        <source>Bildgröße %1 x %2 wird nicht unterstützt</source>
+        <translation>picture size %1 x %2 is not supported</translation>
+    </message>
+    <message>
+        <source>kein Speicher für ein Bild von %1 x %2</source>
+        <translation>no memory for a picture of %1 x %2</translation>
+    </message>
+    <message>
+        <source>die Bilddaten sind unvollständig</source>
+        <translation>the picture data are incomplete</translation>
+    </message>
+</context>
+<context>
     <name>vorlinex::MainWindow</name>
     <message>
         <source>Capture beenden</source>
@@ -931,6 +946,18 @@ frames/sec</translation>
     <message>
         <source>Bild &quot;%1&quot; konnte nicht gelesen werden: %2</source>
         <translation>The picture &quot;%1&quot; could not be read: %2</translation>
+    </message>
+    <message>
+        <source>Bild zu groß für JPEG (%1 x %2)</source>
+        <translation>picture too large for JPEG (%1 x %2)</translation>
+    </message>
+    <message>
+        <source>kein Speicher für den JPEG-Puffer</source>
+        <translation>no memory for the JPEG buffer</translation>
+    </message>
+    <message>
+        <source>libpng konnte nicht initialisiert werden</source>
+        <translation>libpng could not be initialised</translation>
     </message>
 </context>
 <context>

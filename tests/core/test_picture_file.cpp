@@ -263,11 +263,32 @@ TEST(PictureFile, ReadingDecidesByContentAndRejectsBadFiles)
     station.write(QStringLiteral("kaputt.jpg"), jpeg.left(20));
     station.write(QStringLiteral("text.png"), "kein Bild");
 
-    for (const char *name : {"fehlt.jpg", "riesig.jpg", "kaputt.jpg", "text.png"}) {
-        SCOPED_TRACE(name);
+    const struct Case {
+        const char *name;
+        QString reason;  // of our own, in German; empty where a library's text says it
+        QString english; // the same as the English interface shows it
+    } cases[] = {
+        {"fehlt.jpg", {}, {}},
+        {"riesig.jpg", QStringLiteral("Bildgröße 65000 x 65000 wird nicht unterstützt"),
+         QStringLiteral("picture size 65000 x 65000 is not supported")},
+        {"kaputt.jpg", {}, {}},
+        {"text.png", {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = station.file(QString::fromLatin1(c.name));
         TranslatedText error;
-        EXPECT_FALSE(readPictureFile(station.file(QString::fromLatin1(name)), &error).has_value());
-        EXPECT_TRUE(error.german.contains(QString::fromLatin1(name))) << error.german.toStdString();
+        EXPECT_FALSE(readPictureFile(path, &error).has_value());
+        EXPECT_TRUE(error.german.contains(QString::fromLatin1(c.name))) << error.german.toStdString();
+        EXPECT_TRUE(error.german.contains(c.reason)) << error.german.toStdString();
+        // The English interface shows it in English; the log keeps the German.
+        const test::EnglishCatalogue english;
+        TranslatedText inEnglish;
+        EXPECT_FALSE(readPictureFile(path, &inEnglish).has_value());
+        EXPECT_TRUE(inEnglish.shown.contains(QStringLiteral("could not be read"))
+                    && inEnglish.shown.contains(c.english))
+            << inEnglish.shown.toStdString();
+        EXPECT_EQ(inEnglish.german, error.german);
     }
     // A broken file must not spoil the decoder for the good pictures that follow it.
     EXPECT_EQ(readBack(station.file(QStringLiteral("echt.jpg"))).size(), samplePicture().size());
