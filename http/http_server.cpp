@@ -990,14 +990,12 @@ void HttpServer::Impl::Connection::writeMoreTls()
         const TlsStream::Attempt attempt = tls_->write(pending.data(), pending.size());
         if (attempt.blocked()) {
             // The same bytes are offered again once the socket is ready.
-            socket_.async_wait(attempt.wait == TlsStream::Attempt::Wait::Read ? tcp::socket::wait_read
-                                                                              : tcp::socket::wait_write,
-                               [self = shared_from_this()](const error_code &ec) {
-                                   if (ec || self->finished_)
-                                       self->finish();
-                                   else
-                                       self->writeMoreTls();
-                               });
+            socket_.async_wait(TlsStream::waitType(attempt.wait), [self = shared_from_this()](const error_code &ec) {
+                if (ec || self->finished_)
+                    self->finish();
+                else
+                    self->writeMoreTls();
+            });
             return;
         }
         if (attempt.error) {

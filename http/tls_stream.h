@@ -62,6 +62,12 @@ public:
                            });
     }
 
+    // The socket's readiness that a blocked attempt waits for.
+    static Socket::wait_type waitType(Attempt::Wait wait)
+    {
+        return wait == Attempt::Wait::Read ? Socket::wait_read : Socket::wait_write;
+    }
+
     // For the HTTP parser's readers. Completes through the event loop, never
     // inside the call, even when the library holds decrypted bytes already.
     template <typename MutableBufferSequence, typename ReadHandler>
@@ -98,10 +104,6 @@ public:
     }
 
 private:
-    static Socket::wait_type waitType(Attempt::Wait wait)
-    {
-        return wait == Attempt::Wait::Read ? Socket::wait_read : Socket::wait_write;
-    }
     Attempt outcome(int result, std::size_t bytes);
 
     struct Free {

@@ -22,12 +22,6 @@ TjHandle &threadDecompressor()
     return handle;
 }
 
-// The library's own text, the same in every language.
-TranslatedText turboJpegError(tjhandle handle)
-{
-    return TranslatedText::unchanged(QString::fromLocal8Bit(tjGetErrorStr2(handle)));
-}
-
 // The reasons of our own, in the catalogue's context "vorlinex::JpegDecoding".
 struct DecodingProblem {
     Q_DECLARE_TR_FUNCTIONS(vorlinex::JpegDecoding)
@@ -81,6 +75,11 @@ std::variant<QImage, TranslatedText> decodeWith(tjhandle handle, const uchar *da
 }
 
 } // namespace
+
+TranslatedText turboJpegError(void *handle)
+{
+    return TranslatedText::unchanged(QString::fromLocal8Bit(tjGetErrorStr2(handle)));
+}
 
 bool startsAsJpeg(QFile &file)
 {

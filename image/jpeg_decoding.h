@@ -16,6 +16,10 @@
 
 namespace vorlinex {
 
+// TurboJPEG's text for the handle's last error (for no handle, the last
+// error of any), the same in every language as the library gives it.
+TranslatedText turboJpegError(void *handle);
+
 // Whether the open file starts with a JPEG start-of-image marker: a picture
 // is told by its content, not by its name.
 bool startsAsJpeg(QFile &file);

@@ -103,12 +103,6 @@ struct TjBufferDeleter {
     void operator()(unsigned char *buffer) const { tjFree(buffer); }
 };
 
-// The library's own text, the same in every language.
-TranslatedText turboJpegError(tjhandle handle)
-{
-    return TranslatedText::unchanged(QString::fromLocal8Bit(tjGetErrorStr2(handle)));
-}
-
 // One compressor per thread, kept for the thread's life: a capture every few
 // seconds should not pay for setting up the coder and its output buffer.
 class JpegCompressor {
